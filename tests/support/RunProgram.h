@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// What a finished child process left behind.
+struct ProgramResult {
+  int exit_status = -1;  // exit code, or -1 when the process was killed
+  int signal = 0;        // the signal that ended it, 0 when it exited
+  std::string out;       // standard output (with standard error too when merged)
+  std::string err;       // standard error, empty when merged
+};
+
+struct RunOptions {
+  std::string workdir;        // empty: the test's own working directory
+  std::string stdin_text;     // written to the child's standard input
+  bool merge_stderr = false;  // both streams into `out`, in the order written
+  int kill_after_signal = 0;  // send this signal once `kill_after_output` appears in stdout
+  std::string kill_after_output;
+};
+
+// Runs `program` with `args` (argv[0] is the program itself) and waits for it.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options = {});
+
+}  // namespace testing_support
