@@ -62,26 +62,39 @@ void write_refresh(std::FILE* out, long double interval_seconds, unsigned long t
                    unsigned long interval_count, unsigned long total, double& mean_rate,
                    unsigned long& refresh_count, int tree_number, int tree_count);
 
-// One call of ProgressDisplay. `read_clock()` returns a Time (timeval or clock ticks). The
-// common path reads the clock once, compares and counts; only a refresh prints.
+// The refresh branch of `advance`, kept out of line so that the common path stays small.
+template <typename Time, typename ReadClock>
+[[gnu::noinline, gnu::cold]] void refresh(ReadClock& read_clock, std::FILE* out,
+                                          long double interval_seconds, Time& interval_start,
+                                          unsigned long& treated, unsigned long& interval_count,
+                                          const unsigned long& total, double& mean_rate,
+                                          unsigned long& refresh_count, const int& tree_number,
+                                          const int& tree_count) {
+  write_refresh(out, interval_seconds, treated, interval_count, total, mean_rate, refresh_count,
+                tree_number, tree_count);
+  interval_count = 0;
+  read_clock(interval_start);  // a fresh reading: the printing took time too
+  ++treated;
+  ++interval_count;
+}
+
+// One call of ProgressDisplay. `read_clock(Time&)` stores a reading (timeval or clock ticks)
+// into its argument. The common path reads the clock once, compares and counts; only a refresh
+// prints.
 template <typename Time, typename ReadClock>
 inline void advance(ReadClock&& read_clock, std::FILE* out, Time& interval_start, Time& now,
-                    unsigned long& treated, unsigned long& interval_count, unsigned long total,
-                    double& mean_rate, unsigned long& refresh_count, int tree_number,
-                    int tree_count) {
-  now = read_clock();
+                    unsigned long& treated, unsigned long& interval_count,
+                    const unsigned long& total, double& mean_rate, unsigned long& refresh_count,
+                    const int& tree_number, const int& tree_count) {
+  read_clock(now);
   const auto interval = interval_between(interval_start, now);
   if (!interval.is_over() && treated < total) {
     ++treated;
     ++interval_count;
     return;
   }
-  write_refresh(out, interval.length_seconds(), treated, interval_count, total, mean_rate,
-                refresh_count, tree_number, tree_count);
-  interval_count = 0;
-  interval_start = read_clock();  // a fresh reading: the printing took time too
-  ++treated;
-  ++interval_count;
+  refresh(read_clock, out, interval.length_seconds(), interval_start, treated, interval_count,
+          total, mean_rate, refresh_count, tree_number, tree_count);
 }
 
 }  // namespace progress

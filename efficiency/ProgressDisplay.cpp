@@ -84,11 +84,7 @@ void write_refresh(std::FILE* out, long double interval_seconds, unsigned long t
 void ProgressDisplay(timeval& interval_start, timeval& now, unsigned long& treated,
                      unsigned long& interval_count, unsigned long& total, double& mean_rate,
                      unsigned long& refresh_count, int& tree_number, int& tree_count) {
-  const auto read_wall_clock = [] {
-    timeval t;
-    gettimeofday(&t, nullptr);
-    return t;
-  };
+  const auto read_wall_clock = [](timeval& t) { gettimeofday(&t, nullptr); };
   progress::advance(read_wall_clock, stdout, interval_start, now, treated, interval_count, total,
                     mean_rate, refresh_count, tree_number, tree_count);
 }
@@ -96,7 +92,7 @@ void ProgressDisplay(timeval& interval_start, timeval& now, unsigned long& treat
 void ProgressDisplay(long& interval_start, long& now, unsigned long& treated,
                      unsigned long& interval_count, unsigned long& total, double& mean_rate,
                      unsigned long& refresh_count, int& tree_number, int& tree_count) {
-  const auto read_processor_clock = [] { return static_cast<long>(std::clock()); };
+  const auto read_processor_clock = [](long& ticks) { ticks = static_cast<long>(std::clock()); };
   progress::advance(read_processor_clock, stdout, interval_start, now, treated, interval_count,
                     total, mean_rate, refresh_count, tree_number, tree_count);
 }

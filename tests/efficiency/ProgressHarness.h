@@ -29,7 +29,7 @@ template <typename Time>
 struct ScriptedClock {
   std::vector<Time> readings;
   std::size_t reads = 0;
-  Time operator()() { return readings.at(reads++); }
+  void operator()(Time& reading) { reading = readings.at(reads++); }
 };
 
 // The nine caller-owned values, set up as the caller sets them before the first call.
