@@ -94,6 +94,7 @@ TEST(PhotonCrossSection, ConstructionLoadsTheDataFileOfTheWorkingDirectorySilent
 TEST(PhotonCrossSection, MissingDataFileIsReportedOnceAndLeavesTheTableEmpty) {
   ModelWithStreams m(std::nullopt);
   EXPECT_EQ(m.construction_out, " No CS file found ./CoherentGe.xcom\n");
+  EXPECT_EQ(m.construction_flushes, 1);
   EXPECT_EQ(m.streams.err(), "");
   EXPECT_TRUE(m.model.CrossSection().empty());
 }

@@ -88,6 +88,7 @@ struct ModelWithStreams {
                    std::map<unsigned int, double> flange_distances = {{12, 147.0}})
       : workdir(data_file), model(std::move(flange_distances), -39.0) {
     construction_out = streams.out();
+    construction_flushes = streams.out_flushes();
     streams.clear();
   }
 
@@ -95,6 +96,7 @@ struct ModelWithStreams {
   ScratchWorkdir workdir;
   TExogamGeo model;
   std::string construction_out;
+  int construction_flushes = 0;
 };
 
 }  // namespace geometry_testing

@@ -53,6 +53,7 @@ TEST_F(WorkedExample, ConvergesInSevenIterationsOfSixTraceLines) {
 
   const std::vector<std::string> lines = split_lines(m.streams.out());
   ASSERT_EQ(lines.size(), 42u);
+  EXPECT_EQ(m.streams.out_flushes(), 42);
   EXPECT_EQ(lines[0], "Vector coordinates: (-31.0031, 147.707, 7.99689)");
   EXPECT_EQ(lines[1], "-137.016");
   for (size_t first = 0; first < lines.size(); first += 6) {
