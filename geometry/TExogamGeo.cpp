@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "CrossSectionFile.h"
@@ -21,7 +22,7 @@ struct FlangeTurn {
 };
 
 // Flange 12 has no row: its orientation is the detector frame itself.
-constexpr double kEighth = PI / 4;
+constexpr double kEighth = PI / 4;  // an eighth of a turn
 constexpr FlangeTurn kFlangeTurns[] = {
     {1, kEighth, 0},
     {2, -2 * kEighth, -kEighth},
@@ -75,27 +76,14 @@ Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
   const bool deep = cos_theta * depth >= kDeepFrom;  // NaN takes the sloped rows
   const Profile outer = deep ? kOuterDeep : kOuterSloped;
   const Profile inner = deep ? kInnerDeep : kInnerSloped;
-  Profile x_profile;
-  Profile z_profile;
-  switch (segment) {
-    case 1:
-      x_profile = outer, z_profile = outer;
-      break;
-    case 2:
-      x_profile = inner, z_profile = outer;
-      break;
-    case 3:
-      x_profile = inner, z_profile = inner;
-      break;
-    case 4:
-      x_profile = outer, z_profile = inner;
-      break;
-    default: {
-      // No such outer segment: a position that cannot pass for a real one.
-      const double nan = std::numeric_limits<double>::quiet_NaN();
-      return Vector3D(nan, 0, nan);
-    }
+  if (segment < 1 || segment > 4) {
+    // No such outer segment: a position that cannot pass for a real one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return Vector3D(nan, 0, nan);
   }
+  // Segment 1 is outer in x and z, 2 inner in x, 3 inner in both, 4 inner in z.
+  const Profile x_profile = (segment == 1 || segment == 4) ? outer : inner;
+  const Profile z_profile = (segment == 1 || segment == 2) ? outer : inner;
   return Vector3D((cos_theta * x_profile.slope) * depth + x_profile.offset, 0,
                   (cos_theta * z_profile.slope) * depth + z_profile.offset);
 }
