@@ -1,0 +1,50 @@
+// The incidence-angle solver of TExogamGeo: Newton-Raphson on the residual
+// |P - S| cos(theta) - (P - S).A, whose slope is a forward difference.
+#include <cmath>
+#include <iostream>
+
+#include "TExogamGeo.h"
+
+double TExogamGeo::p_function(double theta, const Vector3D& point, const Vector3D& source,
+                              const Vector3D& /*axis*/) const {
+  const Vector3D to_point = point - source;
+  to_point.print();
+  return to_point.norm() * std::cos(theta);
+}
+
+double TExogamGeo::equation(double theta, const Vector3D& point, const Vector3D& source,
+                            const Vector3D& axis) const {
+  const double value = p_function(theta, point, source, axis) - (point - source).scalarp(axis);
+  std::cout << value << std::endl;
+  return value;
+}
+
+double TExogamGeo::equation_derivative(double theta, const Vector3D& point, const Vector3D& source,
+                                       const Vector3D& axis) const {
+  constexpr double h = 1e-6;  // radians
+  const double ahead = equation(theta + h, point, source, axis);
+  const double here = equation(theta, point, source, axis);
+  return (ahead - here) / h;
+}
+
+Vector3D TExogamGeo::newton_raphson(double initial_theta, const Vector3D& source, double tolerance,
+                                    int max_iterations) {
+  double theta = initial_theta;
+  Vector3D axis(0, 1, 0);
+  setflange(&axis);
+  for (int i = 0; i < max_iterations; ++i) {
+    const Vector3D outer = getouterpos(theta, depth);
+    // Inserting lookup: a flange without an entry starts its penetration at the origin.
+    const double distance = flange_distance[static_cast<unsigned int>(flange)];
+    Vector3D point(outer.X(), std::cos(theta) * depth + distance, outer.Z());
+    setcrystal(&point);
+    setflange(&point);
+    const double residual = equation(theta, point, source, axis);
+    const double slope = equation_derivative(theta, point, source, axis);
+    const double next_theta = theta - residual / slope;
+    if (tolerance > std::abs(next_theta - theta)) return point - source;
+    theta = next_theta;
+  }
+  std::cerr << "Newton-Raphson n'a pas convergé après " << max_iterations << " itérations.\n";
+  return Vector3D();
+}

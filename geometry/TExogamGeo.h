@@ -1,0 +1,77 @@
+#pragma once
+
+#include <limits>
+#include <map>
+
+#include "Vector3D.h"
+
+// The double nearest pi; the flange angles and the degree conversion are built from it.
+constexpr double PI = 3.141592653589793;
+
+// Model of one gamma-ray hit in an Exogam detector: where the detector sits (flange),
+// how its crystal is turned, which outer segment fired, and how deep a photon of the
+// hit's energy interacts in germanium. Lengths in mm, angles in radians.
+//
+// Frames: the detector frame has +y along the detector axis, from the origin out to
+// the detector, x and z across the crystal; it is the array frame of flange 12.
+// setcrystal then setflange carry a detector-frame vector into the array frame.
+class TExogamGeo {
+ public:
+  // Keeps a copy of the flange -> distance (mm) table and loads the photon
+  // cross-section table from ./CoherentGe.xcom.
+  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z);
+
+  // Records a hit and looks up its mean interaction depth (prints the depth line).
+  // The energy is in the unit of the data file's first column.
+  void SetGammaInteractionPoint(const short& flange, const short& crystal, const short& segment,
+                                const short& energy);
+
+  // Transverse hit position (x, 0, z) in the detector frame for the current segment,
+  // from the axial penetration cos(theta) * depth (mm).
+  Vector3D getouterpos(double theta, double depth) const;
+  // Turns v about the detector axis by -crystal quarter turns.
+  void setcrystal(Vector3D* v) const;
+  // Turns v from the detector frame into the current flange's orientation.
+  void setflange(Vector3D* v) const;
+
+  // Adds the entries of ./CoherentGe.xcom to the cross-section table; reports a
+  // missing file on standard output and leaves the table as it was.
+  void ReadPhotonCS();
+  // Mean interaction depth (mm) at `energy`, interpolated linearly in the table and
+  // extrapolated along its end segments; NaN when the table has fewer than two
+  // entries. Prints the depth line.
+  double interaction_depth(double energy) const;
+
+  // |point - source| * cos(theta); prints point - source.
+  double p_function(double theta, const Vector3D& point, const Vector3D& source,
+                    const Vector3D& axis) const;
+  // Residual |P - S| cos(theta) - (P - S).A, zero when the ray from the source meets
+  // the axis at theta; prints a vector line and a value line.
+  double equation(double theta, const Vector3D& point, const Vector3D& source,
+                  const Vector3D& axis) const;
+  // Forward-difference slope of the residual in theta with the point held fixed.
+  double equation_derivative(double theta, const Vector3D& point, const Vector3D& source,
+                             const Vector3D& axis) const;
+  // Solves for the incidence angle of the recorded hit and returns the vector from
+  // the source to the hit point (mm), or (0, 0, 0) after a message on standard error
+  // when no step fell below `tolerance` within `max_iterations`. A flange without a
+  // distance entry is placed at distance 0 and gets that entry.
+  Vector3D newton_raphson(double initial_theta, const Vector3D& source, double tolerance,
+                          int max_iterations);
+
+  // Read-only views of the two tables, for tests that check what loading and
+  // solving leave in them.
+  const std::map<double, double>& CrossSection() const { return cross_section; }
+  const std::map<unsigned int, double>& FlangeDistances() const { return flange_distance; }
+
+ private:
+  short flange = -1;
+  short crystal = -1;
+  short segment = -1;
+  double energy = -1.0;  // retained as recorded; nothing reads it back
+  double depth = std::numeric_limits<double>::quiet_NaN();  // mm; NaN until a hit
+  std::map<unsigned int, double> flange_distance;           // flange -> mm
+  double source_z;                                          // retained; nothing reads it
+  double density = 0.005323;                                // germanium, g/mm3
+  std::map<double, double> cross_section;                   // energy -> mass attenuation, mm2/g
+};
