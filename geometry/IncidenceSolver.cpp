@@ -5,35 +5,34 @@
 
 #include "TExogamGeo.h"
 
-double TExogamGeo::p_function(double theta, const Vector3D& point, const Vector3D& source,
-                              const Vector3D& /*axis*/) const {
-  const Vector3D to_point = point - source;
+double TExogamGeo::p_function(double theta, Vector3D& point, Vector3D const& source,
+                              Vector3D& /*axis*/) {
+  Vector3D to_point = point - source;
   to_point.print();
   return to_point.norm() * std::cos(theta);
 }
 
-double TExogamGeo::equation(double theta, const Vector3D& point, const Vector3D& source,
-                            const Vector3D& axis) const {
+double TExogamGeo::equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) {
   const double value = p_function(theta, point, source, axis) - (point - source).scalarp(axis);
   std::cout << value << std::endl;
   return value;
 }
 
-double TExogamGeo::equation_derivative(double theta, const Vector3D& point, const Vector3D& source,
-                                       const Vector3D& axis) const {
+double TExogamGeo::equation_derivative(double theta, Vector3D& point, Vector3D& source,
+                                       Vector3D& axis) {
   constexpr double h = 1e-6;  // radians
   const double ahead = equation(theta + h, point, source, axis);
   const double here = equation(theta, point, source, axis);
   return (ahead - here) / h;
 }
 
-Vector3D TExogamGeo::newton_raphson(double initial_theta, const Vector3D& source, double tolerance,
+Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                                     int max_iterations) {
   double theta = initial_theta;
   Vector3D axis(0, 1, 0);
   setflange(&axis);
   for (int i = 0; i < max_iterations; ++i) {
-    const Vector3D outer = getouterpos(theta, depth);
+    Vector3D outer = getouterpos(theta, depth);
     // Inserting lookup: a flange without an entry starts its penetration at the origin.
     const double distance = flange_distance[static_cast<unsigned int>(flange)];
     Vector3D point(outer.X(), std::cos(theta) * depth + distance, outer.Z());

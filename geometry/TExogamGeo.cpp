@@ -71,7 +71,7 @@ void TExogamGeo::SetGammaInteractionPoint(const short& flange, const short& crys
   depth = interaction_depth(this->energy);
 }
 
-Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
+Vector3D TExogamGeo::getouterpos(double theta, double depth) {
   const double cos_theta = std::cos(theta);
   const bool deep = cos_theta * depth >= kDeepFrom;  // NaN takes the sloped rows
   const Profile outer = deep ? kOuterDeep : kOuterSloped;
@@ -88,11 +88,11 @@ Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
                   (cos_theta * z_profile.slope) * depth + z_profile.offset);
 }
 
-void TExogamGeo::setcrystal(Vector3D* v) const {
+void TExogamGeo::setcrystal(Vector3D* v) {
   v->rotateAroundY((PI * static_cast<double>(-crystal)) / 2);
 }
 
-void TExogamGeo::setflange(Vector3D* v) const {
+void TExogamGeo::setflange(Vector3D* v) {
   const auto row = std::find_if(std::begin(kFlangeTurns), std::end(kFlangeTurns),
                                 [this](const FlangeTurn& turn) { return turn.flange == flange; });
   if (row != std::end(kFlangeTurns)) v->rotateVector(row->about_x, row->about_y);

@@ -28,11 +28,11 @@ class TExogamGeo {
 
   // Transverse hit position (x, 0, z) in the detector frame for the current segment,
   // from the axial penetration cos(theta) * depth (mm).
-  Vector3D getouterpos(double theta, double depth) const;
+  Vector3D getouterpos(double theta, double depth);
   // Turns v about the detector axis by -crystal quarter turns.
-  void setcrystal(Vector3D* v) const;
+  void setcrystal(Vector3D* v);
   // Turns v from the detector frame into the current flange's orientation.
-  void setflange(Vector3D* v) const;
+  void setflange(Vector3D* v);
 
   // Adds the entries of ./CoherentGe.xcom to the cross-section table; reports a
   // missing file on standard output and leaves the table as it was.
@@ -43,20 +43,17 @@ class TExogamGeo {
   double interaction_depth(double energy) const;
 
   // |point - source| * cos(theta); prints point - source.
-  double p_function(double theta, const Vector3D& point, const Vector3D& source,
-                    const Vector3D& axis) const;
+  double p_function(double theta, Vector3D& point, Vector3D const& source, Vector3D& axis);
   // Residual |P - S| cos(theta) - (P - S).A, zero when the ray from the source meets
   // the axis at theta; prints a vector line and a value line.
-  double equation(double theta, const Vector3D& point, const Vector3D& source,
-                  const Vector3D& axis) const;
+  double equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
   // Forward-difference slope of the residual in theta with the point held fixed.
-  double equation_derivative(double theta, const Vector3D& point, const Vector3D& source,
-                             const Vector3D& axis) const;
+  double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
   // Solves for the incidence angle of the recorded hit and returns the vector from
   // the source to the hit point (mm), or (0, 0, 0) after a message on standard error
   // when no step fell below `tolerance` within `max_iterations`. A flange without a
   // distance entry is placed at distance 0 and gets that entry.
-  Vector3D newton_raphson(double initial_theta, const Vector3D& source, double tolerance,
+  Vector3D newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                           int max_iterations);
 
   // Read-only views of the two tables, for tests that check what loading and

@@ -54,13 +54,13 @@ class Vector3D {
     return Vector3D(x_ - other.x_, y_ - other.y_, z_ - other.z_);
   }
 
-  void print() const {
+  void print() {
     std::cout << "Vector coordinates: (" << x_ << ", " << y_ << ", " << z_ << ")" << std::endl;
   }
 
-  double X() const { return x_; }
-  double Y() const { return y_; }
-  double Z() const { return z_; }
+  double X() { return x_; }
+  double Y() { return y_; }
+  double Z() { return z_; }
 
  private:
   double x_ = 0.0;

@@ -30,7 +30,7 @@ int main() {
   geometry.SetGammaInteractionPoint(flange, crystal, segment, energy);
 
   const Vector3D reference(0, 0, 1);
-  const Vector3D solution = geometry.newton_raphson(1.5, source, 1e-6, 100);
+  Vector3D solution = geometry.newton_raphson(1.5, source, 1e-6, 100);
 
   std::cout << "Solution en radians: " << solution.angle(reference) << std::endl;
   std::cout << "Solution en degrés: " << degrees(solution.angle(reference)) << std::endl;
@@ -39,6 +39,6 @@ int main() {
   std::cout << "Angle par rapport à Z: " << degrees(solution.angle(Vector3D(0, 0, 1))) << std::endl;
 
   // The solver signals failure with the zero vector; a converged solve never yields it.
-  const bool solved = solution.X() != 0 || solution.Y() != 0 || solution.Z() != 0;
+  const bool solved = solution.norm() != 0;
   return solved ? 0 : 1;
 }

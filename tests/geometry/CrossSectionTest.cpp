@@ -52,7 +52,7 @@ TEST(CrossSectionFile, KeepsTheFirstTwoNumbersOfEachLineInMm2PerGram) {
       {"signs, exponents, tabs", "\t 1.5E-3\t+2e1\n-1 -0.5\n", {{0.0015, 2000}, {-1, -50}}},
       {"nothing usable", "Energy\n\n3\n", {}},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(c.what);
     ExpectTable(Parse(c.text), c.expected);
   }
@@ -109,7 +109,7 @@ TEST(PhotonCrossSection, DepthInterpolatesInsideAndExtrapolatesAlongTheEndSegmen
       {1.5, 5.5}, {1, 6}, {2, 5}, {3, 4}, {0.5, 6.5},
   };
   ModelWithStreams m(std::string("1 0.06\n2 0.05\n"));
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(c.energy);
     m.streams.clear();
     const double depth = m.model.interaction_depth(c.energy);
@@ -127,7 +127,7 @@ TEST(PhotonCrossSection, DepthInterpolatesInsideAndExtrapolatesAlongTheEndSegmen
 TEST(PhotonCrossSection, DepthWithFewerThanTwoEntriesIsNaNAndStillPrinted) {
   const std::optional<std::string> files[] = {std::nullopt, std::string(""),
                                               std::string("heading\n1 0.06\n")};
-  for (const auto& file : files) {
+  for (auto file : files) {
     SCOPED_TRACE(file ? "file: " + *file : "no file");
     ModelWithStreams m(file);
     EXPECT_TRUE(std::isnan(m.model.interaction_depth(1)));

@@ -11,7 +11,7 @@ namespace {
 
 using geometry_testing::ModelWithStreams;
 
-void ExpectComponents(const Vector3D& v, const Vector3D& expected, double tolerance) {
+void ExpectComponents(Vector3D v, Vector3D expected, double tolerance) {
   EXPECT_NEAR(v.X(), expected.X(), tolerance);
   EXPECT_NEAR(v.Y(), expected.Y(), tolerance);
   EXPECT_NEAR(v.Z(), expected.Z(), tolerance);
@@ -54,7 +54,7 @@ TEST(DetectorModel, FlangesTurnTheDetectorAxisIntoTheirDirections) {
       {-1, {0, 1, 0}},
   };
   ModelWithStreams m(std::nullopt);
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(c.flange);
     RecordHit(m, c.flange, 0, 1);
     Vector3D axis(0, 1, 0);
@@ -87,7 +87,7 @@ TEST(DetectorModel, CrystalsTurnByMinusTheirNumberOfQuarterTurnsAboutTheAxis) {
       {2, {1, 0, 0}, {-1, 0, s}},      {3, {1, 0, 0}, {std::cos(-3 * PI / 2), 0, -1}},
       {-1, {1, 0, 0}, {c, 0, -1}},
   };
-  for (const auto& k : cases) {
+  for (auto k : cases) {
     SCOPED_TRACE(k.crystal);
     ModelWithStreams m(std::nullopt);
     if (k.crystal != -1) RecordHit(m, 12, k.crystal, 1);
@@ -126,7 +126,7 @@ TEST(DetectorModel, OuterPositionFollowsSlopedRowsBelowThirtyMmAndConstantRowsFr
       // A negative cos(theta) makes the penetration negative: the sloped row.
       {3, PI, 10, -9.61, -9.61},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "segment " << c.segment << ", theta " << c.theta << ", depth " << c.depth);
     ModelWithStreams m(std::nullopt);
@@ -141,11 +141,11 @@ TEST(DetectorModel, OuterPositionIsNaNAcrossForNaNDepthOrUnknownSegment) {
     short segment;
     double depth;
   } cases[] = {{1, nan}, {3, nan}, {0, 10}, {5, 10}, {-1, 10}};
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "segment " << c.segment << ", depth " << c.depth);
     ModelWithStreams m(std::nullopt);
     RecordHit(m, 12, 0, c.segment);
-    const Vector3D position = m.model.getouterpos(0.5, c.depth);
+    Vector3D position = m.model.getouterpos(0.5, c.depth);
     EXPECT_TRUE(std::isnan(position.X()));
     EXPECT_EQ(position.Y(), 0);
     EXPECT_TRUE(std::isnan(position.Z()));

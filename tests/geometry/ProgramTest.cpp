@@ -94,7 +94,7 @@ TEST_F(ProgramRun, WithoutDataFileReportsItRunsOutTheIterationsAndFails) {
   EXPECT_EQ(lines[1], "Interaction Depth :nan");
   ExpectTrace(lines, 2, 602);
   EXPECT_EQ(lines[602], failure);
-  for (const auto& value : ResultValues(lines)) {
+  for (auto value : ResultValues(lines)) {
     EXPECT_NE(value.find("nan"), std::string::npos) << value;
   }
 

@@ -35,14 +35,14 @@ struct WorkedExample : ::testing::Test {
   }
 };
 
-void ExpectNear(const Vector3D& v, const Vector3D& expected, double tolerance) {
+void ExpectNear(Vector3D v, Vector3D expected, double tolerance) {
   EXPECT_NEAR(v.X(), expected.X(), tolerance);
   EXPECT_NEAR(v.Y(), expected.Y(), tolerance);
   EXPECT_NEAR(v.Z(), expected.Z(), tolerance);
 }
 
 TEST_F(WorkedExample, ConvergesInSevenIterationsOfSixTraceLines) {
-  const Vector3D result = m.model.newton_raphson(1.5, source, 1e-6, 100);
+  Vector3D result = m.model.newton_raphson(1.5, source, 1e-6, 100);
   // Within half a unit of the last figure given: (-33.5, 157, 5.52).
   EXPECT_NEAR(result.X(), -33.5, 0.05);
   EXPECT_NEAR(result.Y(), 157, 0.5);
@@ -66,15 +66,15 @@ TEST_F(WorkedExample, ConvergesInSevenIterationsOfSixTraceLines) {
 }
 
 TEST_F(WorkedExample, OppositeStartAngleGivesTheSameVector) {
-  const Vector3D from_plus = m.model.newton_raphson(1.5, source, 1e-6, 100);
+  Vector3D from_plus = m.model.newton_raphson(1.5, source, 1e-6, 100);
   m.streams.clear();
-  const Vector3D from_minus = m.model.newton_raphson(-1.5, source, 1e-6, 100);
+  Vector3D from_minus = m.model.newton_raphson(-1.5, source, 1e-6, 100);
   EXPECT_EQ(split_lines(m.streams.out()).size(), 42u);
   ExpectNear(from_minus, from_plus, 1e-4);
 }
 
 TEST_F(WorkedExample, LargeToleranceReturnsTheFirstHitPointAfterOneIteration) {
-  const Vector3D result = m.model.newton_raphson(1.5, source, 10, 100);
+  Vector3D result = m.model.newton_raphson(1.5, source, 10, 100);
   EXPECT_EQ(split_lines(m.streams.out()).size(), 6u);
   ExpectNear(result, {-31.0031, 147.707, 7.99689}, 1e-3);
 }
@@ -95,11 +95,11 @@ TEST_F(WorkedExample, FailureReportsTheIterationLimitOnStandardErrorAndReturnsZe
       {std::numeric_limits<double>::quiet_NaN(), 2, 12,
        "Newton-Raphson n'a pas convergé après 2 itérations.\n"},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "tolerance " << c.tolerance << ", limit " << c.max_iterations);
     m.streams.clear();
-    const Vector3D result = m.model.newton_raphson(1.5, source, c.tolerance, c.max_iterations);
+    Vector3D result = m.model.newton_raphson(1.5, source, c.tolerance, c.max_iterations);
     ExpectNear(result, {0, 0, 0}, 0);
     EXPECT_EQ(split_lines(m.streams.out()).size(), c.trace_lines);
     EXPECT_EQ(m.streams.err(), c.message);
@@ -107,14 +107,14 @@ TEST_F(WorkedExample, FailureReportsTheIterationLimitOnStandardErrorAndReturnsZe
 }
 
 TEST(Solver, FlangeWithoutDistanceEntrySolvesAtDistanceZeroAndGainsTheEntry) {
-  const Vector3D source(0, 0, -39);
+  Vector3D source(0, 0, -39);
   ModelWithStreams at_zero(FlatTable(10), {{12, 0.0}});
   at_zero.model.SetGammaInteractionPoint(12, 0, 1, 1);
-  const Vector3D expected = at_zero.model.newton_raphson(1.5, source, 1e-6, 100);
+  Vector3D expected = at_zero.model.newton_raphson(1.5, source, 1e-6, 100);
 
   ModelWithStreams missing(FlatTable(10), {{1, 147.0}});
   missing.model.SetGammaInteractionPoint(12, 0, 1, 1);
-  const Vector3D result = missing.model.newton_raphson(1.5, source, 1e-6, 100);
+  Vector3D result = missing.model.newton_raphson(1.5, source, 1e-6, 100);
   ExpectNear(result, expected, 0);
   const std::map<unsigned int, double> grown{{1, 147.0}, {12, 0.0}};
   EXPECT_EQ(missing.model.FlangeDistances(), grown);
@@ -123,24 +123,25 @@ TEST(Solver, FlangeWithoutDistanceEntrySolvesAtDistanceZeroAndGainsTheEntry) {
 TEST(Solver, NegativeFlangeIsLookedUpAsLargestUnsignedNumber) {
   ModelWithStreams m(FlatTable(10), {{12, 147.0}});
   m.model.SetGammaInteractionPoint(-1, 0, 1, 1);
-  m.model.newton_raphson(1.5, Vector3D(0, 0, -39), 1e-6, 2);
+  Vector3D source(0, 0, -39);
+  m.model.newton_raphson(1.5, source, 1e-6, 2);
   EXPECT_EQ(m.model.FlangeDistances().count(4294967295u), 1u);
 }
 
 TEST(Solver, TurnedDetectorsGiveTheTurnedSolutionForASourceAtTheOrigin) {
   // Flange and crystal turns go through the origin, so with the source there the
   // whole solve turns with the detector.
-  const Vector3D origin(0, 0, 0);
+  Vector3D origin(0, 0, 0);
   ModelWithStreams unturned(FlatTable(10), {{12, 147.0}});
   unturned.model.SetGammaInteractionPoint(12, 0, 1, 1);
-  const Vector3D reference = unturned.model.newton_raphson(1.5, origin, 1e-9, 100);
+  Vector3D reference = unturned.model.newton_raphson(1.5, origin, 1e-9, 100);
   ASSERT_GT(reference.norm(), 0);
 
   const struct {
     short flange;
     short crystal;
   } cases[] = {{1, 0}, {6, 0}, {17, 0}, {12, 1}, {15, 3}};
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "flange " << c.flange << ", crystal " << c.crystal);
     ModelWithStreams turned(FlatTable(10), {{static_cast<unsigned int>(c.flange), 147.0}});
     turned.model.SetGammaInteractionPoint(c.flange, c.crystal, 1, 1);

@@ -13,14 +13,14 @@ namespace {
 
 using geometry_testing::CapturedStreams;
 
-void ExpectComponents(const Vector3D& v, double x, double y, double z, double tolerance = 0) {
+void ExpectComponents(Vector3D v, double x, double y, double z, double tolerance = 0) {
   EXPECT_NEAR(v.X(), x, tolerance);
   EXPECT_NEAR(v.Y(), y, tolerance);
   EXPECT_NEAR(v.Z(), z, tolerance);
 }
 
 TEST(Vector3D, DefaultIsZeroAndThreeValuesAreStoredInOrder) {
-  const Vector3D zero;
+  Vector3D zero;
   ExpectComponents(zero, 0, 0, 0);
   EXPECT_FALSE(std::signbit(zero.X()) || std::signbit(zero.Y()) || std::signbit(zero.Z()));
   EXPECT_EQ(zero.norm(), 0);
@@ -34,8 +34,8 @@ TEST(Vector3D, NormDotProductAndDifference) {
   // Nothing is scaled beforehand, so huge components overflow.
   EXPECT_EQ(Vector3D(1e200, 0, 0).norm(), std::numeric_limits<double>::infinity());
 
-  const Vector3D a(1, 2, 3);
-  const Vector3D b(0.5, 0.5, 0.5);
+  Vector3D a(1, 2, 3);
+  Vector3D b(0.5, 0.5, 0.5);
   ExpectComponents(a - b, 0.5, 1.5, 2.5);
   ExpectComponents(a, 1, 2, 3);
   ExpectComponents(b, 0.5, 0.5, 0.5);
@@ -59,7 +59,7 @@ TEST(Vector3D, AngleIsClampedAgainstRoundingButNaNForZeroVectors) {
       {{1, 2, 3}, {0, 0, 0}, nan},
       {{0, 0, 0}, {0, 0, 0}, nan},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "(" << c.a.X() << ", " << c.a.Y() << ", " << c.a.Z() << ") against (" << c.b.X()
                  << ", " << c.b.Y() << ", " << c.b.Z() << ")");
@@ -94,7 +94,7 @@ TEST(Vector3D, RotationsAreRightHandedAndXComesBeforeY) {
       {Turn::AboutX, PI / 4, {0, 1, 1}, {0, 0, root2}},
       {Turn::AboutXThenY, 0, {1.5, -2, 3}, {1.5, -2, 3}},
   };
-  for (const auto& rotation : cases) {
+  for (auto rotation : cases) {
     SCOPED_TRACE(testing::Message()
                  << "turn " << static_cast<int>(rotation.turn) << " by " << rotation.angle);
     Vector3D v = rotation.start;
@@ -124,7 +124,7 @@ TEST(Vector3D, PrintWritesOneFlushedLineInDefaultFormat) {
       {{0.5, -0.5, 1e-7}, "Vector coordinates: (0.5, -0.5, 1e-07)\n"},
       {{2e6, 123456.7, 1.0 / 3}, "Vector coordinates: (2e+06, 123457, 0.333333)\n"},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     CapturedStreams streams;
     c.v.print();
     EXPECT_EQ(streams.out(), c.line);
