@@ -49,10 +49,12 @@ void TTreeReader::ResolveValues() {
 
 TTreeReader::EEntryStatus TTreeReader::SetEntriesRange(Long64_t beginEntry, Long64_t endEntry) {
   if (chain_ == nullptr) return kEntryNoTree;
-  if (beginEntry < 0 || beginEntry >= cursor_->total_entries()) return kEntryNotFound;
+  if (beginEntry < 0) return kEntryNotFound;
+  // Set even when beginEntry is past the end, so that the next Next() fails
+  // instead of starting over from entry 0.
   end_entry_ = endEntry > beginEntry ? endEntry : -1;
   current_entry_ = beginEntry - 1;
-  return kEntryValid;
+  return beginEntry < cursor_->total_entries() ? kEntryValid : kEntryNotFound;
 }
 
 TTreeReader::EEntryStatus TTreeReader::SetEntryBase(Long64_t entry, Bool_t local) {
