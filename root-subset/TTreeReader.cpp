@@ -26,6 +26,7 @@ void TTreeReader::Register(ReaderValueBase* value) {
 
 void TTreeReader::Unregister(ReaderValueBase* value) {
   values_.erase(std::remove(values_.begin(), values_.end(), value), values_.end());
+  values_resolved_ = false;  // a failed value may have gone
 }
 
 void TTreeReader::ResolveValues() {

@@ -45,28 +45,30 @@ bool ChainCursor::enter(Int_t file) {
 }
 
 void ChainCursor::read(Long64_t local) {
-  if (local < next_local_) {
-    // Backwards: start the file again and skip forward.
-    const std::vector<Branch> before = file_.branches();
-    open_file(file_index_);
-    if (file_.branches() != before) {
-      throw TextTreeError(file_.path() + ": changed while it was read");
+  try {
+    if (local < next_local_) {
+      // Backwards: start the file again and skip forward.
+      const std::vector<Branch> before = file_.branches();
+      open_file(file_index_);
+      if (file_.branches() != before) {
+        throw TextTreeError(file_.path() + ": changed while it was read");
+      }
     }
+    while (next_local_ < local && file_.read_entry(nullptr)) ++next_local_;
+    if (next_local_ == local && file_.read_entry(slots_.data())) {
+      ++next_local_;
+      chain_.tree_number_ = file_index_;
+      return;
+    }
+    throw TextTreeError(file_.path() + ": holds " + std::to_string(file_.entries_read()) +
+                        " entries, fewer than the " + std::to_string(file_end_ - file_begin_) +
+                        " counted when it was added; was it changed since?");
+  } catch (...) {
+    // The file's position no longer matches next_local_: the next read reopens
+    // it, and the values are pointed at its branches again.
+    file_index_ = -1;
+    throw;
   }
-  while (next_local_ < local) {
-    if (!file_.read_entry(nullptr)) break;
-    ++next_local_;
-  }
-  if (next_local_ == local && file_.read_entry(slots_.data())) {
-    ++next_local_;
-    chain_.tree_number_ = file_index_;
-    return;
-  }
-  const Long64_t counted = file_end_ - file_begin_;
-  file_index_ = -1;
-  throw TextTreeError(file_.path() + ": holds " + std::to_string(file_.entries_read()) +
-                      " entries, fewer than the " + std::to_string(counted) +
-                      " counted when it was added; was it changed since?");
 }
 
 }  // namespace qel_root_subset

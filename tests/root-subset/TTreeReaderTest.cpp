@@ -204,8 +204,11 @@ TEST(TTreeReader, ThrowsWhenAFileDoesNotHoldItsTrustedEntries) {
                 "was it changed since?");
   EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryChainFileError);
   EXPECT_EQ(reader.SetEntry(3), TTreeReader::kEntryValid);
-  EXPECT_EQ(error_of([&] { reader.Next(); }),
-            bad_row.string() + ":4: value 'nan?' of branch x is not a number (D)");
+  const std::string bad_row_error =
+      bad_row.string() + ":4: value 'nan?' of branch x is not a number (D)";
+  EXPECT_EQ(error_of([&] { reader.Next(); }), bad_row_error);
+  // Trying again meets the same row, never the one after it.
+  EXPECT_EQ(error_of([&] { reader.Next(); }), bad_row_error);
   EXPECT_EQ(error_of([&] { reader.SetEntry(5); }),
             "cannot open '" + missing + "': No such file or directory");
 }
