@@ -1,6 +1,7 @@
 #include "qel_root_subset/LineReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,13 @@ bool LineReader::open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     error_ = "cannot open '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  // A folder opens, but cannot be read: refuse it here like a missing file.
+  struct stat status;
+  if (::fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close();
+    error_ = "cannot open '" + path + "': " + std::strerror(EISDIR);
     return false;
   }
   error_.clear();

@@ -51,6 +51,7 @@ TEST(TChain, DoesNotAddAMissingFileOrOneWithoutTreeWhenConnecting) {
   const auto table = dir.write("table.txt", "1 2 3\n4 5 6\n");
   TChain chain("T");
   EXPECT_EQ(chain.Add((dir.path() / "missing.txt").c_str(), 0), 0);
+  EXPECT_EQ(chain.Add(dir.path().c_str(), 0), 0);
   EXPECT_EQ(chain.Add(empty.c_str(), 0), 0);
   EXPECT_EQ(chain.Add(comments.c_str(), 0), 0);
   EXPECT_EQ(chain.Add(table.c_str(), 0), 0);
