@@ -1,0 +1,93 @@
+#include "TChain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempDir.h"
+#include "qel_root_subset/TextTreeError.h"
+
+namespace {
+
+using qel_root_subset::TextTreeError;
+
+// The what() of the TextTreeError that `action` throws; empty when none.
+template <typename Action>
+std::string error_of(Action action) {
+  try {
+    action();
+  } catch (const TextTreeError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(TChain, CountsTheEntriesOfAllFilesHoweverTheyWereAdded) {
+  testing_support::TempDir dir;
+  const auto a = dir.write("a.txt", "x/D\n1\n2\n3\n");
+  const auto b = dir.write("b.txt", "# two\nx/D\n4\n\n5\n");
+  const auto c = dir.write("c.txt", "x/D\n");
+  TChain chain("SimulatedTree");
+  EXPECT_EQ(chain.Add(a.c_str(), 0), 1);
+  EXPECT_EQ(chain.Add(b.c_str()), 1);
+  EXPECT_EQ(chain.Add(c.c_str(), -1), 1);
+  EXPECT_EQ(chain.GetNtrees(), 3);
+  EXPECT_EQ(chain.GetEntries(), 5);
+  EXPECT_STREQ(chain.GetName(), "SimulatedTree");
+  EXPECT_EQ(chain.GetTreeNumber(), -1);
+}
+
+TEST(TChain, TrustsAGivenNumberOfEntriesWithoutOpeningTheFile) {
+  testing_support::TempDir dir;
+  TChain chain("T");
+  EXPECT_EQ(chain.Add((dir.path() / "later.txt").c_str(), 42), 1);
+  EXPECT_EQ(chain.GetEntries(), 42);
+}
+
+TEST(TChain, DoesNotAddAMissingFileOrOneWithoutTreeWhenConnecting) {
+  testing_support::TempDir dir;
+  const auto empty = dir.write("empty.txt", "");
+  const auto comments = dir.write("comments.txt", "# nothing\n\n");
+  const auto table = dir.write("table.txt", "1 2 3\n4 5 6\n");
+  TChain chain("T");
+  EXPECT_EQ(chain.Add((dir.path() / "missing.txt").c_str(), 0), 0);
+  EXPECT_EQ(chain.Add(dir.path().c_str(), 0), 0);
+  EXPECT_EQ(chain.Add(empty.c_str(), 0), 0);
+  EXPECT_EQ(chain.Add(comments.c_str(), 0), 0);
+  EXPECT_EQ(chain.Add(table.c_str(), 0), 0);
+  EXPECT_EQ(chain.GetNtrees(), 0);
+  EXPECT_EQ(chain.GetEntries(), 0);
+}
+
+TEST(TChain, RefusesAMalformedRowWhenConnecting) {
+  testing_support::TempDir dir;
+  const auto run = dir.write("run.txt", "Energy/D:Flange/I\n1 2\n3\n");
+  TChain chain("T");
+  EXPECT_EQ(error_of([&] { chain.Add(run.c_str(), 0); }),
+            run.string() + ":3: expected 2 values (Energy Flange), found 1");
+}
+
+TEST(TChain, ReportsUnreadableFilesWhenCountingLater) {
+  testing_support::TempDir dir;
+  const auto bad = dir.write("bad.txt", "n/I\n1\nabc\n");
+  const auto none = dir.write("none.txt", "# nothing\n");
+  const std::string missing = (dir.path() / "missing.txt").string();
+
+  TChain with_bad_row("T");
+  with_bad_row.Add(bad.c_str());
+  EXPECT_EQ(error_of([&] { with_bad_row.GetEntries(); }),
+            bad.string() + ":3: value 'abc' of branch n is not an integer (I)");
+
+  TChain with_missing("T");
+  with_missing.Add(missing.c_str());
+  EXPECT_EQ(error_of([&] { with_missing.GetEntries(); }),
+            "cannot open '" + missing + "': No such file or directory");
+
+  TChain without_tree("T");
+  without_tree.Add(none.c_str());
+  EXPECT_NE(
+      error_of([&] { without_tree.GetEntries(); }).find(none.string() + ": holds no tree 'T'"),
+      std::string::npos);
+}
+
+}  // namespace
