@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel_root_subset {
+
+// Reads a file line by line through one large buffer filled with read(2). A
+// line longer than the buffer grows it.
+class LineReader {
+ public:
+  explicit LineReader(std::size_t buffer_size);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path` (closing any earlier file); false with error() set when it
+  // cannot be opened.
+  bool open(const std::string& path);
+  const std::string& error() const { return error_; }
+
+  // The next line without its '\n', valid until the next call; false at the end
+  // of the file. Throws TextTreeError when reading fails.
+  bool next_line(std::string_view& line);
+  // Number of the line last returned, from 1.
+  long line_number() const { return line_number_; }
+
+ private:
+  void close();
+  void fill();
+
+  std::string path_;
+  std::string error_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // end of the bytes read
+  bool at_eof_ = false;
+  long line_number_ = 0;
+};
+
+}  // namespace qel_root_subset

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "qel_root_subset/LineReader.h"
+#include "qel_root_subset/TextTreeFormat.h"
+
+namespace qel_root_subset {
+
+// One text tree file read from start to end: its branch description, then its
+// entries one at a time, with file and line in every error.
+class TextTreeFile {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+
+  explicit TextTreeFile(std::size_t buffer_size = kDefaultBufferSize);
+
+  // Opens `path` and reads up to its branch description. False, with error()
+  // set, when the file cannot be opened; a file without a description opens
+  // but has_tree() is false.
+  bool open(const std::string& path);
+  // As open(), throwing TextTreeError when the file cannot be opened or holds
+  // no tree of name `tree_name`.
+  void open_tree(const std::string& path, const std::string& tree_name);
+
+  const std::string& error() const { return lines_.error(); }
+  const std::string& path() const { return path_; }
+  bool has_tree() const { return has_tree_; }
+  const std::vector<Branch>& branches() const { return branches_; }
+
+  // Reads the next entry into values[0..branches().size()), or only checks it
+  // when `values` is nullptr. False at the end of the file; throws TextTreeError
+  // ("path:LINE: message") for a malformed row.
+  bool read_entry(Slot* values);
+  // Entries read since open().
+  long long entries_read() const { return entries_read_; }
+  long line_number() const { return lines_.line_number(); }
+
+ private:
+  LineReader lines_;
+  std::string path_;
+  bool has_tree_ = false;
+  std::vector<Branch> branches_;
+  std::string error_;
+  long long entries_read_ = 0;
+};
+
+}  // namespace qel_root_subset
