@@ -3,7 +3,6 @@
 #include <TChain.h>
 #include <TTreeReader.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -59,10 +58,14 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   }
   chain_ = std::move(chain);
   reader_ = std::make_unique<TTreeReader>(chain_.get());
-  // Past the end the range starts at the end, so that the first Next() fails:
-  // ROOT positions the reader on the entry before the range's first.
+  // ROOT refuses (and prints about) a range that starts past the last entry and
+  // would then read from entry 0. Standing on the last entry instead makes the
+  // first Next() fail, so that nothing is treated.
   const Long64_t entries = chain_->GetEntries();
-  if (first_entry > 0 && entries > 0)
-    reader_->SetEntriesRange(std::min<Long64_t>(first_entry, entries), -1);
+  if (first_entry > 0 && first_entry < entries) {
+    reader_->SetEntriesRange(first_entry, -1);
+  } else if (first_entry > 0 && entries > 0) {
+    reader_->SetEntry(entries - 1);
+  }
   has_optional_branch_ = has_optional;
 }
