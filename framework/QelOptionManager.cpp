@@ -1,6 +1,7 @@
 #include "QelOptionManager.h"
 
 #include <CLI/CLI.hpp>
+#include <limits>
 #include <memory>
 
 #include "Errors.h"
@@ -20,9 +21,11 @@ constexpr const char* kProgram = "qelefficiency";
 }
 
 int to_int(const std::string& option, const std::string& word) {
-  const auto value = qel::parse_int(word);
+  const auto value = qel::parse_long(word);
   if (!value) bad_command_line(option + ": '" + word + "' is not an integer");
-  return *value;
+  if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+    bad_command_line(option + ": " + word + " is out of range");
+  return static_cast<int>(*value);
 }
 
 // The option names that IsDefault knows, with CLI11's name of each.
@@ -73,7 +76,7 @@ void QelOptionManager::Parse(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("-I,--input", InputFiles, "Input file, one tree each; repeat for a chain")
       ->type_name("FILE")
-      ->take_all();
+      ->allow_extra_args(false);  // one file per -I: a stray word is an error, not an input
   app.add_option("-T,--tree", TreeName, "Name of the trees in the input files")
       ->capture_default_str()
       ->type_name("NAME");

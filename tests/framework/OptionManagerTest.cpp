@@ -91,6 +91,9 @@ TEST_F(OptionManagerTest, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
       {{"-E", "eff.txt", "-I", "a.txt", "-L", "12x"}, "--limit: '12x' is not an integer"},
       {{"-E", "eff.txt", "-I", "a.txt", "--first", "1.5"}, "--first: '1.5' is not an integer"},
       {{"-E", "eff.txt", "-I", "a.txt", "-F", "-1"}, "--first: -1 is negative"},
+      {{"-E", "eff.txt", "-I", "a.txt", "-L", "99999999999"},
+       "--limit: 99999999999 is out of range"},
+      {{"-E", "eff.txt", "-I", "a.txt", "stray.txt"}, "stray.txt"},
       {{"-E", "eff.txt"}, "--efficiency needs at least one --input file"},
   };
   for (const auto& c : cases) {
