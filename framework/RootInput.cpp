@@ -30,6 +30,7 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
                      const std::vector<std::string>& int_branches,
                      const std::string& optional_int_branch) {
   reader_.reset();
+  chain_.reset();
   auto chain = std::make_unique<TChain>(tree.c_str());
   bool has_optional = !optional_int_branch.empty();
   try {
