@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// One line "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>":
+// the efficiency of <name> against the double branch <x-branch>, in `bins` equal
+// bins over [low, high); an entry passes when the int branch <passed-branch> is
+// not zero.
+struct EfficiencyDefinition {
+  std::string name;
+  std::string x_branch;
+  int bins = 0;
+  double low = 0;
+  double high = 0;
+  std::string passed_branch;
+};
+
+// Largest bin count accepted: the counters of every bin are kept in memory.
+constexpr int kMaxBins = 1000000;
+
+// The definitions of an efficiency file, in file order. A file that defines
+// nothing is an error: there would be nothing to compute.
+std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path);
+
+}  // namespace qel

@@ -1,0 +1,74 @@
+#include "EfficiencyHistogram.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "ClopperPearson.h"
+
+namespace qel {
+
+EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges)
+    : definition_(std::move(definition)),
+      flanges_(std::move(flanges)),
+      total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
+      passed_(total_.size(), 0),
+      passed_by_flange_(flanges_.size(), std::vector<std::uint64_t>(total_.size(), 0)) {
+  flange_index_.fill(-1);
+  for (std::size_t i = 0; i < flanges_.size(); ++i)
+    flange_index_[flanges_[i]] = static_cast<int>(i);
+}
+
+double EfficiencyHistogram::edge(int i) const {
+  if (i >= definition_.bins) return definition_.high;
+  return definition_.low + (definition_.high - definition_.low) * i / definition_.bins;
+}
+
+std::size_t EfficiencyHistogram::slot_of(double x) const {
+  const int bins = definition_.bins;
+  if (x < definition_.low) return 0;
+  if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
+  int bin = static_cast<int>((x - definition_.low) / (definition_.high - definition_.low) * bins);
+  if (bin >= bins) bin = bins - 1;
+  // Rounding may put x one bin off the edges written in the results; follow the edges.
+  if (bin > 0 && x < edge(bin)) --bin;
+  if (bin + 1 < bins && x >= edge(bin + 1)) ++bin;
+  return static_cast<std::size_t>(bin) + 1;
+}
+
+namespace {
+
+void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
+                  const std::string& flange, const std::vector<std::uint64_t>& total,
+                  const std::vector<std::uint64_t>& passed) {
+  const int bins = histogram.definition().bins;
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (int slot = 0; slot <= bins + 1; ++slot) {
+    ResultRow row;
+    row.name = histogram.definition().name;
+    row.flange = flange;
+    row.bin_low = slot == 0 ? -infinity : histogram.edge(slot - 1);
+    row.bin_high = slot == bins + 1 ? infinity : histogram.edge(slot);
+    row.total = total[slot];
+    row.passed = passed[slot];
+    if (row.total > 0) {
+      row.efficiency = static_cast<double>(row.passed) / static_cast<double>(row.total);
+      const Interval interval = clopper_pearson(row.passed, row.total);
+      row.lower = interval.lower;
+      row.upper = interval.upper;
+    }
+    rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
+std::vector<ResultRow> EfficiencyHistogram::results() const {
+  std::vector<ResultRow> rows;
+  append_block(rows, *this, "all", total_, passed_);
+  for (std::size_t i = 0; i < flanges_.size(); ++i)
+    append_block(rows, *this, std::to_string(flanges_[i]), total_, passed_by_flange_[i]);
+  return rows;
+}
+
+}  // namespace qel

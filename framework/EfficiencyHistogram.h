@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "DetectorConfiguration.h"
+#include "EfficiencyDefinitions.h"
+#include "ResultsCsv.h"
+
+namespace qel {
+
+// The counters of one efficiency: per bin the entries (total) and those that
+// passed, for the whole array and for each listed flange (over the same totals).
+// Slot 0 is the underflow (x < low), slots 1..bins the bins, slot bins+1 the
+// overflow (x >= high). A NaN x has no bin; it is counted in the overflow so
+// that every entry is counted somewhere.
+class EfficiencyHistogram {
+ public:
+  EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges);
+
+  const EfficiencyDefinition& definition() const { return definition_; }
+  // The slot of x, between 0 and bins + 1.
+  std::size_t slot_of(double x) const;
+  // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
+  double edge(int i) const;
+
+  // Counts one entry; `flange` is ignored when it is not a listed one.
+  void fill(double x, bool passed, int flange) {
+    const std::size_t slot = slot_of(x);
+    ++total_[slot];
+    if (!passed) return;
+    ++passed_[slot];
+    if (flange >= kFirstFlange && flange <= kLastFlange && flange_index_[flange] >= 0)
+      ++passed_by_flange_[flange_index_[flange]][slot];
+  }
+
+  // The rows of the results: the whole array, then one block per listed flange,
+  // each from underflow to overflow, with efficiencies and intervals.
+  std::vector<ResultRow> results() const;
+
+ private:
+  EfficiencyDefinition definition_;
+  std::vector<int> flanges_;
+  std::array<int, kLastFlange + 1> flange_index_;
+  std::vector<std::uint64_t> total_;
+  std::vector<std::uint64_t> passed_;
+  std::vector<std::vector<std::uint64_t>> passed_by_flange_;
+};
+
+}  // namespace qel

@@ -1,0 +1,116 @@
+#include "QelOptionManager.h"
+
+#include <CLI/CLI.hpp>
+#include <limits>
+#include <memory>
+
+#include "Errors.h"
+#include "TextFields.h"
+
+#ifndef QEL_VERSION
+#define QEL_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "qelefficiency";
+
+[[noreturn]] void bad_command_line(const std::string& message) {
+  throw qel::CommandLineExit(
+      2, std::string(kProgram) + ": " + message + "\nRun with --help for the options.\n");
+}
+
+int to_int(const std::string& option, const std::string& word) {
+  const auto value = qel::parse_long(word);
+  if (!value) bad_command_line(option + ": '" + word + "' is not an integer");
+  if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+    bad_command_line(option + ": " + word + " is out of range");
+  return static_cast<int>(*value);
+}
+
+// The option names that IsDefault knows, with CLI11's name of each.
+const std::pair<const char*, const char*> kOptionNames[] = {
+    {"Detector", "--detector"}, {"Efficiency", "--efficiency"},
+    {"Input", "--input"},       {"Tree", "--tree"},
+    {"Output", "--output"},     {"Histograms", "--histograms"},
+    {"Limit", "--limit"},       {"First", "--first"}};
+
+}  // namespace
+
+QelOptionManager* QelOptionManager::instance_ = nullptr;
+
+QelOptionManager* QelOptionManager::getInstance(int argc, char** argv) {
+  if (instance_ == nullptr) {
+    std::unique_ptr<QelOptionManager> options(new QelOptionManager());
+    options->Parse(argc, argv);
+    instance_ = options.release();
+  }
+  return instance_;
+}
+
+void QelOptionManager::Destroy() {
+  delete instance_;
+  instance_ = nullptr;
+}
+
+bool QelOptionManager::IsDefault(const char* option) const {
+  for (const auto& [name, cli_name] : kOptionNames)
+    if (std::string(option) == name) return given_.count(name) == 0;
+  throw qel::Error(std::string("IsDefault: unknown option name '") + option + "'");
+}
+
+void QelOptionManager::Parse(int argc, char** argv) {
+  CLI::App app(
+      "Computes detection efficiencies, with Clopper-Pearson intervals, from the "
+      "entries of an input chain and writes them as CSV.",
+      kProgram);
+  std::string limit = std::to_string(EntryLimit);
+  std::string first = std::to_string(FirstEntry);
+  app.add_option("-D,--detector", ConfigurationFile,
+                 "Detector configuration (lines 'Exogam Flange <1..18> Distance <mm>'); "
+                 "without it, whole-array results only")
+      ->type_name("FILE");
+  app.add_option("-E,--efficiency", EfficiencyFile,
+                 "Efficiency definitions (lines 'Efficiency <name> <x-branch> <bins> <low> "
+                 "<high> <passed-branch>')")
+      ->type_name("FILE");
+  app.add_option("-I,--input", InputFiles, "Input file, one tree each; repeat for a chain")
+      ->type_name("FILE")
+      ->allow_extra_args(false);  // one file per -I: a stray word is an error, not an input
+  app.add_option("-T,--tree", TreeName, "Name of the trees in the input files")
+      ->capture_default_str()
+      ->type_name("NAME");
+  app.add_option("-O,--output", OutputFile, "Results file (CSV)")
+      ->capture_default_str()
+      ->type_name("FILE");
+  app.add_option("-H,--histograms", HistogramsCalibName, "Name of the histogram set")
+      ->capture_default_str()
+      ->type_name("NAME");
+  app.add_option("-L,--limit", limit, "Largest number of entries to treat; 0 or -1: all")
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_option("-F,--first", first, "First entry to treat, from 0")
+      ->capture_default_str()
+      ->type_name("N");
+  app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
+
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= 1 && argv != nullptr; --i) args.emplace_back(argv[i]);
+  try {
+    app.parse(args);
+  } catch (const CLI::CallForHelp&) {
+    throw qel::CommandLineExit(0, app.help());
+  } catch (const CLI::CallForVersion& version) {
+    throw qel::CommandLineExit(0, std::string(version.what()) + "\n");
+  } catch (const CLI::ParseError& error) {
+    bad_command_line(error.what());
+  }
+
+  for (const auto& [name, cli_name] : kOptionNames)
+    if (app.count(cli_name) > 0) given_.insert(name);
+  EntryLimit = to_int("--limit", limit);
+  FirstEntry = to_int("--first", first);
+  if (FirstEntry < 0) bad_command_line("--first: " + first + " is negative; the first entry is 0");
+  if (given_.count("Efficiency") > 0 && InputFiles.empty())
+    bad_command_line("--efficiency needs at least one --input file to read");
+}

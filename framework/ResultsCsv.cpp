@@ -1,0 +1,48 @@
+#include "ResultsCsv.h"
+
+#include <charconv>
+
+namespace qel {
+
+namespace {
+
+template <typename T>
+void append_number(std::string& out, T value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string format_results_csv(const std::vector<ResultRow>& rows) {
+  std::string out = kResultsHeader;
+  out += '\n';
+  for (const auto& row : rows) {
+    out += row.name;
+    out += ',';
+    out += row.flange;
+    out += ',';
+    append_number(out, row.bin_low);
+    out += ',';
+    append_number(out, row.bin_high);
+    out += ',';
+    append_number(out, row.total);
+    out += ',';
+    append_number(out, row.passed);
+    out += ',';
+    if (row.efficiency) {
+      append_number(out, *row.efficiency);
+      out += ',';
+      append_number(out, *row.efficiency - row.lower);
+      out += ',';
+      append_number(out, row.upper - *row.efficiency);
+    } else {
+      out += ",,";
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace qel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// One row of the results: one bin of one efficiency, for the whole array
+// (flange "all") or one flange. The underflow bin has bin_low -inf and the
+// overflow bin bin_high inf.
+struct ResultRow {
+  std::string name;
+  std::string flange;
+  double bin_low = 0;
+  double bin_high = 0;
+  std::uint64_t total = 0;
+  std::uint64_t passed = 0;
+  // passed / total and its interval; none for a bin without entries.
+  std::optional<double> efficiency;
+  double lower = 0;
+  double upper = 0;
+};
+
+constexpr const char* kResultsHeader =
+    "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
+
+// The results as CSV: the header, then one line per row. Numbers are written in
+// the shortest form that reads back to the same double; error_low and
+// error_high are the distances from the efficiency down to the lower bound and
+// up to the upper bound. A bin without entries leaves its last three fields empty.
+std::string format_results_csv(const std::vector<ResultRow>& rows);
+
+}  // namespace qel

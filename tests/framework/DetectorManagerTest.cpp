@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <TChain.h>
+#include <TTreeReader.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DetectorManager.h"
+#include "Errors.h"
+#include "QelOptionManager.h"
+#include "RootHistogramsCalib.h"
+#include "RootInput.h"
+#include "RootOutput.h"
+#include "TempDir.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+
+constexpr const char* kBranches = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+
+// One text-tree row: energy, full-energy flag and flange (angles do not matter here).
+std::string row(double energy, int full_energy, int flange) {
+  std::ostringstream out;
+  out << energy << " 1.0 0.5 " << full_energy << " " << flange << "\n";
+  return out.str();
+}
+
+// Three bins over [0, 150): 0 of 10 in the first, 10 of 10 in the second (4 on
+// flange 1, 6 on flange 2), 5 of 10 in the third (all on flange 2); one passed
+// entry below the range (flange 1) and one failed entry above it.
+std::string known_counts_rows() {
+  std::string rows;
+  for (int i = 0; i < 10; ++i) rows += row(10 + i, 0, 1);
+  for (int i = 0; i < 10; ++i) rows += row(60 + i, 1, i < 4 ? 1 : 2);
+  for (int i = 0; i < 10; ++i) rows += row(110 + i, i % 2, 2);
+  rows += row(-5, 1, 1);
+  rows += row(200, 0, 2);
+  return rows;
+}
+
+struct CsvRow {
+  std::vector<std::string> fields;
+  const std::string& operator[](std::size_t i) const { return fields[i]; }
+};
+
+std::vector<CsvRow> read_csv(const std::filesystem::path& path) {
+  std::istringstream in(read_file(path));
+  std::vector<CsvRow> rows;
+  for (std::string line; std::getline(in, line);) {
+    CsvRow r;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) r.fields.push_back(field);
+    if (!line.empty() && line.back() == ',') r.fields.emplace_back();
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+class DetectorManagerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RootInput::Destroy();
+    RootOutput::Destroy();
+    RootHistogramsCalib::Destroy();
+    QelOptionManager::Destroy();
+  }
+
+  void set_options(std::vector<std::string> args) {
+    args.insert(args.begin(), "qelefficiency");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    QelOptionManager::getInstance(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // The driver's sequence of calls; returns the number of entries treated.
+  int run(const std::string& detectors) {
+    const auto* options = QelOptionManager::getInstance();
+    QelL::DetectorManager manager;
+    RootHistogramsCalib::getInstance(options->HistogramsCalibName);
+    manager.ReadConfigurationFile(detectors);
+    manager.ReadEfficiencyFile(options->EfficiencyFile);
+    manager.InitializeRootInput();
+    TTreeReader* reader = RootInput::getInstance()->GetTreeReader();
+    manager.SetTreeReader(reader);
+    manager.InitializeRootHistogramsEfficiency();
+    int treated = 0;
+    while (reader->Next()) {
+      manager.FillHistogramsEfficiency();
+      ++treated;
+    }
+    manager.Efficiency();
+    manager.WriteHistogramsEfficiency();
+    manager.StopThread();
+    return treated;
+  }
+
+  // The message of the qel::Error that the run throws.
+  std::string error_of_run(const std::string& detectors = "") {
+    try {
+      run(detectors);
+    } catch (const qel::Error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "the run succeeded";
+    return "";
+  }
+
+  TempDir dir;
+  const std::string efficiency = dir.write("eff.txt", "Efficiency FE Energy 3 0 150 FullEnergy\n");
+  const std::string exogam =
+      dir.write("exogam.txt", "Exogam Flange 1 Distance 147\nExogam Flange 2 Distance 147\n");
+  const std::string output = (dir.path() / "results.csv").string();
+};
+
+TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
+  const auto input = dir.write("sample.txt", std::string(kBranches) + known_counts_rows());
+  set_options({"-E", efficiency, "-I", input.string(), "-O", output});
+  EXPECT_EQ(run(exogam), 32);
+
+  const auto csv = read_csv(output);
+  ASSERT_EQ(csv.size(), 1u + 3 * 5);  // header, then (all, 1, 2) x (under, 3 bins, over)
+  EXPECT_EQ(read_file(output).substr(0, read_file(output).find('\n')),
+            "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high");
+  struct Expected {
+    const char *flange, *low, *high, *total, *passed, *efficiency;
+  };
+  const Expected expected[] = {
+      {"all", "-inf", "0", "1", "1", "1"},   {"all", "0", "50", "10", "0", "0"},
+      {"all", "50", "100", "10", "10", "1"}, {"all", "100", "150", "10", "5", "0.5"},
+      {"all", "150", "inf", "1", "0", "0"},  {"1", "-inf", "0", "1", "1", "1"},
+      {"1", "0", "50", "10", "0", "0"},      {"1", "50", "100", "10", "4", "0.4"},
+      {"1", "100", "150", "10", "0", "0"},   {"1", "150", "inf", "1", "0", "0"},
+      {"2", "-inf", "0", "1", "0", "0"},     {"2", "0", "50", "10", "0", "0"},
+      {"2", "50", "100", "10", "6", "0.6"},  {"2", "100", "150", "10", "5", "0.5"},
+      {"2", "150", "inf", "1", "0", "0"},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const auto& r = csv[i + 1];
+    const auto& e = expected[i];
+    ASSERT_EQ(r.fields.size(), 9u);
+    EXPECT_EQ(r[0], "FE");
+    EXPECT_EQ(r[1], e.flange);
+    EXPECT_EQ(r[2], e.low);
+    EXPECT_EQ(r[3], e.high);
+    EXPECT_EQ(r[4], e.total);
+    EXPECT_EQ(r[5], e.passed);
+    EXPECT_EQ(r[6], e.efficiency);
+  }
+  // 0 of 10, 10 of 10 and 5 of 10 at 68.27 %: [0, 0.168149], [0.831851, 1],
+  // [0.304818, 0.695182] (from the binomial tails, see ClopperPearsonTest).
+  EXPECT_EQ(csv[2][7], "0");
+  EXPECT_NEAR(std::stod(csv[2][8]), 0.168149, 1e-6);
+  EXPECT_NEAR(std::stod(csv[3][7]), 1 - 0.831851, 1e-6);
+  EXPECT_EQ(csv[3][8], "0");
+  EXPECT_NEAR(std::stod(csv[4][7]), 0.5 - 0.304818, 1e-6);
+  EXPECT_NEAR(std::stod(csv[4][8]), 0.695182 - 0.5, 1e-6);
+}
+
+TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
+  // Entries 0-1 in the first file, 2-4 in the second; entries from 1 on are treated.
+  const auto a = dir.write("a.txt", std::string(kBranches) + row(10, 1, 1) + row(60, 1, 1));
+  const auto b =
+      dir.write("b.txt", std::string(kBranches) + row(60, 0, 1) + row(110, 1, 1) + row(110, 1, 2));
+  set_options({"-E", efficiency, "-I", a.string(), "-I", b.string(), "-O", output, "-F", "1"});
+  EXPECT_EQ(run(""), 4);
+  const auto csv = read_csv(output);
+  ASSERT_EQ(csv.size(), 6u);  // whole array only: no detector list
+  EXPECT_EQ(csv[2][4] + "/" + csv[2][5], "0/0");
+  EXPECT_EQ(csv[2][6], "");  // an empty bin has no value
+  EXPECT_EQ(csv[2][7], "");
+  EXPECT_EQ(csv[3][4] + "/" + csv[3][5], "2/1");
+  EXPECT_EQ(csv[4][4] + "/" + csv[4][5], "2/2");
+}
+
+TEST_F(DetectorManagerTest, FirstEntryPastTheEndTreatsNothing) {
+  const auto input = dir.write("sample.txt", std::string(kBranches) + row(10, 1, 1));
+  set_options({"-E", efficiency, "-I", input.string(), "-O", output, "-F", "5"});
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(read_csv(output)[2][4], "0");
+}
+
+TEST_F(DetectorManagerTest, WithoutFlangeBranchResultsAreWholeArrayOnly) {
+  const auto input = dir.write("sample.txt", "Energy/D:FullEnergy/I\n10 1\n60 0\n");
+  set_options({"-E", efficiency, "-I", input.string(), "-O", output});
+  EXPECT_EQ(run(exogam), 2);
+  const auto csv = read_csv(output);
+  ASSERT_EQ(csv.size(), 6u);
+  for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(csv[i][1], "all");
+}
+
+TEST_F(DetectorManagerTest, BadInputIsReportedBeforeAnyEntryAndWritesNothing) {
+  struct Case {
+    const char* file;
+    const char* text;  // null: the file does not exist
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"missing.txt", nullptr, "cannot open input file '"},
+      {"empty.txt", "", "' holds no tree 'SimulatedTree'"},
+      {"noenergy.txt", "Theta/D:FullEnergy/I\n1.0 1\n",
+       "noenergy.txt: tree 'SimulatedTree' has no double branch 'Energy' (missing, or of another "
+       "type)"},
+      {"floatenergy.txt", "Energy/F:FullEnergy/I\n1.0 1\n", "has no double branch 'Energy'"},
+      {"nopassed.txt", "Energy/D\n1.0\n", "has no int branch 'FullEnergy'"},
+      {"shortrow.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0\n", "shortrow.txt:3:"},
+      {"badint.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0 yes\n", "badint.txt:3:"},
+  };
+  const auto good = dir.write("good.txt", std::string(kBranches) + row(10, 1, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto path = dir.path() / c.file;
+    if (c.text != nullptr) dir.write(c.file, c.text);
+    set_options({"-E", efficiency, "-I", good.string(), "-I", path.string(), "-O", output});
+    const auto message = error_of_run();
+    EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(output));
+    TearDown();
+  }
+}
+
+TEST_F(DetectorManagerTest, EmptyDetectorSettingMeansNoDetectorList) {
+  QelL::DetectorManager manager;
+  EXPECT_NO_THROW(manager.ReadConfigurationFile(""));
+  EXPECT_THROW(manager.ReadConfigurationFile((dir.path() / "none.txt").string()), qel::Error);
+}
+
+TEST_F(DetectorManagerTest, DestroyOfSingletonsNeverCreatedDoesNothing) {
+  RootInput::Destroy();
+  RootOutput::Destroy();
+  RootHistogramsCalib::Destroy();
+  QelOptionManager::Destroy();
+  EXPECT_EQ(RootHistogramsCalib::getInstance()->GetName(), "Efficiency");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "EfficiencyHistogram.h"
+
+namespace {
+
+qel::EfficiencyDefinition definition(int bins, double low, double high) {
+  return {"E", "Energy", bins, low, high, "FullEnergy"};
+}
+
+TEST(EfficiencyHistogram, PutsValuesInHalfOpenBinsWithUnderAndOverflow) {
+  const qel::EfficiencyHistogram h(definition(4, 0, 2), {});
+  struct Case {
+    double x;
+    std::size_t slot;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {{-0.1, 0},  {0, 1}, {0.49, 1},  {0.5, 2},    {1.5, 4},
+                        {1.999, 4}, {2, 5}, {1e300, 5}, {-1e300, 0}, {nan, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(h.slot_of(c.x), c.slot);
+  }
+}
+
+TEST(EfficiencyHistogram, BinsFollowTheWrittenEdgesDespiteRounding) {
+  // 0.1 * 3 is not 0.3 in binary: every edge must start its own bin.
+  const qel::EfficiencyHistogram h(definition(10, 0, 1), {});
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(h.slot_of(h.edge(i)), static_cast<std::size_t>(i) + 1);
+    EXPECT_EQ(h.slot_of(std::nextafter(h.edge(i + 1), 0.0)), static_cast<std::size_t>(i) + 1);
+  }
+}
+
+TEST(EfficiencyHistogram, CountsPerFlangeOverTheWholeArrayTotals) {
+  qel::EfficiencyHistogram h(definition(1, 0, 10), {2, 5});
+  h.fill(1, true, 2);
+  h.fill(1, true, 5);
+  h.fill(1, true, 7);  // not listed: whole array only
+  h.fill(1, false, 2);
+  const auto rows = h.results();
+  ASSERT_EQ(rows.size(), 9u);  // (underflow, bin, overflow) x (all, 2, 5)
+  EXPECT_EQ(rows[1].flange, "all");
+  EXPECT_EQ(rows[1].total, 4u);
+  EXPECT_EQ(rows[1].passed, 3u);
+  EXPECT_EQ(rows[4].flange, "2");
+  EXPECT_EQ(rows[4].total, 4u);
+  EXPECT_EQ(rows[4].passed, 1u);
+  EXPECT_EQ(rows[7].flange, "5");
+  EXPECT_EQ(rows[7].passed, 1u);
+  EXPECT_DOUBLE_EQ(*rows[7].efficiency, 0.25);
+  EXPECT_FALSE(rows[0].efficiency.has_value());
+}
+
+}  // namespace

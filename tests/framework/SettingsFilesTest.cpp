@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DetectorConfiguration.h"
+#include "EfficiencyDefinitions.h"
+#include "Errors.h"
+#include "TempDir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct BadLineCase {
+  const char* text;
+  const char* fragment;  // expected in the message, after "<file>:"
+};
+
+// The message of the qel::Error that `read` throws for `path`; fails the test
+// when nothing is thrown.
+template <typename Read>
+std::string error_of(Read read, const std::string& path) {
+  try {
+    read(path);
+  } catch (const qel::Error& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no error for " << path;
+  return "";
+}
+
+TEST(DetectorConfiguration, ReadsFlangesAndDistancesSkippingCommentsAndBlanks) {
+  TempDir dir;
+  const auto path = dir.write("exogam.txt",
+                              "# the array\n"
+                              "\n"
+                              "Exogam Flange 1 Distance 147   # front\n"
+                              "   Exogam\tFlange 18 Distance 152.5\n");
+  const auto detectors = qel::read_detector_configuration(path.string());
+  ASSERT_EQ(detectors.size(), 2u);
+  EXPECT_EQ(detectors.at(1), 147.0);
+  EXPECT_EQ(detectors.at(18), 152.5);
+}
+
+TEST(DetectorConfiguration, BadLinesNameFileAndLine) {
+  const BadLineCase cases[] = {
+      {"Exogam Flange 19 Distance 147", "exogam.txt:2: flange 19 is outside 1 to 18"},
+      {"Exogam Flange 0 Distance 147", "exogam.txt:2: flange 0 is outside 1 to 18"},
+      {"Exogam Flange 3 Distance 150", "exogam.txt:2: flange 3 is listed twice (first on line 1)"},
+      {"Exgam Flange 4 Distance 147", "exogam.txt:2: unknown word 'Exgam'"},
+      {"Exogam Flang 4 Distance 147", "exogam.txt:2: unknown word 'Flang'"},
+      {"Exogam Flange 4 Dist 147", "exogam.txt:2: unknown word 'Dist'"},
+      {"Exogam Flange 4 Distance", "exogam.txt:2: expected 'Exogam Flange"},
+      {"Exogam Flange 4 Distance 147 12", "found 6 words"},
+      {"Exogam Flange four Distance 147", "exogam.txt:2: flange 'four' is not an integer"},
+      {"Exogam Flange 4.0 Distance 147", "flange '4.0' is not an integer"},
+      {"Exogam Flange 4 Distance 14x7", "exogam.txt:2: distance '14x7' is not a number"},
+      {"Exogam Flange 4 Distance -147", "distance -147 must be a positive number of mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    const auto path =
+        dir.write("exogam.txt", std::string("Exogam Flange 3 Distance 147\n") + c.text + "\n");
+    EXPECT_NE(error_of(qel::read_detector_configuration, path.string()).find(c.fragment),
+              std::string::npos)
+        << error_of(qel::read_detector_configuration, path.string());
+  }
+}
+
+TEST(DetectorConfiguration, MissingFileIsAnErrorWithTheCause) {
+  TempDir dir;
+  const auto path = (dir.path() / "exogam.txt").string();
+  EXPECT_EQ(error_of(qel::read_detector_configuration, path),
+            "cannot open detector file '" + path + "': No such file or directory");
+}
+
+TEST(EfficiencyDefinitions, ReadsDefinitionsInFileOrder) {
+  TempDir dir;
+  const auto path = dir.write("eff.txt",
+                              "# name x bins low high passed\n"
+                              "Efficiency FullEnergy Energy 100 0 2000 FullEnergy\n"
+                              "Efficiency Angle Theta 18 0 3.14159 FullEnergy # polar\n");
+  const auto d = qel::read_efficiency_definitions(path.string());
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].name, "FullEnergy");
+  EXPECT_EQ(d[0].x_branch, "Energy");
+  EXPECT_EQ(d[0].bins, 100);
+  EXPECT_EQ(d[0].low, 0.0);
+  EXPECT_EQ(d[0].high, 2000.0);
+  EXPECT_EQ(d[0].passed_branch, "FullEnergy");
+  EXPECT_EQ(d[1].name, "Angle");
+  EXPECT_EQ(d[1].high, 3.14159);
+}
+
+TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
+  const BadLineCase cases[] = {
+      {"Efficiency B Energy 0 0 10 Pass", "eff.txt:2: bins 0 is outside 1 to"},
+      {"Efficiency B Energy -3 0 10 Pass", "eff.txt:2: bins -3 is outside"},
+      {"Efficiency B Energy ten 0 10 Pass", "eff.txt:2: bins 'ten' is not an integer"},
+      {"Efficiency B Energy 10 5 5 Pass", "eff.txt:2: low 5 is not below high 5"},
+      {"Efficiency B Energy 10 6 5 Pass", "eff.txt:2: low 6 is not below high 5"},
+      {"Efficiency B Energy 10 0 inf Pass", "eff.txt:2: high 'inf' is not a number"},
+      {"Efficiency B Energy 10 nan 5 Pass", "eff.txt:2: low 'nan' is not a number"},
+      {"Efficiency B Energy 10 0 1e2x Pass", "eff.txt:2: high '1e2x' is not a number"},
+      {"Efficiency A Energy 10 0 5 Pass", "eff.txt:2: efficiency 'A' is defined twice"},
+      {"Eficiency B Energy 10 0 5 Pass", "eff.txt:2: unknown word 'Eficiency'"},
+      {"Efficiency B Energy 10 0 5", "eff.txt:2: expected 'Efficiency <name>"},
+      {"Efficiency B Energy 10 0 5 Pass extra", "found 8 words"},
+      {"Efficiency B,C Energy 10 0 5 Pass", "eff.txt:2: name 'B,C' must not contain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    const auto path =
+        dir.write("eff.txt", std::string("Efficiency A Energy 10 0 5 Pass\n") + c.text + "\n");
+    const auto message = error_of(qel::read_efficiency_definitions, path.string());
+    EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+  }
+}
+
+TEST(EfficiencyDefinitions, FileWithoutDefinitionIsAnError) {
+  TempDir dir;
+  const auto path = dir.write("eff.txt", "# nothing yet\n\n");
+  EXPECT_NE(error_of(qel::read_efficiency_definitions, path.string()).find("defines no efficiency"),
+            std::string::npos);
+}
+
+}  // namespace
