@@ -1,0 +1,82 @@
+#include "EfficiencyRun.h"
+
+#include <sys/time.h>
+
+#include <iostream>
+#include <string>
+
+#include "DetectorManager.h"
+#include "EntryCount.h"
+#include "ProgressDisplay.h"
+#include "QelOptionManager.h"
+#include "RootHistogramsCalib.h"
+#include "RootInput.h"
+#include "RootOutput.h"
+#include "TChain.h"
+#include "TString.h"
+#include "TTreeReader.h"
+
+int RunEfficiency(int argc, char** argv) {
+  QelOptionManager* options = QelOptionManager::getInstance(argc, argv);
+  const std::string efficiency_file = options->EfficiencyFile;
+  const std::string histograms_name = options->HistogramsCalibName;
+  options->RunFlagA = true;
+  options->RunFlagB = true;
+
+  if (options->IsDefault("Efficiency")) {
+    std::cout << "Please use a valid Efficiency File" << std::endl;
+    return 1;  // nothing was computed: not a success
+  }
+
+  // Kept until the process ends.
+  auto* detector = new QelL::DetectorManager();
+  RootHistogramsCalib::getInstance(histograms_name);
+  detector->ReadConfigurationFile(options->ConfigurationFile);
+  detector->ReadEfficiencyFile(efficiency_file);
+  detector->InitializeRootInput();
+  TTreeReader* reader = RootInput::getInstance("configFile")->GetTreeReader();
+  detector->SetTreeReader(reader);
+
+  std::cout << std::endl << "///////// Starting Efficiency ///////// " << std::endl;
+  TChain* chain = RootInput::getInstance("configFile")->GetChain();
+
+  unsigned long total = entries_to_treat(static_cast<unsigned long>(chain->GetEntries()),
+                                         options->EntryLimit, options->FirstEntry);
+  std::cout << " Number of Event to be treated : " << total << " on chain "
+            << TString(chain->GetName()) << std::endl;
+
+  unsigned long treated = 0;
+  unsigned long interval_count = 0;
+  unsigned long refresh_count = 0;
+  double mean_rate = 0.0;
+  timeval interval_start{};
+  timeval now{};
+  gettimeofday(&interval_start, nullptr);
+  int tree_number = 0;
+  int tree_count = chain->GetNtrees();
+
+  const int entry_limit = QelOptionManager::getInstance(0, nullptr)->EntryLimit;
+  detector->InitializeRootHistogramsEfficiency();
+
+  while (reader->Next()) {
+    detector->FillHistogramsEfficiency();
+    tree_number = chain->GetTreeNumber() + 1;
+    ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
+                    tree_number, tree_count);
+    // A negative limit lets the reader alone end the loop.
+    if (entry_limit >= 0 && treated >= total) break;
+  }
+
+  detector->Efficiency();
+  detector->WriteHistogramsEfficiency();
+  detector->StopThread();
+
+  tree_number = chain->GetTreeNumber() + 1;
+  ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
+                  tree_number, tree_count);
+
+  RootInput::Destroy();
+  RootOutput::Destroy();
+  RootHistogramsCalib::Destroy();
+  return 0;
+}

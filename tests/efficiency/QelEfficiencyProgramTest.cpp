@@ -1,0 +1,303 @@
+// The built qelefficiency program, run on small fixtures: what it announces,
+// how many entries it treats, what it writes, and how it fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::TempDir;
+
+const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+const char* const kBanner = "\n///////// Starting Efficiency ///////// \n";
+
+// `n` entries, all in the first bin of the fixtures' efficiency, none passed.
+std::string plain_tree(int n) {
+  std::string text = kHeader;
+  for (int i = 0; i < n; ++i) text += "5 1 0 0 0\n";
+  return text;
+}
+
+// Known counts in three 10 keV bins: 0 of 10, 10 of 10 and 5 of 10 passed;
+// every passed entry of the last bin was seen by flange 3.
+std::string counted_tree() {
+  std::string text = kHeader;
+  for (int i = 0; i < 10; ++i) text += "5 1 0 0 7\n";
+  for (int i = 0; i < 10; ++i) text += "15 1 0 1 7\n";
+  for (int i = 0; i < 10; ++i) text += (i % 2 == 0) ? "25 1 0 1 3\n" : "25 1 0 0 3\n";
+  return text;
+}
+
+using CsvRow = std::vector<std::string>;
+
+std::vector<CsvRow> read_csv(const std::filesystem::path& path) {
+  std::vector<CsvRow> rows;
+  std::istringstream in(read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    CsvRow row;
+    std::string field;
+    std::istringstream fields(line);
+    while (std::getline(fields, field, ',')) row.push_back(field);
+    if (!line.empty() && line.back() == ',') row.push_back("");
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The row of efficiency `name`, flange `flange`, bin starting at `bin_low`.
+const CsvRow* find_row(const std::vector<CsvRow>& rows, const std::string& name,
+                       const std::string& flange, const std::string& bin_low) {
+  for (const auto& row : rows) {
+    if (row.size() == 9 && row[0] == name && row[1] == flange && row[2] == bin_low) return &row;
+  }
+  return nullptr;
+}
+
+// Entries counted in the whole-array rows of one efficiency, under- and
+// overflow included: the number of entries the run treated.
+unsigned long entries_counted(const std::vector<CsvRow>& rows, const std::string& name) {
+  unsigned long sum = 0;
+  for (const auto& row : rows) {
+    if (row.size() == 9 && row[0] == name && row[1] == "all") sum += std::stoul(row[4]);
+  }
+  return sum;
+}
+
+class QelEfficiencyProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("exogam.txt",
+               "# two detectors\nExogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
+    dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  }
+
+  ProgramResult run(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.workdir = dir_.path().string();
+    return testing_support::run_program(QELEFFICIENCY_PATH, args, options);
+  }
+
+  std::vector<std::string> folder_contents() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+// The last progress line: the completion format, with the tree of the last
+// entry out of the chain's trees.
+std::string final_line_pattern(const std::string& tree) {
+  return "\r \x1b\\[1;32m \\*{7} Progress: 100\\.0% \\| Rate: [0-9.]+k evt/s \\| Remain: 0s \\| "
+         "Tree: " +
+         tree + " \\*{7}   \x1b\\[0m         $";
+}
+
+TEST_F(QelEfficiencyProgram, WithoutEfficiencyFileSaysSoAndFails) {
+  dir_.write("run.txt", plain_tree(3));
+  const auto result = run({"-D", "exogam.txt", "-I", "run.txt"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "Please use a valid Efficiency File\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
+}
+
+struct CountCase {
+  const char* limit;
+  const char* first;
+  unsigned long total;  // announced and treated
+  const char* tree;     // tree field of the final line
+};
+
+TEST_F(QelEfficiencyProgram, AnnouncesAndTreatsTheClampedNumberOfEntries) {
+  // Two trees of 4 and 6 entries: 10 in the chain.
+  dir_.write("run1.txt", plain_tree(4));
+  dir_.write("run2.txt", plain_tree(6));
+  const CountCase cases[] = {
+      {"-1", "0", 10, "2/2"},
+      {"0", "0", 10, "2/2"},
+      {"4", "0", 4, "1/2"},
+      {"10", "0", 10, "2/2"},
+      {"25", "0", 10, "2/2"},
+      {"-1", "3", 7, "2/2"},
+      {"5", "3", 5, "2/2"},
+      {"5", "8", 2, "2/2"},
+      // Past the end the reader stands on the last entry, so that nothing is read.
+      {"-1", "10", 0, "2/2"},
+      {"3", "12", 0, "2/2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("limit ") + c.limit + ", first " + c.first);
+    const auto result = run({"-E", "eff.txt", "-I", "run1.txt", "-I", "run2.txt", "-L", c.limit,
+                             "-F", c.first, "-O", "out.csv"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string count_line = std::string(" Number of Event to be treated : ") +
+                                   std::to_string(c.total) + " on chain SimulatedTree\n";
+    EXPECT_EQ(result.out.rfind(std::string(kBanner) + count_line, 0), 0u) << result.out;
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(final_line_pattern(c.tree))))
+        << result.out;
+    EXPECT_EQ(entries_counted(read_csv(dir_.path() / "out.csv"), "Eff"), c.total);
+  }
+}
+
+TEST_F(QelEfficiencyProgram, EmptyChainEndsWithACompletionLine) {
+  dir_.write("empty.txt", kHeader);
+  const auto result = run({"-E", "eff.txt", "-I", "empty.txt"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find(" Number of Event to be treated : 0 on chain SimulatedTree\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(final_line_pattern("0/1"))));
+  EXPECT_EQ(entries_counted(read_csv(dir_.path() / "efficiency.csv"), "Eff"), 0u);
+}
+
+TEST_F(QelEfficiencyProgram, NamesTheChainAfterTheTreeOption) {
+  dir_.write("run.txt", plain_tree(2));
+  const auto result = run({"-E", "eff.txt", "-I", "run.txt", "-T", "GammaTree"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find(" on chain GammaTree\n"), std::string::npos);
+}
+
+TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
+  dir_.write("run.txt", counted_tree());
+  const auto result = run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.txt"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto rows = read_csv(dir_.path() / "efficiency.csv");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (CsvRow{"name", "flange", "bin_low", "bin_high", "total", "passed",
+                             "efficiency", "error_low", "error_high"}));
+
+  // Independent figures: the binomial tail equal to (1 - 0.6827) / 2.
+  struct Expected {
+    const char* flange;
+    const char* bin_low;
+    unsigned long total, passed;
+    double efficiency, lower, upper;
+  };
+  const Expected expected[] = {
+      {"all", "0", 10, 0, 0.0, 0.0, 0.168149},       {"all", "10", 10, 10, 1.0, 0.831851, 1.0},
+      {"all", "20", 10, 5, 0.5, 0.304818, 0.695182}, {"3", "20", 10, 5, 0.5, 0.304818, 0.695182},
+      {"7", "20", 10, 0, 0.0, 0.0, 0.168149},        {"7", "10", 10, 10, 1.0, 0.831851, 1.0},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(std::string("flange ") + e.flange + ", bin " + e.bin_low);
+    const CsvRow* row = find_row(rows, "Eff", e.flange, e.bin_low);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(std::stoul((*row)[4]), e.total);
+    EXPECT_EQ(std::stoul((*row)[5]), e.passed);
+    const double efficiency = std::stod((*row)[6]);
+    EXPECT_DOUBLE_EQ(efficiency, e.efficiency);
+    EXPECT_NEAR(efficiency - std::stod((*row)[7]), e.lower, 2e-5);
+    EXPECT_NEAR(efficiency + std::stod((*row)[8]), e.upper, 2e-5);
+  }
+}
+
+TEST_F(QelEfficiencyProgram, RefusesBadCommandLinesBeforeDoingAnything) {
+  dir_.write("run.txt", plain_tree(2));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"-E", "eff.txt", "-I", "run.txt", "-L", "abc"},
+      {"-E", "eff.txt", "-I", "run.txt", "-F", "-1"},
+      {"-E", "eff.txt"},
+      {"-E", "eff.txt", "-I", "run.txt", "-L"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const auto result = run(args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
+  }
+}
+
+TEST_F(QelEfficiencyProgram, HelpAndVersionGoToStandardOutput) {
+  for (const char* flag : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(flag);
+    const auto result = run({flag});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_FALSE(result.out.empty());
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+struct BadInputCase {
+  const char* what;
+  const char* file;      // written before the run ...
+  const char* contents;  // ... with these contents (nullptr: not written)
+  std::vector<std::string> args;
+  const char* message;  // fragment of the error on standard error
+};
+
+TEST_F(QelEfficiencyProgram, BadInputFailsWithFileAndLineAndKeepsEarlierResults) {
+  const std::string good = counted_tree();
+  const BadInputCase cases[] = {
+      {"missing detector file", nullptr, nullptr, {"-D", "none.txt"}, "none.txt"},
+      {"flange out of range",
+       "bad-exogam.txt",
+       "Exogam Flange 3 Distance 147\nExogam Flange 19 Distance 147\n",
+       {"-D", "bad-exogam.txt"},
+       "bad-exogam.txt:2"},
+      {"flange twice",
+       "bad-exogam.txt",
+       "Exogam Flange 3 Distance 147\n\nExogam Flange 3 Distance 140\n",
+       {"-D", "bad-exogam.txt"},
+       "bad-exogam.txt:3"},
+      {"missing efficiency file", nullptr, nullptr, {"-E", "none.txt"}, "none.txt"},
+      {"no bins",
+       "bad-eff.txt",
+       "# heading\nEfficiency Eff Energy 0 0 30 FullEnergy\n",
+       {"-E", "bad-eff.txt"},
+       "bad-eff.txt:2"},
+      {"missing input", nullptr, nullptr, {"-I", "none.txt"}, "none.txt"},
+      {"short row",
+       "bad-run.txt",
+       "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n5 1 0\n",
+       {"-I", "bad-run.txt"},
+       "bad-run.txt:3"},
+      {"missing branch",
+       "bad-run.txt",
+       "Theta/D:Phi/D:FullEnergy/I:Flange/I\n1 0 0 7\n",
+       {"-I", "bad-run.txt"},
+       "Energy"},
+      {"no tree", "bad-run.txt", "", {"-I", "bad-run.txt"}, "bad-run.txt"},
+  };
+  dir_.write("run.txt", good);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("efficiency.csv", "earlier results\n");
+    if (c.file != nullptr) dir_.write(c.file, c.contents);
+    std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.txt"};
+    // A case's own option replaces the default one.
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+      if (args[i] == c.args[0]) args[i + 1] = c.args[1];
+    }
+    const auto result = run(args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir_.path() / "efficiency.csv"), "earlier results\n");
+    std::vector<std::string> expected = {"efficiency.csv", "eff.txt", "exogam.txt", "run.txt"};
+    if (c.file != nullptr) expected.push_back(c.file);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_contents(), expected);
+    if (c.file != nullptr) std::filesystem::remove(dir_.path() / c.file);
+  }
+}
+
+}  // namespace
