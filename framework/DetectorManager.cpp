@@ -8,6 +8,7 @@
 #include "DetectorConfiguration.h"
 #include "Errors.h"
 #include "QelOptionManager.h"
+#include "ReadingStatus.h"
 #include "RootHistogramsCalib.h"
 #include "RootInput.h"
 #include "RootOutput.h"
@@ -120,6 +121,7 @@ void DetectorManager::FillHistogramsEfficiency() {
 }
 
 void DetectorManager::Efficiency() {
+  if (reader_ != nullptr) qel::check_reading_finished(*reader_);
   results_.clear();
   for (const auto& histogram : RootHistogramsCalib::getInstance()->Histograms()) {
     auto rows = histogram.results();
