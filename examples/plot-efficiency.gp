@@ -2,6 +2,8 @@
 # qelefficiency results file:
 #   gnuplot -e "csv='efficiency.csv'; png='efficiency.png'" examples/plot-efficiency.gp
 # Columns: name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high
+# (error_low and error_high: distances from the efficiency down and up to the
+# ends of its interval). Set efficiency_name to draw another efficiency.
 
 if (!exists("csv")) csv = 'efficiency.csv'
 if (!exists("png")) png = 'efficiency.png'
