@@ -1,0 +1,83 @@
+#include "GeneratorOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace sample {
+namespace {
+
+constexpr int kBadCommandLine = 2;
+
+// Counts and seeds: a whole number that fits in 64 bits, so that "-5" or a
+// too long number is refused rather than wrapped or clamped to a huge value.
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+      std::uint64_t value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, error] = std::from_chars(text.data(), end, value);
+      if (text.empty() || error != std::errc() || stop != end) {
+        return "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
+      }
+      return {};
+    },
+    "");
+
+void check_range(const std::pair<double, double>& range) {
+  const auto [low, high] = range;
+  if (!std::isfinite(low) || !std::isfinite(high) || low < 0.0 || !(low < high)) {
+    std::ostringstream got;
+    got << low << ' ' << high;
+    throw CLI::ValidationError(
+        "--range", "LOW and HIGH must be finite keV values with 0 <= LOW < HIGH, got " + got.str());
+  }
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, char** argv) {
+  GeneratorOptions options;
+  std::string source = "eu152";
+  std::pair<double, double> range{0.0, 0.0};
+
+  CLI::App app{
+      "Writes a simulated Exogam sample as a ROOT text tree "
+      "(Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I): isotropic gamma rays from the array's "
+      "centre, seen by the flange whose 20-degree cone they cross, full energy with an "
+      "energy-dependent probability.",
+      "generate_sample"};
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("generate_sample: ") + e.what() +
+           "\nRun 'generate_sample --help' for the options.\n";
+  });
+  app.add_option("-n,--entries", options.entries, "Number of entries to write")
+      ->check(kWholeNumber)
+      ->capture_default_str();
+  app.add_option("-o,--output", options.output, "Text tree to write (replaced if it exists)")
+      ->required();
+  app.add_option("-s,--seed", options.seed, "Seed of the random sequence; a seed gives one sample")
+      ->check(kWholeNumber)
+      ->capture_default_str();
+  auto* source_option =
+      app.add_option("--source", source, "Calibration source whose lines give the energies")
+          ->check(CLI::IsMember({"eu152"}))
+          ->capture_default_str();
+  app.add_option("--range", range, "Uniform energies in [LOW, HIGH) keV instead of a source")
+      ->type_name("LOW HIGH")
+      ->excludes(source_option);
+
+  try {
+    app.parse(argc, argv);
+    if (app.count("--range") > 0) {
+      check_range(range);
+      options.range_keV = range;
+    }
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return {std::nullopt, status == 0 ? 0 : kBadCommandLine};
+  }
+  return {options, 0};
+}
+
+}  // namespace sample

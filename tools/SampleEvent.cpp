@@ -1,0 +1,29 @@
+#include "SampleEvent.h"
+
+#include <cmath>
+#include <utility>
+
+#include "FlangeDirections.h"
+#include "PhotopeakProbability.h"
+#include "UnitInterval.h"
+
+namespace sample {
+
+EventGenerator::EventGenerator(EnergySource source, std::uint64_t seed)
+    : source_(std::move(source)), engine_(seed) {}
+
+SampleEvent EventGenerator::next() {
+  constexpr double kTwoPi = 2.0 * 3.141592653589793;
+  const double energy = source_.energy_keV(unit_interval(engine_()));
+  const double cos_theta = 2.0 * unit_interval(engine_()) - 1.0;
+  const double phi = kTwoPi * unit_interval(engine_());
+  const double full_energy_draw = unit_interval(engine_());
+
+  const double sin_theta = std::sqrt(1.0 - cos_theta * cos_theta);
+  const Direction ray{sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta};
+  const int flange = flange_seeing(ray);
+  const bool full = flange != 0 && full_energy_draw < photopeak_probability(energy);
+  return {energy, std::acos(cos_theta), phi, full ? 1 : 0, flange};
+}
+
+}  // namespace sample

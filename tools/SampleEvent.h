@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "EnergySource.h"
+
+namespace sample {
+
+// One entry of the simulated tree.
+struct SampleEvent {
+  double energy_keV;
+  double theta;     // rad, polar angle from +z, [0, pi]
+  double phi;       // rad, azimuth from +x towards +y, [0, 2 pi)
+  int full_energy;  // 1 when the whole energy was recorded, else 0
+  int flange;       // the flange that saw the ray, 0 for none
+};
+
+// Draws events one after another from a seeded std::mt19937_64, whose sequence
+// the standard fixes, so that a seed always gives the same sample.
+//
+// Model: a gamma ray leaves the array's centre in an isotropic direction
+// (cos theta uniform in [-1, 1), phi uniform in [0, 2 pi)), with an energy from
+// `source`. The flange whose 20-degree acceptance cone holds the direction sees
+// it (flange_seeing); a seen ray counts as full energy when a uniform draw falls
+// below photopeak_probability(energy). Every event takes exactly four draws, in
+// the order energy, cos theta, phi, full energy, seen or not.
+class EventGenerator {
+ public:
+  EventGenerator(EnergySource source, std::uint64_t seed);
+
+  SampleEvent next();
+
+ private:
+  EnergySource source_;
+  std::mt19937_64 engine_;
+};
+
+}  // namespace sample
