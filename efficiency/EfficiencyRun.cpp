@@ -28,8 +28,8 @@ int RunEfficiency(int argc, char** argv) {
     return 1;  // nothing was computed: not a success
   }
 
-  // Kept until the process ends.
-  auto* detector = new QelL::DetectorManager();
+  // Kept until the process ends; held by a static so that it stays reachable.
+  static QelL::DetectorManager* const detector = new QelL::DetectorManager();
   RootHistogramsCalib::getInstance(histograms_name);
   detector->ReadConfigurationFile(options->ConfigurationFile);
   detector->ReadEfficiencyFile(efficiency_file);
