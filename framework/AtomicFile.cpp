@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,27 @@ void write_in_place(const std::string& path, const std::string& content) {
   if (close(fd) != 0) fail(path, "close", errno);
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives: a signal that ends the
+// program then arrives once the temporary file is renamed or removed, never
+// between, so an interrupted run leaves no temporary file behind.
+class DeferredSignals {
+ public:
+  DeferredSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~DeferredSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  DeferredSignals(const DeferredSignals&) = delete;
+  DeferredSignals& operator=(const DeferredSignals&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 }  // namespace
 
 void write_file_atomically(const std::string& path, const std::string& content) {
@@ -59,6 +81,7 @@ void write_file_atomically(const std::string& path, const std::string& content) 
     write_in_place(path, content);
     return;
   }
+  const DeferredSignals deferred;
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) fail(path, "cannot create a temporary file beside it", errno);

@@ -28,7 +28,7 @@ std::vector<TextLine> parse_text_lines(std::istream& in, const std::string& name
     if (in.fail()) {
       if (length == 0) break;  // end of the input
       throw Error(name + ":" + std::to_string(number) + ": line is longer than " +
-                  std::to_string(kMaxSettingsLine) + " bytes; is this a " + what + "?");
+                  std::to_string(kMaxSettingsLine) + " bytes; check that this is the " + what);
     }
     std::string text(buffer.data(), length - (in.eof() ? 0 : 1));  // without the '\n'
     if (const auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);

@@ -94,8 +94,9 @@ TEST(SettingsFiles, OverlongLineIsAnErrorNamingTheLine) {
     qel::parse_detector_configuration(in, "exogam.txt");
     ADD_FAILURE() << "no error";
   } catch (const qel::Error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "exogam.txt:2: line is longer than 65536 bytes; is this a detector file?");
+    EXPECT_EQ(
+        std::string(error.what()),
+        "exogam.txt:2: line is longer than 65536 bytes; check that this is the detector file");
   }
   // A line of exactly the limit, with or without its line feed, is read.
   for (const char* end : {"\n", ""}) {
