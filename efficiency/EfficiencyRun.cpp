@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "DetectorManager.h"
@@ -28,8 +29,8 @@ int RunEfficiency(int argc, char** argv) {
     return 1;  // nothing was computed: not a success
   }
 
-  // Kept until the process ends.
-  auto* detector = new QelL::DetectorManager();
+  // Owned here, so that it goes on every way out, a framework error included.
+  const auto detector = std::make_unique<QelL::DetectorManager>();
   RootHistogramsCalib::getInstance(histograms_name);
   detector->ReadConfigurationFile(options->ConfigurationFile);
   detector->ReadEfficiencyFile(efficiency_file);
