@@ -11,12 +11,11 @@ namespace {
 
 constexpr const char* kLineForm = "expected 'Exogam Flange <1..18> Distance <mm>'";
 
-}  // namespace
-
-std::map<int, double> read_detector_configuration(const std::string& path) {
+// The entries of the meaningful lines of `path`.
+std::map<int, double> from_lines(const std::vector<TextLine>& lines, const std::string& path) {
   std::map<int, double> distances;
   std::map<int, int> line_of_flange;
-  for (const auto& line : read_text_lines(path, "detector file")) {
+  for (const auto& line : lines) {
     const std::string where = path + ":" + std::to_string(line.number) + ": ";
     const auto& w = line.words;
     if (w[0] != "Exogam") throw Error(where + "unknown word '" + w[0] + "', " + kLineForm);
@@ -43,6 +42,16 @@ std::map<int, double> read_detector_configuration(const std::string& path) {
     distances[*flange] = *distance;
   }
   return distances;
+}
+
+}  // namespace
+
+std::map<int, double> read_detector_configuration(const std::string& path) {
+  return from_lines(read_text_lines(path, "detector file"), path);
+}
+
+std::map<int, double> parse_detector_configuration(std::istream& in, const std::string& name) {
+  return from_lines(parse_text_lines(in, name, "detector file"), name);
 }
 
 }  // namespace qel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <map>
 #include <string>
 
@@ -11,5 +12,7 @@ constexpr int kLastFlange = 18;
 // The detectors of a configuration file: flange number -> distance from the
 // array's centre in mm. One detector per line, "Exogam Flange <1..18> Distance <mm>".
 std::map<int, double> read_detector_configuration(const std::string& path);
+// The same over text already open; `name` stands for the file in messages.
+std::map<int, double> parse_detector_configuration(std::istream& in, const std::string& name);
 
 }  // namespace qel

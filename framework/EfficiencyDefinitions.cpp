@@ -13,12 +13,12 @@ namespace {
 #define QEL_EFFICIENCY_LINE "'Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>'"
 constexpr const char* kLineForm = "expected " QEL_EFFICIENCY_LINE;
 
-}  // namespace
-
-std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path) {
+// The entries of the meaningful lines of `path`.
+std::vector<EfficiencyDefinition> from_lines(const std::vector<TextLine>& lines,
+                                             const std::string& path) {
   std::vector<EfficiencyDefinition> definitions;
   std::map<std::string, int> line_of_name;
-  for (const auto& line : read_text_lines(path, "efficiency file")) {
+  for (const auto& line : lines) {
     const std::string where = path + ":" + std::to_string(line.number) + ": ";
     const auto& w = line.words;
     if (w[0] != "Efficiency") throw Error(where + "unknown word '" + w[0] + "', " + kLineForm);
@@ -56,6 +56,17 @@ std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string&
   if (definitions.empty())
     throw Error(path + ": defines no efficiency; add a line " + QEL_EFFICIENCY_LINE);
   return definitions;
+}
+
+}  // namespace
+
+std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path) {
+  return from_lines(read_text_lines(path, "efficiency file"), path);
+}
+
+std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
+                                                               const std::string& name) {
+  return from_lines(parse_text_lines(in, name, "efficiency file"), name);
 }
 
 }  // namespace qel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ constexpr int kMaxBins = 1000000;
 // The definitions of an efficiency file, in file order. A file that defines
 // nothing is an error: there would be nothing to compute.
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path);
+// The same over text already open; `name` stands for the file in messages.
+std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
+                                                               const std::string& name);
 
 }  // namespace qel

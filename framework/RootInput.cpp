@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "BranchCheck.h"
@@ -37,6 +38,9 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
     for (const auto& path : files) {
       if (!std::ifstream(path))
         throw qel::Error("cannot open input file '" + path + "': " + std::strerror(errno));
+      // A folder opens as a stream but holds no rows: say so rather than "no tree".
+      if (std::filesystem::is_directory(path))
+        throw qel::Error("cannot open input file '" + path + "': " + std::strerror(EISDIR));
       // nentries 0: the file is opened (and, for text trees, every row checked) now.
       TChain one(tree.c_str());
       if (one.Add(path.c_str(), 0) == 0)

@@ -50,7 +50,14 @@ void LineReader::fill() {
   if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
   begin_ = 0;
   end_ = rest;
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == buffer_.size()) {
+    if (rest >= kMaxLineLength) {
+      throw TextTreeError(path_ + ":" + std::to_string(line_number_ + 1) +
+                          ": line is longer than " + std::to_string(kMaxLineLength >> 20) +
+                          " MiB; is this a text tree?");
+    }
+    buffer_.resize(buffer_.size() * 2);
+  }
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n > 0) {

@@ -8,9 +8,12 @@
 namespace qel_root_subset {
 
 // Reads a file line by line through one large buffer filled with read(2). A
-// line longer than the buffer grows it.
+// line longer than the buffer grows it, up to kMaxLineLength.
 class LineReader {
  public:
+  // Rows are far shorter; a longer line (a binary file) is an error, not memory.
+  static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
+
   explicit LineReader(std::size_t buffer_size);
   ~LineReader();
   LineReader(const LineReader&) = delete;
@@ -22,7 +25,7 @@ class LineReader {
   const std::string& error() const { return error_; }
 
   // The next line without its '\n', valid until the next call; false at the end
-  // of the file. Throws TextTreeError when reading fails.
+  // of the file. Throws TextTreeError when reading fails or a line is too long.
   bool next_line(std::string_view& line);
   // Number of the line last returned, from 1.
   long line_number() const { return line_number_; }

@@ -149,8 +149,16 @@ std::string count_error(const std::vector<Branch>& branches, std::size_t found) 
   return message;
 }
 
+// A token as quoted in a message: a long one (a binary file) is cut short.
+std::string quoted(std::string_view token) {
+  constexpr std::size_t kShown = 40;
+  if (token.size() <= kShown) return "'" + std::string(token) + "'";
+  return "'" + std::string(token.substr(0, kShown)) + "...' (" + std::to_string(token.size()) +
+         " bytes)";
+}
+
 std::string value_error(std::string_view token, const Branch& branch, std::errc ec) {
-  std::string message = "value '" + std::string(token) + "' of branch " + branch.name;
+  std::string message = "value " + quoted(token) + " of branch " + branch.name;
   if (ec == std::errc::result_out_of_range) {
     message += std::string(" is out of range for ") + branch.type + " (" +
                type_description(branch.type) + ")";

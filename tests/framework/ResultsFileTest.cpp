@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -116,6 +117,24 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
     EXPECT_NE(std::string(error.what()).find("'" + path + "'"), std::string::npos);
     EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
   }
+}
+
+TEST(AtomicFile, DeviceIsWrittenInPlaceAndKept) {
+  // Renaming a file over /dev/full once replaced the device by a plain file.
+  struct stat before {};
+  if (stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode)) GTEST_SKIP() << "no /dev/full";
+  try {
+    qel::write_file_atomically("/dev/full", "text\n");
+    ADD_FAILURE() << "no error";
+  } catch (const qel::Error& error) {
+    EXPECT_NE(std::string(error.what()).find("'/dev/full': write: No space left on device"),
+              std::string::npos)
+        << error.what();
+  }
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/full", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
 
 }  // namespace

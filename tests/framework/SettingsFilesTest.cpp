@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "DetectorConfiguration.h"
 #include "EfficiencyDefinitions.h"
 #include "Errors.h"
 #include "TempDir.h"
+#include "TextFields.h"
 
 namespace {
 
@@ -73,6 +75,35 @@ TEST(DetectorConfiguration, MissingFileIsAnErrorWithTheCause) {
   const auto path = (dir.path() / "exogam.txt").string();
   EXPECT_EQ(error_of(qel::read_detector_configuration, path),
             "cannot open detector file '" + path + "': No such file or directory");
+}
+
+TEST(SettingsFiles, FolderIsAnErrorNamingIt) {
+  TempDir dir;
+  const auto path = dir.path().string();
+  EXPECT_EQ(error_of(qel::read_detector_configuration, path),
+            "cannot read detector file '" + path + "': Is a directory");
+  EXPECT_EQ(error_of(qel::read_efficiency_definitions, path),
+            "cannot read efficiency file '" + path + "': Is a directory");
+}
+
+TEST(SettingsFiles, OverlongLineIsAnErrorNamingTheLine) {
+  const std::string text = "Exogam Flange 1 Distance 147\n" +
+                           std::string(qel::kMaxSettingsLine + 1, 'x') + "\nlater line\n";
+  std::istringstream in(text);
+  try {
+    qel::parse_detector_configuration(in, "exogam.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const qel::Error& error) {
+    EXPECT_EQ(
+        std::string(error.what()),
+        "exogam.txt:2: line is longer than 65536 bytes; check that this is the detector file");
+  }
+  // A line of exactly the limit, with or without its line feed, is read.
+  for (const char* end : {"\n", ""}) {
+    std::istringstream fits("Efficiency e x 1 0 1 p" +
+                            std::string(qel::kMaxSettingsLine - 22, ' ') + end);
+    EXPECT_EQ(qel::parse_efficiency_definitions(fits, "eff.txt").size(), 1u);
+  }
 }
 
 TEST(EfficiencyDefinitions, ReadsDefinitionsInFileOrder) {

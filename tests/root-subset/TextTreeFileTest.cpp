@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "qel_root_subset/LineReader.h"
 #include "qel_root_subset/TextTreeError.h"
 
 namespace {
@@ -81,6 +82,22 @@ TEST(TextTreeFile, HoldsNoTreeWithoutADescriptionLine) {
                 std::string::npos)
           << e.what();
     }
+  }
+}
+
+TEST(TextTreeFile, RefusesALineLongerThanTheLimitWithItsNumber) {
+  testing_support::TempDir dir;
+  const auto path = dir.write(
+      "long.txt", "x/D:n/I\n1 2\n" + std::string(qel_root_subset::LineReader::kMaxLineLength, '7'));
+  TextTreeFile file(1024);
+  file.open_tree(path.string(), "T");
+  EXPECT_TRUE(file.read_entry(nullptr));
+  try {
+    file.read_entry(nullptr);
+    FAIL() << "no error for line 3";
+  } catch (const TextTreeError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              path.string() + ":3: line is longer than 16 MiB; is this a text tree?");
   }
 }
 

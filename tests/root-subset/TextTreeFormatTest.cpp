@@ -89,8 +89,8 @@ TEST(RowParsing, AcceptsALeadingPlusAndExactDoubles) {
 
 struct BadRowCase {
   std::vector<Branch> branches;
-  const char* line;
-  const char* message;
+  std::string line;
+  std::string message;
 };
 
 TEST(RowParsing, ReportsEachKindOfMalformedRow) {
@@ -114,6 +114,10 @@ TEST(RowParsing, ReportsEachKindOfMalformedRow) {
        "value '9223372036854775808' of branch l is out of range for L (64-bit int)"},
       {{{"o", 'O'}}, "2", "value '2' of branch o is not a boolean, 0 or 1 (O)"},
       {{{"o", 'O'}}, "true", "value 'true' of branch o is not a boolean, 0 or 1 (O)"},
+      // A binary file's long token is cut short in the message.
+      {{{"n", 'I'}},
+       std::string(100, 'z'),
+       "value '" + std::string(40, 'z') + "...' (100 bytes) of branch n is not an integer (I)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -1,0 +1,32 @@
+// qelefficiency's command line: the input split at NUL bytes gives the
+// arguments after the program's name.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "QelOptionManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> words{"qelefficiency"};
+  if (!text.empty()) {
+    for (std::size_t start = 0;;) {
+      const std::size_t stop = text.find('\0', start);
+      words.push_back(text.substr(start, stop - start));
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
+  }
+
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  try {
+    QelOptionManager::getInstance(static_cast<int>(words.size()), argv.data());
+  } catch (const qel::CommandLineExit&) {
+  }
+  QelOptionManager::Destroy();
+  return 0;
+}

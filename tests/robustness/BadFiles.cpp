@@ -1,0 +1,80 @@
+#include "BadFiles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+namespace robustness {
+
+constexpr std::size_t kHugeLineBytes = std::size_t{100} << 20;
+
+const char* describe(BadFile kind) {
+  switch (kind) {
+    case BadFile::kMissing:
+      return "missing";
+    case BadFile::kUnreadable:
+      return "unreadable";
+    case BadFile::kFolder:
+      return "a folder";
+    case BadFile::kEmpty:
+      return "empty";
+    case BadFile::kBinary:
+      return "binary";
+    case BadFile::kHugeLine:
+      return "one line of 100 MB";
+  }
+  return "?";
+}
+
+std::filesystem::path make_bad_file(const testing_support::TempDir& dir, const std::string& name,
+                                    BadFile kind, const std::string& prefix) {
+  const auto path = dir.path() / name;
+  std::filesystem::remove_all(path);
+  switch (kind) {
+    case BadFile::kMissing:
+      break;
+    case BadFile::kUnreadable:
+      dir.write(name, prefix);
+      std::filesystem::permissions(path, std::filesystem::perms::none);
+      break;
+    case BadFile::kFolder:
+      std::filesystem::create_directory(path);
+      break;
+    case BadFile::kEmpty:
+      dir.write(name, "");
+      break;
+    case BadFile::kBinary: {
+      std::string bytes;
+      for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>((i * 37) % 256));
+      dir.write(name, bytes);
+      break;
+    }
+    case BadFile::kHugeLine: {
+      std::ofstream out(path, std::ios::binary);
+      out << prefix;
+      const std::string block(1 << 20, '7');
+      for (std::size_t written = 0; written < kHugeLineBytes; written += block.size()) out << block;
+      out << '\n';
+      break;
+    }
+  }
+  return path;
+}
+
+bool running_as_root() {
+  return geteuid() == 0;
+}
+
+std::string folder_listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const auto& name : names) listing += name + " ";
+  return listing;
+}
+
+}  // namespace robustness

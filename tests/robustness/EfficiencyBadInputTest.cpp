@@ -1,0 +1,195 @@
+// qelefficiency on a bad detector, efficiency or input file, or a bad results
+// path: one message naming the file (and line), status 1, and the earlier
+// results file left whole with no temporary file beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BadFiles.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+using robustness::BadFile;
+using testing_support::read_file;
+using testing_support::TempDir;
+
+const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+const char* const kEarlier = "earlier results\n";
+
+struct BadInputCase {
+  const char* name;             // the test's name
+  const char* option;           // -D, -E or -I: which file is bad.txt
+  std::optional<BadFile> kind;  // a bad file of this kind...
+  std::string text;             // ...or with this text (a prefix for kHugeLine)
+  std::string message;          // expected in standard error
+};
+
+std::ostream& operator<<(std::ostream& out, const BadInputCase& c) {
+  return out << c.name;
+}
+
+class QelEfficiencyRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
+    dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+    dir_.write("run.txt", std::string(kHeader) + "5 1 0 0 7\n15 1 0 1 3\n");
+    dir_.write("efficiency.csv", kEarlier);
+  }
+
+  // Runs with every file good but the one at `option`, which is `file`.
+  testing_support::ProgramResult run_with(const std::string& option, const std::string& file,
+                                          const std::string& output = "efficiency.csv") {
+    std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt",
+                                     "-I", "run.txt",    "-O", output};
+    for (size_t i = 0; i + 1 < args.size(); i += 2)
+      if (args[i] == option) args[i + 1] = file;
+    testing_support::RunOptions options;
+    options.workdir = dir_.path().string();
+    return testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
+  }
+
+  void expect_failure_leaving_results_whole(const testing_support::ProgramResult& result,
+                                            const std::string& message,
+                                            const std::string& listing_before) {
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_LT(result.err.size(), 1000u) << "a short message, not the file's content";
+    EXPECT_EQ(read_file(dir_.path() / "efficiency.csv"), kEarlier);
+    EXPECT_EQ(robustness::folder_listing(dir_.path()), listing_before);
+  }
+
+  TempDir dir_;
+};
+
+class QelEfficiencyBadInput : public QelEfficiencyRun,
+                              public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(QelEfficiencyBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
+  const BadInputCase& c = GetParam();
+  if (c.kind == BadFile::kUnreadable && robustness::running_as_root())
+    GTEST_SKIP() << "root reads a file whatever its mode";
+  if (c.kind)
+    robustness::make_bad_file(dir_, "bad.txt", *c.kind, c.text);
+  else
+    dir_.write("bad.txt", c.text);
+  const std::string listing = robustness::folder_listing(dir_.path());
+  expect_failure_leaving_results_whole(run_with(c.option, "bad.txt"), c.message, listing);
+}
+
+const std::string kDetectorLine = "Exogam Flange 3 Distance 147\n";
+const std::string kDetectorForm = "expected 'Exogam Flange <1..18> Distance <mm>'";
+const std::string kEfficiencyLine = "Efficiency Eff Energy 3 0 30 FullEnergy\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QelEfficiencyBadInput,
+    ::testing::Values(
+        BadInputCase{"DetectorMissing", "-D", BadFile::kMissing, "",
+                     "cannot open detector file 'bad.txt': No such file or directory"},
+        BadInputCase{"DetectorUnreadable", "-D", BadFile::kUnreadable, kDetectorLine,
+                     "cannot open detector file 'bad.txt': Permission denied"},
+        BadInputCase{"DetectorFolder", "-D", BadFile::kFolder, "",
+                     "cannot read detector file 'bad.txt': Is a directory"},
+        BadInputCase{"DetectorBinary", "-D", BadFile::kBinary, "", "bad.txt:1: unknown word '"},
+        BadInputCase{"DetectorHugeLine", "-D", BadFile::kHugeLine, kDetectorLine,
+                     "bad.txt:2: line is longer than 65536 bytes; check that this is the "
+                     "detector file"},
+        BadInputCase{"DetectorTruncatedLine", "-D", std::nullopt, kDetectorLine + "Exogam Flange 7",
+                     "bad.txt:2: " + kDetectorForm + ", found 3 words"},
+        BadInputCase{"DetectorFlangeOutOfRange", "-D", std::nullopt,
+                     "Exogam Flange 4294967299 Distance 147\n",
+                     "bad.txt:1: flange '4294967299' is not an integer"},
+        BadInputCase{"DetectorDistanceOutOfRange", "-D", std::nullopt,
+                     "Exogam Flange 3 Distance 1e999\n",
+                     "bad.txt:1: distance '1e999' is not a number"},
+        BadInputCase{"EfficiencyMissing", "-E", BadFile::kMissing, "",
+                     "cannot open efficiency file 'bad.txt': No such file or directory"},
+        BadInputCase{"EfficiencyUnreadable", "-E", BadFile::kUnreadable, kEfficiencyLine,
+                     "cannot open efficiency file 'bad.txt': Permission denied"},
+        BadInputCase{"EfficiencyFolder", "-E", BadFile::kFolder, "",
+                     "cannot read efficiency file 'bad.txt': Is a directory"},
+        BadInputCase{"EfficiencyEmpty", "-E", BadFile::kEmpty, "",
+                     "bad.txt: defines no efficiency"},
+        BadInputCase{"EfficiencyBinary", "-E", BadFile::kBinary, "", "bad.txt:1: unknown word '"},
+        BadInputCase{"EfficiencyHugeLine", "-E", BadFile::kHugeLine, kEfficiencyLine,
+                     "bad.txt:2: line is longer than 65536 bytes; check that this is the "
+                     "efficiency file"},
+        BadInputCase{"EfficiencyTruncatedLine", "-E", std::nullopt, "Efficiency Eff Energy 3 0",
+                     "bad.txt:1: expected 'Efficiency <name> <x-branch> <bins> <low> <high> "
+                     "<passed-branch>', found 5 words"},
+        BadInputCase{"EfficiencyBinsOutOfRange", "-E", std::nullopt,
+                     "Efficiency Eff Energy 99999999999 0 30 FullEnergy\n",
+                     "bad.txt:1: bins '99999999999' is not an integer"},
+        BadInputCase{"EfficiencyLowOutOfRange", "-E", std::nullopt,
+                     "Efficiency Eff Energy 3 -1e999 30 FullEnergy\n",
+                     "bad.txt:1: low '-1e999' is not a number"},
+        BadInputCase{"InputMissing", "-I", BadFile::kMissing, "",
+                     "cannot open input file 'bad.txt': No such file or directory"},
+        BadInputCase{"InputUnreadable", "-I", BadFile::kUnreadable, kHeader,
+                     "cannot open input file 'bad.txt': Permission denied"},
+        BadInputCase{"InputFolder", "-I", BadFile::kFolder, "",
+                     "cannot open input file 'bad.txt': Is a directory"},
+        BadInputCase{"InputEmpty", "-I", BadFile::kEmpty, "",
+                     "'bad.txt' holds no tree 'SimulatedTree'"},
+        BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
+                     "'bad.txt' holds no tree 'SimulatedTree'"},
+        BadInputCase{"InputHugeLine", "-I", BadFile::kHugeLine, kHeader,
+                     "bad.txt:2: line is longer than 16 MiB; is this a text tree?"},
+        BadInputCase{"InputTruncatedRow", "-I", std::nullopt,
+                     std::string(kHeader) + "5 1 0 0 7\n5 1 0",
+                     "bad.txt:3: expected 5 values (Energy Theta Phi FullEnergy Flange), found 3"},
+        BadInputCase{"InputDoubleOutOfRange", "-I", std::nullopt,
+                     std::string(kHeader) + "1e999 1 0 0 7\n",
+                     "bad.txt:2: value '1e999' of branch Energy is out of range for D (double)"},
+        BadInputCase{"InputIntOutOfRange", "-I", std::nullopt,
+                     std::string(kHeader) + "5 1 0 0 2147483648\n",
+                     "bad.txt:2: value '2147483648' of branch Flange is out of range for I "
+                     "(32-bit int)"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A detector file without detectors is a valid one: whole-array results only.
+TEST_F(QelEfficiencyRun, EmptyDetectorFileGivesWholeArrayResults) {
+  dir_.write("bad.txt", "# no detector yet\n");
+  const auto result = run_with("-D", "bad.txt");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string csv = read_file(dir_.path() / "efficiency.csv");
+  EXPECT_EQ(csv.rfind("name,flange,", 0), 0u) << csv;
+  EXPECT_NE(csv.find("Eff,all,"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Eff,3,"), std::string::npos) << csv;
+}
+
+TEST_F(QelEfficiencyRun, ResultsInAMissingFolderFailNamingThePath) {
+  const std::string listing = robustness::folder_listing(dir_.path());
+  expect_failure_leaving_results_whole(
+      run_with("-O", "no-such-folder/efficiency.csv"),
+      "cannot write results file 'no-such-folder/efficiency.csv': cannot create a temporary "
+      "file beside it: No such file or directory",
+      listing);
+}
+
+// Renaming a finished file over /dev/full once replaced the device by a plain
+// file and reported success.
+TEST_F(QelEfficiencyRun, ResultsOnAFullDeviceFailAndKeepTheDevice) {
+  struct stat before {};
+  if (stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode)) GTEST_SKIP() << "no /dev/full";
+  const std::string listing = robustness::folder_listing(dir_.path());
+  expect_failure_leaving_results_whole(
+      run_with("-O", "/dev/full"),
+      "cannot write results file '/dev/full': write: No space left on device", listing);
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/full", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(robustness::folder_listing("/dev").find("full."), std::string::npos)
+      << "a temporary file stayed in /dev";
+}
+
+}  // namespace

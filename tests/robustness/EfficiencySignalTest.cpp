@@ -1,0 +1,55 @@
+// qelefficiency interrupted by SIGINT or SIGTERM while it treats entries: it ends
+// by that signal, and the earlier results file stays whole with no temporary
+// file beside it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "BadFiles.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+using testing_support::read_file;
+
+class QelEfficiencySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
+  testing_support::TempDir dir;
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  dir.write("efficiency.csv", "earlier results\n");
+  {
+    // Enough entries that the loop still runs when the signal arrives.
+    std::ofstream run(dir.path() / "run.txt", std::ios::binary);
+    run << "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+    const std::string block = [] {
+      std::string rows;
+      for (int i = 0; i < 1000; ++i) rows += "5 1 0 0 7\n";
+      return rows;
+    }();
+    for (int i = 0; i < 4000; ++i) run << block;
+  }
+  const std::string listing = robustness::folder_listing(dir.path());
+
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  options.kill_after_signal = GetParam();
+  options.kill_after_output = " Number of Event to be treated : 4000000";
+  const auto result = testing_support::run_program(QELEFFICIENCY_PROGRAM,
+                                                   {"-E", "eff.txt", "-I", "run.txt"}, options);
+
+  EXPECT_EQ(result.signal, GetParam()) << "exit status " << result.exit_status << "\n"
+                                       << result.err;
+  EXPECT_EQ(read_file(dir.path() / "efficiency.csv"), "earlier results\n");
+  EXPECT_EQ(robustness::folder_listing(dir.path()), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QelEfficiencySignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
+
+}  // namespace
