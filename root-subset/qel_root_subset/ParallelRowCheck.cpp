@@ -12,7 +12,8 @@
 namespace qel_root_subset {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// Small, so that the check adds little to the peak memory of the run.
+constexpr std::size_t kBufferSize = std::size_t{128} << 10;
 // Below this many bytes per thread, starting a thread costs more than it saves.
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{8} << 20;
 constexpr unsigned kMostThreads = 8;
