@@ -1,5 +1,9 @@
 #include "TChain.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "qel_root_subset/ParallelRowCheck.h"
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TextTreeFile.h"
 
@@ -7,8 +11,19 @@ namespace {
 
 using qel_root_subset::TextTreeFile;
 
-// Reads every row of an opened tree file, which checks each of them.
+// Reads every row of an opened tree file, which checks each of them. A large
+// file is checked by several threads at once; if they find a problem, the file
+// is read on in line so that the error names the first bad row.
 Long64_t count_entries(TextTreeFile& file) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file.path(), ec);
+  const unsigned threads = ec ? 1 : qel_root_subset::check_threads_for(bytes);
+  if (threads > 1) {
+    if (auto rows = qel_root_subset::count_rows_in_parallel(file.path(), file.position(),
+                                                            file.branches(), threads)) {
+      return *rows;
+    }
+  }
   while (file.read_entry(nullptr)) {
   }
   return file.entries_read();

@@ -22,10 +22,11 @@ void LineReader::close() {
   fd_ = -1;
 }
 
-bool LineReader::open(const std::string& path) {
+bool LineReader::open(const std::string& path, std::uint64_t offset) {
   close();
   path_ = path;
   begin_ = end_ = 0;
+  buffer_offset_ = offset;
   at_eof_ = false;
   line_number_ = 0;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,6 +41,11 @@ bool LineReader::open(const std::string& path) {
     error_ = "cannot open '" + path + "': " + std::strerror(EISDIR);
     return false;
   }
+  if (offset > 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    error_ = "cannot seek in '" + path + "': " + std::strerror(errno);
+    close();
+    return false;
+  }
   error_.clear();
   return true;
 }
@@ -48,6 +54,7 @@ bool LineReader::open(const std::string& path) {
 void LineReader::fill() {
   const std::size_t rest = end_ - begin_;
   if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
+  buffer_offset_ += begin_;
   begin_ = 0;
   end_ = rest;
   if (end_ == buffer_.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +20,18 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens `path` (closing any earlier file); false with error() set when it
-  // cannot be opened.
-  bool open(const std::string& path);
+  // Opens `path` (closing any earlier file) to read from byte `offset`; false
+  // with error() set when it cannot be opened.
+  bool open(const std::string& path, std::uint64_t offset = 0);
   const std::string& error() const { return error_; }
 
   // The next line without its '\n', valid until the next call; false at the end
   // of the file. Throws TextTreeError when reading fails or a line is too long.
   bool next_line(std::string_view& line);
-  // Number of the line last returned, from 1.
+  // Number of the line last returned, from 1 (counted from the opening offset).
   long line_number() const { return line_number_; }
+  // File offset of the first byte not yet returned.
+  std::uint64_t position() const { return buffer_offset_ + begin_; }
 
  private:
   void close();
@@ -38,8 +41,9 @@ class LineReader {
   std::string error_;
   int fd_ = -1;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;  // first unread byte
-  std::size_t end_ = 0;    // end of the bytes read
+  std::uint64_t buffer_offset_ = 0;  // file offset of buffer_[0]
+  std::size_t begin_ = 0;            // first unread byte
+  std::size_t end_ = 0;              // end of the bytes read
   bool at_eof_ = false;
   long line_number_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class TextTreeFile {
   // Entries read since open().
   long long entries_read() const { return entries_read_; }
   long line_number() const { return lines_.line_number(); }
+  // File offset of the first byte after what was read: after open(), where the
+  // rows start.
+  std::uint64_t position() const { return lines_.position(); }
 
  private:
   LineReader lines_;

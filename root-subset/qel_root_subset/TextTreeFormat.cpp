@@ -75,68 +75,88 @@ const char* kind_of(char type) {
   }
 }
 
-// from_chars takes no '+'; written numbers may carry one.
-std::string_view without_plus(std::string_view token) {
-  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-') {
-    token.remove_prefix(1);
-  }
-  return token;
+// The result of converting the value that starts at a row position.
+struct ValueResult {
+  std::errc ec;
+  const char* ptr;  // first byte not converted
+};
+
+// from_chars takes no '+'; written numbers may carry one. Skips a '+' that starts
+// a value of more than one byte, unless another sign follows it.
+const char* without_plus(const char* p, const char* end) {
+  if (*p == '+' && end - p > 1 && !is_blank(p[1]) && p[1] != '+' && p[1] != '-') ++p;
+  return p;
 }
 
+// Converts the number starting at p, straight over the row: from_chars stops at
+// the first byte that cannot belong to a number, and a blank never can, so it
+// reads the same bytes as it would over the value alone.
 template <typename Number>
-std::errc parse_number(std::string_view token, Number& out) {
-  token = without_plus(token);
-  const char* end = token.data() + token.size();
+ValueResult parse_number(const char* p, const char* end, Number& out) {
+  p = without_plus(p, end);
   std::from_chars_result result;
   if constexpr (std::is_floating_point_v<Number>) {
-    result = std::from_chars(token.data(), end, out, std::chars_format::general);
+    result = std::from_chars(p, end, out, std::chars_format::general);
   } else {
-    result = std::from_chars(token.data(), end, out, 10);
+    result = std::from_chars(p, end, out, 10);
   }
-  if (result.ec == std::errc() && result.ptr != end) return std::errc::invalid_argument;
-  return result.ec;
+  return {result.ec, result.ptr};
 }
 
 template <typename Narrow, typename Wide>
-std::errc parse_narrow(std::string_view token, Narrow& out) {
+ValueResult parse_narrow(const char* p, const char* end, Narrow& out) {
   Wide wide{};
-  std::errc ec = parse_number(token, wide);
-  if (ec != std::errc()) return ec;
+  ValueResult result = parse_number(p, end, wide);
+  // A value not ended where the number stops is not a number at all, whatever its size.
+  if (result.ec != std::errc() || (result.ptr != end && !is_blank(*result.ptr))) return result;
   if (wide < std::numeric_limits<Narrow>::min() || wide > std::numeric_limits<Narrow>::max()) {
-    return std::errc::result_out_of_range;
+    result.ec = std::errc::result_out_of_range;
+    return result;
   }
   out = static_cast<Narrow>(wide);
-  return std::errc();
+  return result;
 }
 
-// Parses `token` as a value of `type` into `slot`.
-std::errc parse_value(std::string_view token, char type, Slot& slot) {
+// Converts the value of `type` starting at p (not blank) into `slot`. The value
+// is well formed when ec is clear and ptr ends it (at `end` or a blank).
+ValueResult parse_value(const char* p, const char* end, char type, Slot& slot) {
   switch (type) {
     case 'D':
-      return parse_number(token, slot.d);
+      return parse_number(p, end, slot.d);
     case 'F':
-      return parse_number(token, slot.f);
+      return parse_number(p, end, slot.f);
     case 'I':
-      return parse_number(token, slot.i);
+      return parse_number(p, end, slot.i);
     case 'i':
-      return parse_number(token, slot.ui);
+      return parse_number(p, end, slot.ui);
     case 'L':
-      return parse_number(token, slot.l);
+      return parse_number(p, end, slot.l);
     case 'l':
-      return parse_number(token, slot.ul);
+      return parse_number(p, end, slot.ul);
     case 'S':
-      return parse_narrow<short, int>(token, slot.s);
+      return parse_narrow<short, int>(p, end, slot.s);
     case 's':
-      return parse_narrow<unsigned short, unsigned int>(token, slot.us);
+      return parse_narrow<unsigned short, unsigned int>(p, end, slot.us);
     case 'O':
-      if (token.size() == 1 && (token[0] == '0' || token[0] == '1')) {
-        slot.o = token[0] == '1';
-        return std::errc();
+      if (*p == '0' || *p == '1') {
+        slot.o = *p == '1';
+        return {std::errc(), p + 1};
       }
-      return std::errc::invalid_argument;
-    default:  // C: any blank-free token
-      return std::errc();
+      return {std::errc::invalid_argument, p};
+    default:  // C: any blank-free value
+      while (p != end && !is_blank(*p)) ++p;
+      return {std::errc(), p};
   }
+}
+
+const char* skip_blanks(const char* p, const char* end) {
+  while (p != end && is_blank(*p)) ++p;
+  return p;
+}
+
+const char* skip_value(const char* p, const char* end) {
+  while (p != end && !is_blank(*p)) ++p;
+  return p;
 }
 
 std::string count_error(const std::vector<Branch>& branches, std::size_t found) {
@@ -228,30 +248,32 @@ bool parse_row(std::string_view line, const std::vector<Branch>& branches, Slot*
                std::string& error) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  std::size_t found = 0;
   Slot scratch;
-  for (;;) {
-    while (p != end && is_blank(*p)) ++p;
-    if (p == end) break;
-    const char* token_end = p;
-    while (token_end != end && !is_blank(*token_end)) ++token_end;
-    const std::string_view token(p, static_cast<std::size_t>(token_end - p));
-    p = token_end;
-    if (found < branches.size()) {
-      const Branch& branch = branches[found];
-      const std::errc ec = parse_value(token, branch.type, values ? values[found] : scratch);
-      if (ec != std::errc()) {
-        error = value_error(token, branch, ec);
-        return false;
-      }
+  // One pass: each value is converted where it starts, and the byte after it
+  // must end it. The value's text is only looked for to word an error.
+  for (std::size_t found = 0; found < branches.size(); ++found) {
+    p = skip_blanks(p, end);
+    if (p == end) {
+      error = count_error(branches, found);
+      return false;
     }
-    ++found;
+    const Branch& branch = branches[found];
+    const ValueResult result =
+        parse_value(p, end, branch.type, values != nullptr ? values[found] : scratch);
+    if (result.ec != std::errc() || (result.ptr != end && !is_blank(*result.ptr))) {
+      const std::errc ec = result.ec != std::errc() ? result.ec : std::errc::invalid_argument;
+      const std::string_view token(p, static_cast<std::size_t>(skip_value(p, end) - p));
+      error = value_error(token, branch, ec);
+      return false;
+    }
+    p = result.ptr;
   }
-  if (found != branches.size()) {
-    error = count_error(branches, found);
-    return false;
-  }
-  return true;
+  p = skip_blanks(p, end);
+  if (p == end) return true;
+  std::size_t found = branches.size();
+  for (; p != end; p = skip_blanks(skip_value(p, end), end)) ++found;
+  error = count_error(branches, found);
+  return false;
 }
 
 }  // namespace qel_root_subset

@@ -118,6 +118,11 @@ TEST(RowParsing, ReportsEachKindOfMalformedRow) {
       {{{"n", 'I'}},
        std::string(100, 'z'),
        "value '" + std::string(40, 'z') + "...' (100 bytes) of branch n is not an integer (I)"},
+      // A value is judged whole, not by the number at its start.
+      {{{"s", 'S'}}, "70000x", "value '70000x' of branch s is not an integer (S)"},
+      {{{"d", 'D'}}, "1e999x", "value '1e999x' of branch d is out of range for D (double)"},
+      {{{"d", 'D'}}, "+ 1", "value '+' of branch d is not a number (D)"},
+      {{{"o", 'O'}}, "01", "value '01' of branch o is not a boolean, 0 or 1 (O)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
