@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "qel_root_subset/LineReader.h"
@@ -78,7 +79,13 @@ std::optional<long long> count_rows_in_parallel(const std::string& path, std::ui
   };
   std::vector<std::thread> workers;
   workers.reserve(threads - 1);
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(run, i);
+  try {
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(run, i);
+  } catch (const std::system_error&) {
+    // No thread to be had: the ranges never started stay not ok, and the caller
+    // checks the file on one thread instead.
+    failed.store(true);
+  }
   run(0);
   for (auto& worker : workers) worker.join();
 
