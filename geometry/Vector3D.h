@@ -9,32 +9,30 @@
 class Vector3D {
  public:
   Vector3D() = default;
-  Vector3D(double x, double y, double z) : x_(x), y_(y), z_(z) {}
+  Vector3D(double x, double y, double z) : x(x), y(y), z(z) {}
 
-  double norm() const { return std::sqrt((x_ * x_ + y_ * y_) + z_ * z_); }
+  double norm() const { return std::sqrt((x * x + y * y) + z * z); }
 
-  double scalarp(const Vector3D& other) const {
-    return (x_ * other.x_ + y_ * other.y_) + z_ * other.z_;
-  }
+  double scalarp(const Vector3D& other) const { return (x * other.x + y * other.y) + z * other.z; }
 
   // Right-handed: a positive angle turns +y towards +z.
   void rotateAroundX(double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    const double y = y_ * c - z_ * s;
-    const double z = y_ * s + z_ * c;
-    y_ = y;
-    z_ = z;
+    const double new_y = y * c - z * s;
+    const double new_z = y * s + z * c;
+    y = new_y;
+    z = new_z;
   }
 
   // Right-handed: a positive angle turns +z towards +x.
   void rotateAroundY(double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    const double x = x_ * c + z_ * s;
-    const double z = z_ * c - x_ * s;
-    x_ = x;
-    z_ = z;
+    const double new_x = x * c + z * s;
+    const double new_z = z * c - x * s;
+    x = new_x;
+    z = new_z;
   }
 
   // About the fixed x axis first, then about the fixed y axis.
@@ -51,19 +49,19 @@ class Vector3D {
   }
 
   Vector3D operator-(const Vector3D& other) const {
-    return Vector3D(x_ - other.x_, y_ - other.y_, z_ - other.z_);
+    return Vector3D(x - other.x, y - other.y, z - other.z);
   }
 
   void print() {
-    std::cout << "Vector coordinates: (" << x_ << ", " << y_ << ", " << z_ << ")" << std::endl;
+    std::cout << "Vector coordinates: (" << x << ", " << y << ", " << z << ")" << std::endl;
   }
 
-  double X() { return x_; }
-  double Y() { return y_; }
-  double Z() { return z_; }
+  double X() { return x; }
+  double Y() { return y; }
+  double Z() { return z; }
 
  private:
-  double x_ = 0.0;
-  double y_ = 0.0;
-  double z_ = 0.0;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
 };
