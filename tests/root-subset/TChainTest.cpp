@@ -4,23 +4,13 @@
 
 #include <string>
 
+#include "ErrorOf.h"
 #include "TempDir.h"
 #include "qel_root_subset/TextTreeError.h"
 
 namespace {
 
 using qel_root_subset::TextTreeError;
-
-// The what() of the TextTreeError that `action` throws; empty when none.
-template <typename Action>
-std::string error_of(Action action) {
-  try {
-    action();
-  } catch (const TextTreeError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(TChain, CountsTheEntriesOfAllFilesHoweverTheyWereAdded) {
   testing_support::TempDir dir;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorOf.h"
 #include "TChain.h"
 #include "TTreeReaderValue.h"
 #include "TempDir.h"
@@ -174,17 +175,6 @@ TEST(TTreeReader, ReportsNoTreeForAMissingTree) {
   TTreeReader reader(nullptr);
   EXPECT_FALSE(reader.Next());
   EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryNoTree);
-}
-
-// The what() of the TextTreeError that `action` throws; empty when none.
-template <typename Action>
-std::string error_of(Action action) {
-  try {
-    action();
-  } catch (const TextTreeError& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(TTreeReader, ThrowsWhenAFileDoesNotHoldItsTrustedEntries) {
