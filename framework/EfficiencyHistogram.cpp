@@ -11,26 +11,28 @@ namespace qel {
 EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges)
     : definition_(std::move(definition)),
       flanges_(std::move(flanges)),
+      bins_per_unit_(definition_.bins / (definition_.high - definition_.low)),
       total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
       passed_(total_.size(), 0),
       passed_by_flange_(flanges_.size(), std::vector<std::uint64_t>(total_.size(), 0)) {
+  const int bins = definition_.bins;
+  edges_.reserve(static_cast<std::size_t>(bins) + 1);
+  for (int i = 0; i < bins; ++i)
+    edges_.push_back(definition_.low + (definition_.high - definition_.low) * i / bins);
+  edges_.push_back(definition_.high);
   flange_index_.fill(-1);
   for (std::size_t i = 0; i < flanges_.size(); ++i)
     flange_index_[flanges_[i]] = static_cast<int>(i);
-}
-
-double EfficiencyHistogram::edge(int i) const {
-  if (i >= definition_.bins) return definition_.high;
-  return definition_.low + (definition_.high - definition_.low) * i / definition_.bins;
 }
 
 std::size_t EfficiencyHistogram::slot_of(double x) const {
   const int bins = definition_.bins;
   if (x < definition_.low) return 0;
   if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
-  int bin = static_cast<int>((x - definition_.low) / (definition_.high - definition_.low) * bins);
+  int bin = static_cast<int>((x - definition_.low) * bins_per_unit_);
   if (bin >= bins) bin = bins - 1;
   // Rounding may put x one bin off the edges written in the results; follow the edges.
+  // (x is inside [low, high) here, so the estimate is within one bin of the truth.)
   if (bin > 0 && x < edge(bin)) --bin;
   if (bin + 1 < bins && x >= edge(bin + 1)) ++bin;
   return static_cast<std::size_t>(bin) + 1;

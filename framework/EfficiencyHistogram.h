@@ -24,7 +24,7 @@ class EfficiencyHistogram {
   // The slot of x, between 0 and bins + 1.
   std::size_t slot_of(double x) const;
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
-  double edge(int i) const;
+  double edge(int i) const { return edges_[static_cast<std::size_t>(i)]; }
 
   // Counts one entry; `flange` is ignored when it is not a listed one.
   void fill(double x, bool passed, int flange) {
@@ -43,6 +43,8 @@ class EfficiencyHistogram {
  private:
   EfficiencyDefinition definition_;
   std::vector<int> flanges_;
+  std::vector<double> edges_;  // bins + 1 edges, the ones written in the results
+  double bins_per_unit_;       // bins / (high - low)
   std::array<int, kLastFlange + 1> flange_index_;
   std::vector<std::uint64_t> total_;
   std::vector<std::uint64_t> passed_;
