@@ -19,8 +19,25 @@ namespace {
 
 constexpr const char* kFlangeBranch = "Flange";
 
-void add_once(std::vector<std::string>& names, const std::string& name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+// The distinct branches that the definitions read (x branches as double, passed
+// branches as int) and, per definition, the index of each of its two branches.
+struct BranchNames {
+  std::vector<std::string> doubles;
+  std::vector<std::string> ints;
+  std::vector<std::pair<std::size_t, std::size_t>> of_definition;
+};
+
+BranchNames branch_names(const std::vector<qel::EfficiencyDefinition>& definitions) {
+  const auto index_of = [](std::vector<std::string>& names, const std::string& name) {
+    auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) found = names.insert(names.end(), name);
+    return static_cast<std::size_t>(found - names.begin());
+  };
+  BranchNames names;
+  for (const auto& d : definitions)
+    names.of_definition.emplace_back(index_of(names.doubles, d.x_branch),
+                                     index_of(names.ints, d.passed_branch));
+  return names;
 }
 
 template <typename T>
@@ -60,14 +77,10 @@ void DetectorManager::ReadEfficiencyFile(std::string path) {
 
 void DetectorManager::InitializeRootInput() {
   const QelOptionManager& options = *QelOptionManager::getInstance();
-  std::vector<std::string> doubles, ints;
-  for (const auto& d : definitions_) {
-    add_once(doubles, d.x_branch);
-    add_once(ints, d.passed_branch);
-  }
+  const BranchNames branches = branch_names(definitions_);
   RootInput& input = *RootInput::getInstance();
-  input.Open(options.InputFiles, options.TreeName, options.FirstEntry, doubles, ints,
-             detectors_.empty() ? "" : kFlangeBranch);
+  input.Open(options.InputFiles, options.TreeName, options.FirstEntry, branches.doubles,
+             branches.ints, detectors_.empty() ? "" : kFlangeBranch);
   flange_branch_ = input.HasOptionalBranch();
 }
 
@@ -87,19 +100,12 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   histograms.clear();
   histograms.reserve(definitions_.size());  // the bindings point into it
   values_ = std::make_unique<Values>();
-  std::vector<std::string> doubles, ints;
-  const auto value_index = [](std::vector<std::string>& names, const std::string& name) {
-    add_once(names, name);
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-  };
-  std::vector<std::pair<std::size_t, std::size_t>> slots;
-  for (const auto& d : definitions_) {
-    histograms.emplace_back(d, flanges);
-    slots.emplace_back(value_index(doubles, d.x_branch), value_index(ints, d.passed_branch));
-  }
-  for (const auto& name : doubles)
+  for (const auto& d : definitions_) histograms.emplace_back(d, flanges);
+  const BranchNames branches = branch_names(definitions_);
+  const auto& slots = branches.of_definition;
+  for (const auto& name : branches.doubles)
     values_->doubles.push_back(std::make_unique<TTreeReaderValue<double>>(*reader_, name.c_str()));
-  for (const auto& name : ints)
+  for (const auto& name : branches.ints)
     values_->ints.push_back(std::make_unique<TTreeReaderValue<int>>(*reader_, name.c_str()));
   if (!flanges.empty())
     values_->flange = std::make_unique<TTreeReaderValue<int>>(*reader_, kFlangeBranch);
