@@ -12,12 +12,17 @@ namespace {
 
 using testing_support::TempDir;
 
-TEST(ReadingStatus, EndOfChainAndStopAtCountAreFine) {
-  TempDir dir;
-  const auto file = dir.write("run.txt", "Energy/D\n1\n2\n");
-  TChain chain("T");
-  chain.Add(file.c_str());
-  TTreeReader reader(&chain);
+// A chain of one text tree with two entries of a double branch Energy.
+class ReadingStatus : public ::testing::Test {
+ protected:
+  void SetUp() override { chain_.Add(dir_.write("run.txt", "Energy/D\n1\n2\n").c_str()); }
+
+  TempDir dir_;
+  TChain chain_{"T"};
+};
+
+TEST_F(ReadingStatus, EndOfChainAndStopAtCountAreFine) {
+  TTreeReader reader(&chain_);
   TTreeReaderValue<double> energy(reader, "Energy");
   ASSERT_TRUE(reader.Next());
   EXPECT_NO_THROW(qel::check_reading_finished(reader));  // stopped at a count
@@ -26,12 +31,8 @@ TEST(ReadingStatus, EndOfChainAndStopAtCountAreFine) {
   EXPECT_NO_THROW(qel::check_reading_finished(reader));  // end of the chain
 }
 
-TEST(ReadingStatus, AReadThatFailedMidwayIsAnError) {
-  TempDir dir;
-  const auto file = dir.write("run.txt", "Energy/D\n1\n2\n");
-  TChain chain("T");
-  chain.Add(file.c_str());
-  TTreeReader reader(&chain);
+TEST_F(ReadingStatus, AReadThatFailedMidwayIsAnError) {
+  TTreeReader reader(&chain_);
   TTreeReaderValue<int> wrong_type(reader, "Energy");
   EXPECT_FALSE(reader.Next());
   EXPECT_THROW(qel::check_reading_finished(reader), qel::Error);
