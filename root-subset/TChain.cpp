@@ -1,59 +1,77 @@
 #include "TChain.h"
 
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+#include <fnmatch.h>
 
-#include "qel_root_subset/ParallelRowCheck.h"
+#include <algorithm>
+
 #include "qel_root_subset/TextTreeError.h"
-#include "qel_root_subset/TextTreeFile.h"
+#include "qel_root_subset/TreeSource.h"
 
 namespace {
 
-using qel_root_subset::TextTreeFile;
+bool has_wildcard(const std::string& text) {
+  return text.find_first_of("*?[") != std::string::npos;
+}
 
-// Reads every row of an opened tree file, which checks each of them. A large
-// file is checked by several threads at once; if they find a problem, the file
-// is read on in line so that the error names the first bad row.
-Long64_t count_entries(TextTreeFile& file) {
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(file.path(), ec);
-  const unsigned threads = ec ? 1 : qel_root_subset::check_threads_for(bytes);
-  if (threads > 1) {
-    if (auto rows = qel_root_subset::count_rows_in_parallel(file.path(), file.position(),
-                                                            file.branches(), threads)) {
-      return *rows;
-    }
+// The files of the folder part of `pattern` whose names match its last part,
+// sorted; ROOT expands wildcards in the last part only.
+std::vector<std::string> expand(const std::string& pattern) {
+  const auto slash = pattern.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::fnmatch(last.c_str(), name.c_str(), FNM_PERIOD) == 0) names.push_back(folder + name);
   }
-  while (file.read_entry(nullptr)) {
-  }
-  return file.entries_read();
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
 
-TChain::TChain(const char* name, const char* /*title*/) : name_(name != nullptr ? name : "") {}
+TChain::TChain(const char* name, const char* title)
+    : TTree(name != nullptr ? name : "", title != nullptr ? title : "", 0) {}
 
 TChain::~TChain() = default;
 
 Int_t TChain::Add(const char* name, Long64_t nentries) {
   if (name == nullptr || *name == '\0') return 0;
-  // Wildcards are not expanded: the name is taken as one file.
+  const std::string text = name;
+  const auto slash = text.rfind('/');
+  if (!has_wildcard(slash == std::string::npos ? text : text.substr(slash + 1)))
+    return AddFile(text, nentries);
+  Int_t added = 0;
+  for (const auto& path : expand(text)) added += AddFile(path, nentries);
+  return added;
+}
+
+Int_t TChain::AddFile(const std::string& path, Long64_t nentries) {
   if (nentries <= 0) {
-    TextTreeFile file;
-    if (!file.open(name) || !file.has_tree()) return 0;
-    files_.push_back(File{name, count_entries(file)});
-  } else {
-    files_.push_back(File{name, nentries == kMaxEntries ? -1 : nentries});
+    const Long64_t entries = qel_root_subset::count_tree_entries(path, name_);
+    if (entries < 0) return 0;
+    // ROOT keeps no tree without entries, yet counts the file as added.
+    if (entries > 0) files_.push_back(File{path, entries});
+    return 1;
   }
+  files_.push_back(File{path, nentries == kMaxEntries ? -1 : nentries});
   return 1;
 }
 
 Long64_t TChain::EntriesOfFile(std::size_t index) const {
   File& file = files_[index];
   if (file.entries < 0) {
-    TextTreeFile reader;
-    reader.open_tree(file.path, name_);
-    file.entries = count_entries(reader);
+    const Long64_t entries = qel_root_subset::count_tree_entries(file.path, name_);
+    if (entries < 0) {
+      throw qel_root_subset::TextTreeError(file.path + ": cannot be opened as a tree '" + name_ +
+                                           "'");
+    }
+    file.entries = entries;
   }
   return file.entries;
 }
@@ -62,4 +80,48 @@ Long64_t TChain::GetEntries() const {
   Long64_t total = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) total += EntriesOfFile(i);
   return total;
+}
+
+TTree* TChain::GetTree() const {
+  return source_ ? &source_->tree() : nullptr;
+}
+
+Long64_t TChain::LoadTree(Long64_t entry) {
+  if (entry < 0) return -2;
+  if (source_ && entry >= tree_offset_ && entry < tree_offset_ + source_->tree().GetEntries())
+    return entry - tree_offset_;
+  Long64_t begin = 0;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const Long64_t entries = EntriesOfFile(i);
+    if (entry < begin + entries) {
+      source_.reset();  // stays so if opening throws
+      tree_number_ = -1;
+      source_ = qel_root_subset::open_tree_source(files_[i].path, name_, entries);
+      tree_number_ = static_cast<Int_t>(i);
+      tree_offset_ = begin;
+      ++load_count_;
+      return entry - begin;
+    }
+    begin += entries;
+  }
+  return -2;
+}
+
+void TChain::LoadFirstTreeIfNone() {
+  if (!source_ && !files_.empty()) LoadTree(0);
+}
+
+TBranch* TChain::GetBranch(const char* name) {
+  LoadFirstTreeIfNone();
+  return source_ ? source_->tree().GetBranch(name) : nullptr;
+}
+
+TLeaf* TChain::GetLeaf(const char* name) {
+  LoadFirstTreeIfNone();
+  return source_ ? source_->tree().GetLeaf(name) : nullptr;
+}
+
+TObjArray* TChain::GetListOfBranches() {
+  LoadFirstTreeIfNone();
+  return source_ ? source_->tree().GetListOfBranches() : TTree::GetListOfBranches();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,17 +8,20 @@
 #include "TTree.h"
 
 namespace qel_root_subset {
-class ChainCursor;
+class TreeSource;
 }
 
-// A chain of trees of one name, one tree per file. The files are text trees
-// (ROOT's TTree::ReadFile format); a text file carries no tree name, so every
-// file whose first line is a branch description holds a tree of the chain's name.
+// A chain of trees of one name, one tree per file. Each file is a ROOT file or
+// a text tree (ROOT's TTree::ReadFile format), told apart by its content; one
+// chain may hold both. In a ROOT file the tree is found by the chain's name in
+// the top directory, or by a path into subdirectories ("dir/sub/tree"); a text
+// file carries no tree name, so every text file whose first line is a branch
+// description holds a tree of the chain's name.
 //
-// Where ROOT prints an error and goes on, this subset throws
-// qel_root_subset::TextTreeError (a std::runtime_error) naming the file and line:
-// a malformed row, or a file that cannot be read when its entries are counted or
-// read. See qel_root_subset/TextTreeError.h.
+// Where ROOT prints an error and goes on, this subset throws a
+// std::runtime_error naming the file (TextTreeError with the line of a
+// malformed row, RootFileError with the offset of a damaged record), so that a
+// bad file never passes for a short one.
 class TChain : public TTree {
  public:
   TChain(const char* name, const char* title = "");
@@ -25,32 +29,53 @@ class TChain : public TTree {
   TChain(const TChain&) = delete;
   TChain& operator=(const TChain&) = delete;
 
-  // Appends one file and returns the number of files added (0 or 1). A name is
-  // taken as one file: shell wildcards are not expanded. With nentries <= 0 the
-  // file is opened at once and every row is checked; a file that cannot be
-  // opened or holds no tree is not added. A positive nentries below kMaxEntries
-  // is trusted; with kMaxEntries the entries are counted by GetEntries().
+  // Appends the file `name`, or every file matching the shell wildcards (* ? [)
+  // of its last path part, in name order, and returns the number of files
+  // matched. With nentries <= 0 each file is opened at once (its rows checked
+  // for a text tree, its tree's header read for a ROOT file); a file that
+  // cannot be opened or holds no such tree is not added and not counted, and a
+  // tree without entries is not added (as ROOT does) but counted. A positive
+  // nentries below kMaxEntries is trusted; with kMaxEntries the entries are
+  // counted by GetEntries().
   virtual Int_t Add(const char* name, Long64_t nentries = kMaxEntries);
 
-  // The entries of all files; counts (and checks) the files not counted yet.
-  Long64_t GetEntries() const;
-  const char* GetName() const { return name_.c_str(); }
+  // The entries of all files; counts the files not counted yet.
+  Long64_t GetEntries() const override;
   Int_t GetNtrees() const { return static_cast<Int_t>(files_.size()); }
-  // Index of the file that holds the entry last loaded by a reader; -1 before any.
+  // Index of the file whose tree was loaded last; -1 before any.
   Int_t GetTreeNumber() const { return tree_number_; }
+  // The tree loaded last, or nullptr.
+  TTree* GetTree() const;
+  // Loads the tree that holds `entry` (counted over the chain) and returns the
+  // entry's number within it; negative when the chain has no such entry.
+  Long64_t LoadTree(Long64_t entry) override;
+  // From the tree loaded last; before any, the first tree is loaded.
+  TBranch* GetBranch(const char* name) override;
+  TLeaf* GetLeaf(const char* name) override;
+  TObjArray* GetListOfBranches() override;
+  const char* ClassName() const override { return "TChain"; }
+
+  // For the subset's reader: the source of the tree loaded last, the first
+  // chain entry of that tree, and a number that changes whenever another tree
+  // is loaded.
+  qel_root_subset::TreeSource* CurrentSource() const { return source_.get(); }
+  Long64_t CurrentTreeOffset() const { return tree_offset_; }
+  unsigned long long LoadCount() const { return load_count_; }
 
  private:
-  friend class qel_root_subset::ChainCursor;
-
   struct File {
     std::string path;
     Long64_t entries;  // negative: not counted yet
   };
 
+  Int_t AddFile(const std::string& path, Long64_t nentries);
   // The entries of file `index`, counting them on first use.
   Long64_t EntriesOfFile(std::size_t index) const;
+  void LoadFirstTreeIfNone();
 
-  std::string name_;
   mutable std::vector<File> files_;
+  std::unique_ptr<qel_root_subset::TreeSource> source_;
   Int_t tree_number_ = -1;
+  Long64_t tree_offset_ = 0;
+  unsigned long long load_count_ = 0;
 };

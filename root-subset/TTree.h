@@ -1,15 +1,44 @@
 #pragma once
 
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Rtypes.h"
+#include "TBranch.h"
+#include "TObjArray.h"
+#include "TObject.h"
 
-// Base of TChain, so that a chain can be handed to TTreeReader(TTree*). The
-// only trees this subset knows are chains of text trees.
-class TTree {
+// One tree of one file as a caller can ask about it: its name, its entries, its
+// branches and their leaves. TChain is a TTree too, so that a chain can be
+// handed to TTreeReader(TTree*); its GetTree() is the tree of the file loaded
+// last.
+class TTree : public TNamed {
  public:
   // Default of TChain::Add: the file's number of entries is not known yet.
   static constexpr Long64_t kMaxEntries = std::numeric_limits<Long64_t>::max();
 
-  virtual ~TTree() = default;
+  TTree() = default;
+  TTree(std::string name, std::string title, Long64_t entries);
+  TTree(const TTree&) = delete;
+  TTree& operator=(const TTree&) = delete;
+
+  virtual Long64_t GetEntries() const { return entries_; }
+  // The top-level branch `name`, or a sub-branch of that name; nullptr if none.
+  virtual TBranch* GetBranch(const char* name);
+  // The leaf `name` (or "branch.leaf"), else the only leaf of branch `name`.
+  virtual TLeaf* GetLeaf(const char* name);
+  virtual TObjArray* GetListOfBranches() { return &branch_list_; }
+  // A tree of one file holds every entry from 0 to GetEntries()-1.
+  virtual Long64_t LoadTree(Long64_t entry) { return entry >= 0 && entry < entries_ ? entry : -2; }
+  const char* ClassName() const override { return "TTree"; }
+
+  // Builds the tree: adds a top-level branch it owns.
+  TBranch* AddBranch(std::unique_ptr<TBranch> branch);
+
+ private:
+  Long64_t entries_ = 0;
+  std::vector<std::unique_ptr<TBranch>> branches_;
+  TObjArray branch_list_;
 };

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "TChain.h"
-#include "qel_root_subset/ChainCursor.h"
 #include "qel_root_subset/ReaderValueBase.h"
+#include "qel_root_subset/TreeSource.h"
 
 using qel_root_subset::ReaderValueBase;
 
-TTreeReader::TTreeReader(TTree* tree) : chain_(dynamic_cast<TChain*>(tree)) {
-  if (chain_ != nullptr) cursor_ = std::make_unique<qel_root_subset::ChainCursor>(*chain_);
-}
+TTreeReader::TTreeReader(TTree* tree) : chain_(dynamic_cast<TChain*>(tree)) {}
 
 TTreeReader::~TTreeReader() {
   for (ReaderValueBase* value : values_) {
@@ -30,22 +28,15 @@ void TTreeReader::Unregister(ReaderValueBase* value) {
 }
 
 void TTreeReader::ResolveValues() {
+  qel_root_subset::TreeSource& source = *chain_->CurrentSource();
+  source.clear_bindings();
   values_ok_ = true;
-  const auto& branches = cursor_->branches();
-  auto& slots = cursor_->slots();
   for (ReaderValueBase* value : values_) {
-    value->address_ = nullptr;
-    for (std::size_t i = 0; i < branches.size(); ++i) {
-      if (branches[i].name == value->branch_) {
-        if (branches[i].type == value->type_) {
-          value->address_ = qel_root_subset::slot_address(slots[i], branches[i].type);
-        }
-        break;
-      }
-    }
+    value->address_ = source.bind(value->branch_, value->type_);
     if (value->address_ == nullptr) values_ok_ = false;
   }
   values_resolved_ = true;
+  resolved_load_ = chain_->LoadCount();
 }
 
 TTreeReader::EEntryStatus TTreeReader::SetEntriesRange(Long64_t beginEntry, Long64_t endEntry) {
@@ -55,21 +46,21 @@ TTreeReader::EEntryStatus TTreeReader::SetEntriesRange(Long64_t beginEntry, Long
   // instead of starting over from entry 0.
   end_entry_ = endEntry > beginEntry ? endEntry : -1;
   current_entry_ = beginEntry - 1;
-  return beginEntry < cursor_->total_entries() ? kEntryValid : kEntryNotFound;
+  return beginEntry < chain_->GetEntries() ? kEntryValid : kEntryNotFound;
 }
 
 TTreeReader::EEntryStatus TTreeReader::SetEntryBase(Long64_t entry, Bool_t local) {
   if (chain_ == nullptr) return status_ = kEntryNoTree;
-  if (local) entry += cursor_->file_begin();
+  if (local) entry += chain_->CurrentTreeOffset();
   if (end_entry_ >= 0 && entry >= end_entry_) return status_ = kEntryBeyondEnd;
   // Reported if a file of the chain throws on the way.
   status_ = kEntryChainFileError;
-  Int_t file = -1;
-  Long64_t local_entry = 0;
-  if (entry < 0 || !cursor_->locate(entry, file, local_entry)) return status_ = kEntryNotFound;
-  if (cursor_->enter(file) || !values_resolved_) ResolveValues();
-  if (!values_ok_) return status_ = kEntryBadReader;
-  cursor_->read(local_entry);
+  if (entry < 0) return status_ = kEntryNotFound;
+  const Long64_t local_entry = chain_->LoadTree(entry);
+  if (local_entry < 0) return status_ = kEntryNotFound;
+  if (!values_resolved_ || resolved_load_ != chain_->LoadCount()) ResolveValues();
+  if (!values_ok_) return status_ = kEntryDictionaryError;
+  chain_->CurrentSource()->read(local_entry);
   current_entry_ = entry;
   return status_ = kEntryValid;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "Rtypes.h"
@@ -8,11 +7,13 @@
 
 class TChain;
 namespace qel_root_subset {
-class ChainCursor;
 class ReaderValueBase;
 }  // namespace qel_root_subset
 
 // Reads the entries of a chain one at a time into its TTreeReaderValue objects.
+// A value whose branch is missing, of another type, or not one value per entry
+// fails its set-up when an entry is loaded: the status is then
+// kEntryDictionaryError, as in ROOT 6.22 to 6.30.
 class TTreeReader {
  public:
   enum EEntryStatus {
@@ -52,13 +53,13 @@ class TTreeReader {
 
   void Register(qel_root_subset::ReaderValueBase* value);
   void Unregister(qel_root_subset::ReaderValueBase* value);
-  // Points every value at its branch's slot in the current file.
+  // Points every value at its branch's value in the chain's current tree.
   void ResolveValues();
 
   TChain* chain_;
-  std::unique_ptr<qel_root_subset::ChainCursor> cursor_;
   std::vector<qel_root_subset::ReaderValueBase*> values_;
   bool values_resolved_ = false;
+  unsigned long long resolved_load_ = 0;  // the chain's LoadCount() when resolved
   bool values_ok_ = false;
   Long64_t current_entry_ = -1;
   Long64_t end_entry_ = -1;  // -1: no end set

@@ -5,9 +5,9 @@
 #include "qel_root_subset/ReaderValueBase.h"
 
 // The value of one branch in the entry on which the reader stands. T must be
-// the branch's own type (D double, F float, I int, i unsigned int, L long long,
-// l unsigned long long, S short, s unsigned short, O bool); otherwise, or when
-// the branch is missing, the reader's next read reports kEntryBadReader and
+// the branch's own type (char, unsigned char, short, unsigned short, int, unsigned
+// int, long long, unsigned long long, float, double, bool); otherwise, or when
+// the branch is missing, the reader's next read reports kEntryDictionaryError and
 // Get() returns nullptr.
 template <typename T>
 class TTreeReaderValue : public qel_root_subset::ReaderValueBase {

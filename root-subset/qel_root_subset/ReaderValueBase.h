@@ -10,10 +10,14 @@ namespace qel_root_subset {
 template <typename T>
 struct UnsupportedValueType : std::false_type {};
 
-// The text tree type letter of the branches a TTreeReaderValue<T> reads.
+// The type letter of the branches a TTreeReaderValue<T> reads.
 template <typename T>
 constexpr char branch_type_letter() {
-  if constexpr (std::is_same_v<T, double>) {
+  if constexpr (std::is_same_v<T, char>) {
+    return 'B';
+  } else if constexpr (std::is_same_v<T, unsigned char>) {
+    return 'b';
+  } else if constexpr (std::is_same_v<T, double>) {
     return 'D';
   } else if constexpr (std::is_same_v<T, float>) {
     return 'F';
@@ -33,8 +37,8 @@ constexpr char branch_type_letter() {
     return 'O';
   } else {
     static_assert(UnsupportedValueType<T>::value,
-                  "text trees hold double, float, int, unsigned int, long long, "
-                  "unsigned long long, short, unsigned short or bool branches");
+                  "trees hold char, unsigned char, short, unsigned short, int, "
+                  "unsigned int, long long, unsigned long long, float, double or bool values");
     return '?';
   }
 }

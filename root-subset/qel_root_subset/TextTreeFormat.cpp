@@ -192,6 +192,10 @@ std::string value_error(std::string_view token, const Branch& branch, std::errc 
 
 void* slot_address(Slot& slot, char type) {
   switch (type) {
+    case 'B':
+      return &slot.c;
+    case 'b':
+      return &slot.uc;
     case 'D':
       return &slot.d;
     case 'F':

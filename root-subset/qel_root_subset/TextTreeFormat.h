@@ -7,7 +7,8 @@
 
 namespace qel_root_subset {
 
-// One branch of a text tree: its name and type letter (D F I i L l S s O C).
+// One branch of a text tree: its name and type letter (D F I i L l S s O C;
+// ROOT files also hold B and b).
 struct Branch {
   std::string name;
   char type;
@@ -18,6 +19,8 @@ struct Branch {
 // Storage for one value of an entry, read through the member of its type.
 // C (string) branches are checked but not kept.
 union Slot {
+  char c;
+  unsigned char uc;
   double d;
   float f;
   int i;

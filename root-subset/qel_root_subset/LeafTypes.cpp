@@ -1,0 +1,88 @@
+#include "qel_root_subset/LeafTypes.h"
+
+#include "TBranch.h"
+#include "TLeaf.h"
+
+namespace qel_root_subset {
+
+namespace {
+
+struct LetterInfo {
+  char letter;
+  const char* leaf_class;
+  const char* type_name;
+  int size;
+};
+
+constexpr LetterInfo kLetters[] = {
+    {'B', "TLeafB", "Char_t", 1},   {'b', "TLeafB", "UChar_t", 1},   {'S', "TLeafS", "Short_t", 2},
+    {'s', "TLeafS", "UShort_t", 2}, {'I', "TLeafI", "Int_t", 4},     {'i', "TLeafI", "UInt_t", 4},
+    {'L', "TLeafL", "Long64_t", 8}, {'l', "TLeafL", "ULong64_t", 8}, {'F', "TLeafF", "Float_t", 4},
+    {'D', "TLeafD", "Double_t", 8}, {'O', "TLeafO", "Bool_t", 1},    {'C', "TLeafC", "Char_t", 0},
+};
+
+const LetterInfo* info_of(char letter) {
+  for (const auto& info : kLetters) {
+    if (info.letter == letter) return &info;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+char type_letter_of_leaf_class(const std::string& leaf_class, bool is_unsigned) {
+  for (const auto& info : kLetters) {
+    if (leaf_class != info.leaf_class) continue;
+    // The signed and unsigned letters share a class; F, D, O and C have one letter.
+    const bool unsigned_letter = info.letter >= 'a' && info.letter <= 'z';
+    if (unsigned_letter == is_unsigned || leaf_class == "TLeafF" || leaf_class == "TLeafD" ||
+        leaf_class == "TLeafO" || leaf_class == "TLeafC")
+      return info.letter;
+  }
+  return 0;
+}
+
+const char* type_name_of_leaf_class(const std::string& leaf_class, bool is_unsigned) {
+  const LetterInfo* info = info_of(type_letter_of_leaf_class(leaf_class, is_unsigned));
+  return info != nullptr ? info->type_name : "";
+}
+
+const char* leaf_class_of_letter(char letter) {
+  const LetterInfo* info = info_of(letter);
+  return info != nullptr ? info->leaf_class : "";
+}
+
+const char* type_name_of_letter(char letter) {
+  const LetterInfo* info = info_of(letter);
+  return info != nullptr ? info->type_name : "";
+}
+
+int value_size_of_letter(char letter) {
+  const LetterInfo* info = info_of(letter);
+  return info != nullptr ? info->size : 0;
+}
+
+bool is_single_value_leaf(const TLeaf& leaf, std::string* kind) {
+  const auto say = [&](const char* what) {
+    if (kind != nullptr) *kind = what;
+    return false;
+  };
+  TBranch* branch = leaf.GetBranch();
+  if (branch != nullptr && std::string(branch->ClassName()) != "TBranch")
+    return say("an object branch");
+  if (branch != nullptr && branch->GetNleaves() > 1) return say("a leaf list");
+  if (branch != nullptr && branch->GetListOfBranches()->GetEntries() > 0)
+    return say("a branch with sub-branches");
+  if (leaf.InheritsFrom("TLeafC")) return say("a string");
+  if (leaf.GetLeafCount() != nullptr) return say("a variable-length array");
+  if (leaf.GetLen() > 1) return say("a fixed-size array");
+  const char letter = type_letter_of_leaf_class(leaf.ClassName(), leaf.IsUnsigned());
+  if (letter == 0) {
+    if (kind != nullptr) *kind = std::string("a leaf of class ") + leaf.ClassName();
+    return false;
+  }
+  if (kind != nullptr) kind->clear();
+  return true;
+}
+
+}  // namespace qel_root_subset

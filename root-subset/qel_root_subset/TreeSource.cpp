@@ -1,0 +1,36 @@
+#include "qel_root_subset/TreeSource.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "qel_root_subset/RootTreeSource.h"
+#include "qel_root_subset/TextTreeError.h"
+#include "qel_root_subset/TextTreeSource.h"
+
+namespace qel_root_subset {
+
+bool is_root_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
+  ::close(fd);
+  return n == 4 && std::memcmp(magic, "root", 4) == 0;
+}
+
+std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
+                                             Long64_t entries) {
+  if (is_root_file(path)) return open_root_tree_source(path, tree_name, entries);
+  return std::make_unique<TextTreeSource>(path, tree_name, entries);
+}
+
+Long64_t count_tree_entries(const std::string& path, const std::string& tree_name) {
+  if (is_root_file(path)) return root_tree_entries(path, tree_name);
+  TextTreeFile file;
+  if (!file.open(path) || !file.has_tree()) return -1;
+  return count_text_entries(file);
+}
+
+}  // namespace qel_root_subset

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Rtypes.h"
+
+class TTree;
+
+namespace qel_root_subset {
+
+// The tree of one file of a chain, open for reading: what it holds (tree()) and
+// its entries, loaded one at a time into the values bound to its branches.
+// Implemented for text trees and for ROOT files.
+class TreeSource {
+ public:
+  virtual ~TreeSource() = default;
+
+  virtual const std::string& path() const = 0;
+  // Name, entries, branches and leaves.
+  virtual TTree& tree() = 0;
+  // Prepares branch `name` to be read as values of type letter `type` and
+  // returns where read() leaves each value; nullptr when the tree has no such
+  // branch, or it holds another type or more than one value per entry.
+  virtual void* bind(const std::string& name, char type) = 0;
+  virtual void clear_bindings() = 0;
+  // Loads entry `local` (0 .. entries-1) into the bound values. Throws an
+  // error naming the file (TextTreeError, RootFileError) when it cannot.
+  virtual void read(Long64_t local) = 0;
+};
+
+// Opens the tree `tree_name` of `path`, a ROOT file (it begins with "root") or
+// a text tree, decided by its content, whose entries were counted as `entries`.
+// Throws when the file cannot be opened, holds no such tree, or no longer holds
+// that many entries (a ROOT file; a text tree tells when its rows run out).
+std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
+                                             Long64_t entries);
+
+// The entries of tree `tree_name` in `path`: for a ROOT file from the tree's
+// header, for a text tree by reading (and so checking) every row. Returns -1
+// when the file cannot be opened or holds no such tree.
+Long64_t count_tree_entries(const std::string& path, const std::string& tree_name);
+
+// Whether the first bytes of `path` are ROOT's file magic.
+bool is_root_file(const std::string& path);
+
+}  // namespace qel_root_subset
