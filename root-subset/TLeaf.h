@@ -28,6 +28,7 @@ class TLeaf : public TNamed {
   virtual const char* GetTypeName() const;
   virtual Int_t GetLen() const { return len_; }
   virtual TLeaf* GetLeafCount() const { return leaf_count_; }
+  virtual void SetLeafCount(TLeaf* leaf) { leaf_count_ = leaf; }
   Int_t GetLenType() const { return len_type_; }
   Bool_t IsUnsigned() const { return is_unsigned_; }
   TBranch* GetBranch() const { return branch_; }

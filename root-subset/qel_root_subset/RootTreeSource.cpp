@@ -1,16 +1,85 @@
 #include "qel_root_subset/RootTreeSource.h"
 
+#include <map>
+#include <vector>
+
+#include "qel_root_subset/BranchColumn.h"
+#include "qel_root_subset/LeafTypes.h"
+#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootFileError.h"
+#include "qel_root_subset/RootTreeModel.h"
+#include "qel_root_subset/WorkerPool.h"
 
 namespace qel_root_subset {
 
-std::unique_ptr<TreeSource> open_root_tree_source(const std::string& path, const std::string&,
-                                                  Long64_t) {
-  throw RootFileError(path + ": ROOT files are not read yet");
+namespace {
+
+// A tree of a ROOT file: the model read from its record, and a column for each
+// branch that a reader asked for.
+class RootTreeSource : public TreeSource {
+ public:
+  RootTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries)
+      : file_(path), tree_name_(tree_name) {
+    model_ = read_tree_model(file_, tree_name);
+    if (!model_) throw RootFileError(path + ": holds no tree '" + tree_name + "'");
+    if (model_->tree->GetEntries() != entries) {
+      throw RootFileError(path + ": tree '" + tree_name + "' holds " +
+                          std::to_string(model_->tree->GetEntries()) + " entries, not the " +
+                          std::to_string(entries) +
+                          " counted when it was added; was it changed since?");
+    }
+  }
+
+  const std::string& path() const override { return file_.path(); }
+  TTree& tree() override { return *model_->tree; }
+
+  void* bind(const std::string& name, char type) override {
+    TBranch* branch = model_->tree->GetBranch(name.c_str());
+    if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
+    const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
+    if (!is_single_value_leaf(*leaf) ||
+        type_letter_of_leaf_class(leaf->ClassName(), leaf->IsUnsigned()) != type)
+      return nullptr;
+    auto& column = columns_[branch];
+    if (!column) {
+      BasketOwner owner{file_.path(), tree_name_, name, 0};
+      auto baskets = basket_locations(file_.path(), tree_name_, name, model_->baskets.at(branch),
+                                      model_->tree->GetEntries());
+      column = std::make_unique<BranchColumn>(file_.bytes(), std::move(owner), std::move(baskets),
+                                              type, WorkerPool::shared());
+      order_.push_back(column.get());
+    }
+    return column->address();
+  }
+
+  void clear_bindings() override {
+    order_.clear();
+    columns_.clear();
+  }
+
+  void read(Long64_t local) override {
+    for (BranchColumn* column : order_) column->load(local);
+  }
+
+ private:
+  RootFile file_;
+  std::string tree_name_;
+  std::unique_ptr<RootTreeModel> model_;
+  std::map<const TBranch*, std::unique_ptr<BranchColumn>> columns_;
+  std::vector<BranchColumn*> order_;
+};
+
+}  // namespace
+
+std::unique_ptr<TreeSource> open_root_tree_source(const std::string& path,
+                                                  const std::string& tree_name, Long64_t entries) {
+  return std::make_unique<RootTreeSource>(path, tree_name, entries);
 }
 
-Long64_t root_tree_entries(const std::string& path, const std::string&) {
-  throw RootFileError(path + ": ROOT files are not read yet");
+Long64_t root_tree_entries(const std::string& path, const std::string& tree_name) {
+  const RootFile file(path);
+  const auto model = read_tree_model(file, tree_name);
+  return model ? model->tree->GetEntries() : -1;
 }
 
 }  // namespace qel_root_subset

@@ -1,0 +1,111 @@
+#include "qel_root_subset/Basket.h"
+
+#include <cstring>
+
+#include "qel_root_subset/ByteCursor.h"
+#include "qel_root_subset/Decompression.h"
+#include "qel_root_subset/KeyHeader.h"
+#include "qel_root_subset/RootFileError.h"
+
+namespace qel_root_subset {
+
+namespace {
+
+std::string name_of(std::size_t index, const BasketOwner& owner) {
+  return owner.path + ": tree '" + owner.tree + "': basket " + std::to_string(index) +
+         " of branch '" + owner.branch + "'";
+}
+
+// A basket kept inside its branch: its buffer is a copy of its key followed by
+// the entries, found at the offsets it lists or one after the other.
+DecodedBasket decode_embedded(const StreamedObject& basket, const BasketLocation& location,
+                              std::size_t index, const BasketOwner& owner) {
+  const std::string where = name_of(index, owner) + " (kept in the tree record)";
+  const auto size = static_cast<std::size_t>(owner.value_size);
+  const std::string buffer = basket.text("fBuffer");
+  const std::int64_t key_length = basket.integer("fKeylen");
+  const std::vector<std::int64_t> offsets = basket.integers("fEntryOffset");
+  if (basket.integer("fNevBuf") != location.entries)
+    throw RootFileError(where + ": holds " + std::to_string(basket.integer("fNevBuf")) +
+                        " entries, the branch says " + std::to_string(location.entries));
+  DecodedBasket decoded;
+  decoded.first_entry = location.first_entry;
+  decoded.entries = location.entries;
+  decoded.values.resize(static_cast<std::size_t>(location.entries) * size);
+  const std::int64_t last = basket.integer("fLast");
+  for (std::int64_t j = 0; j < location.entries; ++j) {
+    const std::int64_t at = static_cast<std::size_t>(j) < offsets.size()
+                                ? offsets[static_cast<std::size_t>(j)]
+                                : key_length + j * owner.value_size;
+    if (at < key_length || at + owner.value_size > last ||
+        static_cast<std::uint64_t>(last) > buffer.size())
+      throw RootFileError(where + ": entry " + std::to_string(j) + " lies outside its buffer");
+    std::memcpy(decoded.values.data() + static_cast<std::size_t>(j) * size, buffer.data() + at,
+                size);
+  }
+  return decoded;
+}
+
+}  // namespace
+
+DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
+                            std::size_t index, const BasketOwner& owner) {
+  if (location.embedded) return decode_embedded(*location.embedded, location, index, owner);
+  const std::string what = name_of(index, owner) + " at byte " + std::to_string(location.seek);
+  const auto fail = [&](const std::string& problem) {
+    return RootFileError(what + ": " + problem + ": the file is damaged");
+  };
+  if (location.nbytes <= 0 ||
+      location.seek + static_cast<std::uint64_t>(location.nbytes) > file.size())
+    throw fail("its " + std::to_string(location.nbytes) + " bytes pass the end of the file (" +
+               std::to_string(file.size()) + " bytes)");
+  std::vector<std::uint8_t> stored;
+  file.read(location.seek, static_cast<std::size_t>(location.nbytes), stored, what);
+  ByteCursor in(stored.data(), stored.size(), location.seek, what);
+  const KeyHeader key = read_key_header(in);
+  if (key.class_name != "TBasket") throw fail("the record there is a " + key.class_name);
+  if (key.seek_key != location.seek)
+    throw fail("the record there says it is at byte " + std::to_string(key.seek_key));
+  if (key.nbytes != location.nbytes)
+    throw fail("the record is " + std::to_string(key.nbytes) + " bytes long, the branch says " +
+               std::to_string(location.nbytes));
+  in.i16();  // basket version
+  in.i32();  // buffer size while filling
+  std::int32_t entry_size = in.i32();
+  if (entry_size < 0) {
+    entry_size = -entry_size;
+    in.u8();  // I/O bits
+  }
+  const std::int32_t entries = in.i32();
+  const std::int32_t last = in.i32();
+  in.u8();  // flag
+  if (in.pos() != static_cast<std::size_t>(key.key_length))
+    throw fail("its header ends at " + std::to_string(in.pos()) + ", its key length says " +
+               std::to_string(key.key_length));
+  if (entries != location.entries)
+    throw fail("it holds " + std::to_string(entries) + " entries, the branch says " +
+               std::to_string(location.entries));
+  const auto value_bytes =
+      static_cast<std::size_t>(entries) * static_cast<std::size_t>(owner.value_size);
+  if (entry_size != owner.value_size ||
+      last - key.key_length < static_cast<std::int64_t>(value_bytes) ||
+      static_cast<std::size_t>(key.object_length) < value_bytes)
+    throw fail("its entries of " + std::to_string(entry_size) + " bytes do not fit " +
+               std::to_string(entries) + " values of " + std::to_string(owner.value_size) +
+               " bytes");
+  DecodedBasket decoded;
+  decoded.first_entry = location.first_entry;
+  decoded.entries = entries;
+  const std::uint8_t* payload = stored.data() + key.key_length;
+  const std::size_t payload_size = stored.size() - static_cast<std::size_t>(key.key_length);
+  if (!key.compressed()) {
+    decoded.values.assign(payload, payload + value_bytes);
+  } else {
+    decoded.values.resize(static_cast<std::size_t>(key.object_length));
+    decompress_record(payload, payload_size, decoded.values.data(), decoded.values.size(), what);
+    decoded.values.resize(value_bytes);
+  }
+  return decoded;
+}
+
+}  // namespace qel_root_subset

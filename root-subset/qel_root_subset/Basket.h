@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qel_root_subset/FileBytes.h"
+#include "qel_root_subset/RootTreeModel.h"
+
+namespace qel_root_subset {
+
+// The entries of one basket of a single-value branch: `entries` values of
+// `value_size` bytes each, big-endian, back to back.
+struct DecodedBasket {
+  std::int64_t first_entry = 0;
+  std::int64_t entries = 0;
+  std::vector<std::uint8_t> values;
+};
+
+// What a basket's messages name: the file, the tree and the branch.
+struct BasketOwner {
+  std::string path;
+  std::string tree;
+  std::string branch;
+  int value_size = 0;
+};
+
+// Reads (and decompresses) the basket at `location`, checking its key and
+// header against what the branch says of it. Throws RootFileError. Safe to call
+// from several threads at once.
+DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
+                            std::size_t index, const BasketOwner& owner);
+
+}  // namespace qel_root_subset

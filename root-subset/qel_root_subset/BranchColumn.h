@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "qel_root_subset/Basket.h"
+#include "qel_root_subset/TextTreeFormat.h"
+
+namespace qel_root_subset {
+
+class WorkerPool;
+
+// The values of one single-value branch, entry by entry. Baskets are read and
+// decompressed ahead of the reader on the shared worker threads, a fixed number
+// at a time, and taken in order; the values are those of a one-thread read.
+class BranchColumn {
+ public:
+  BranchColumn(std::shared_ptr<const FileBytes> file, BasketOwner owner,
+               std::vector<BasketLocation> baskets, char type, WorkerPool& pool);
+  ~BranchColumn();
+  BranchColumn(const BranchColumn&) = delete;
+  BranchColumn& operator=(const BranchColumn&) = delete;
+
+  // Where load() leaves the value, as the type's member of a Slot.
+  void* address() { return slot_address(slot_, type_); }
+  // Loads entry `entry` of the tree. Throws RootFileError for a damaged basket.
+  void load(std::int64_t entry) {
+    if (entry < current_.first_entry || entry >= current_.first_entry + current_.entries)
+      enter_basket(basket_of(entry));
+    store_(current_.values.data() + static_cast<std::size_t>(entry - current_.first_entry) * size_,
+           slot_);
+  }
+
+ private:
+  using Store = void (*)(const std::uint8_t*, Slot&);
+
+  std::size_t basket_of(std::int64_t entry) const;
+  void enter_basket(std::size_t index);
+  void submit_next();
+
+  struct Shared {
+    std::shared_ptr<const FileBytes> file;
+    BasketOwner owner;
+    std::vector<BasketLocation> baskets;
+    std::atomic<bool> cancelled{false};
+  };
+  std::shared_ptr<Shared> shared_;  // also held by the jobs in flight
+  WorkerPool& pool_;
+  std::size_t in_flight_;
+  std::deque<std::pair<std::size_t, std::future<DecodedBasket>>> ahead_;
+  std::size_t next_to_submit_ = 0;
+  std::size_t current_index_ = 0;
+  DecodedBasket current_;
+  char type_;
+  std::size_t size_;
+  Store store_;
+  Slot slot_{};
+};
+
+}  // namespace qel_root_subset

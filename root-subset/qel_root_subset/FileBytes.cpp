@@ -1,0 +1,52 @@
+#include "qel_root_subset/FileBytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "qel_root_subset/RootFileError.h"
+
+namespace qel_root_subset {
+
+FileBytes::FileBytes(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw RootFileError(path + ": cannot open: " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    throw RootFileError(path + ": cannot read its size: " + std::strerror(error));
+  }
+  size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+FileBytes::~FileBytes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileBytes::read(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out,
+                     const std::string& what) const {
+  if (offset > size_ || length > size_ - offset) {
+    throw RootFileError(path_ + ": " + what + " at byte " + std::to_string(offset) + " (" +
+                        std::to_string(length) + " bytes) ends past the end of the file (" +
+                        std::to_string(size_) + " bytes): the file is truncated or damaged");
+  }
+  out.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n =
+        ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      throw RootFileError(path_ + ": cannot read " + what + " at byte " +
+                          std::to_string(offset + done) + ": " +
+                          (n == 0 ? "the file ended early" : std::strerror(errno)));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace qel_root_subset

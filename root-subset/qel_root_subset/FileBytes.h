@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qel_root_subset {
+
+// A file's bytes, read at given offsets (pread, so that several threads may
+// read at once). Knows nothing of what the bytes mean.
+class FileBytes {
+ public:
+  // Opens `path`; throws RootFileError ("path: cannot open: reason").
+  explicit FileBytes(const std::string& path);
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::uint64_t size() const { return size_; }
+
+  // Reads `length` bytes at `offset` into `out` (resized). Throws RootFileError
+  // naming `what` when the range passes the end of the file or the read fails.
+  void read(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out,
+            const std::string& what) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace qel_root_subset

@@ -1,0 +1,450 @@
+#include "qel_root_subset/ObjectReader.h"
+
+#include "qel_root_subset/KeyHeader.h"
+
+namespace qel_root_subset {
+
+namespace {
+
+constexpr std::uint32_t kByteCountMask = 0x40000000;
+constexpr std::uint32_t kNewClassTag = 0xFFFFFFFF;
+constexpr std::uint32_t kClassMask = 0x80000000;
+constexpr std::uint32_t kMapOffset = 2;
+constexpr std::uint32_t kIsReferenced = 0x10;
+
+// Element type codes of basic members; +20 marks a fixed array of them, +40 a
+// pointer to an array counted by another member.
+enum BasicType {
+  kChar = 1,
+  kShort = 2,
+  kInt = 3,
+  kLong = 4,
+  kFloat = 5,
+  kCounter = 6,
+  kDouble = 8,
+  kDouble32 = 9,
+  kUChar = 11,
+  kUShort = 12,
+  kUInt = 13,
+  kULong = 14,
+  kBits = 15,
+  kLong64 = 16,
+  kULong64 = 17,
+  kBool = 18,
+  kFloat16 = 19
+};
+
+bool is_floating(int type) {
+  return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16;
+}
+
+bool is_known_basic(int type) {
+  return (type >= kChar && type <= kDouble32 && type != 7) || (type >= kUChar && type <= kFloat16);
+}
+
+// One basic value; integers widen to 64 bits, floats to double.
+MemberValue read_basic(ByteCursor& in, int type) {
+  switch (type) {
+    case kChar:
+      return std::int64_t{in.i8()};
+    case kShort:
+      return std::int64_t{in.i16()};
+    case kInt:
+    case kCounter:
+      return std::int64_t{in.i32()};
+    case kLong:
+    case kLong64:
+      return std::int64_t{in.i64()};
+    case kFloat:
+    case kDouble32:
+    case kFloat16:
+      return double{in.f32()};
+    case kDouble:
+      return in.f64();
+    case kUChar:
+    case kBool:
+      return std::int64_t{in.u8()};
+    case kUShort:
+      return std::int64_t{in.u16()};
+    case kUInt:
+    case kBits:
+      return std::int64_t{in.u32()};
+    case kULong:
+    case kULong64:
+      return in.u64();
+    default:
+      in.fail("a member of unknown basic type " + std::to_string(type));
+  }
+}
+
+// `count` basic values of one type, as one array member.
+MemberValue read_basic_array(ByteCursor& in, int type, std::int64_t count, bool wide_ints) {
+  if (count < 0 || static_cast<std::uint64_t>(count) > in.remaining())
+    in.fail("an array of " + std::to_string(count) + " values, more than the record holds");
+  if (is_floating(type)) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+      values.push_back(std::get<double>(read_basic(in, type)));
+    return values;
+  }
+  std::vector<std::int64_t> values;
+  values.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (wide_ints) {
+      values.push_back(in.i64());
+    } else {
+      const MemberValue v = read_basic(in, type);
+      values.push_back(std::holds_alternative<std::uint64_t>(v)
+                           ? static_cast<std::int64_t>(std::get<std::uint64_t>(v))
+                           : std::get<std::int64_t>(v));
+    }
+  }
+  return values;
+}
+
+bool is_streamer_element(const std::string& name) {
+  return name.rfind("TStreamer", 0) == 0 && name != "TStreamerInfo";
+}
+
+}  // namespace
+
+int ObjectReader::read_version(std::size_t& end) {
+  const std::size_t start = in_.pos();
+  const std::uint32_t first = in_.peek_u32();
+  end = 0;
+  if (first & kByteCountMask) {
+    in_.u32();
+    end = start + 4 + (first & ~kByteCountMask);
+    if (end > in_.size()) in_.fail("a byte count that runs past the end of the record");
+  }
+  return in_.i16();
+}
+
+void ObjectReader::check_end(std::size_t end, const std::string& class_name) {
+  if (end != 0 && in_.pos() != end)
+    in_.fail("an object of class " + class_name + " read " +
+             std::to_string(static_cast<long long>(in_.pos()) - static_cast<long long>(end)) +
+             " bytes beyond its byte count: the record is damaged");
+}
+
+ObjectPtr ObjectReader::read_pointer() {
+  const std::size_t start = in_.pos();
+  const std::uint32_t word = in_.u32();
+  if (word == 0) return nullptr;
+  std::size_t end = 0;
+  std::size_t tag_position = start;
+  std::uint32_t tag = word;
+  if ((word & kByteCountMask) && word != kNewClassTag) {
+    end = start + 4 + (word & ~kByteCountMask);
+    if (end > in_.size()) in_.fail("an object whose byte count runs past the end of the record");
+    tag_position = in_.pos();
+    tag = in_.u32();
+  }
+  if (!(tag & kClassMask)) {
+    // A reference to an object read before; one inside a skipped object is
+    // unknown and reads as null.
+    const auto found = objects_.find(tag);
+    return found == objects_.end() ? nullptr : found->second;
+  }
+  std::string class_name;
+  if (tag == kNewClassTag) {
+    class_name = in_.cstring();
+    classes_[static_cast<std::uint32_t>(tag_position) + kMapOffset] = class_name;
+  } else {
+    const auto found = classes_.find(tag & ~kClassMask);
+    if (found == classes_.end())
+      in_.fail("an object of an unknown class tag " + std::to_string(tag & ~kClassMask));
+    class_name = found->second;
+  }
+  if (end == 0) in_.fail("an object of class " + class_name + " without a byte count");
+  auto object = std::make_shared<StreamedObject>();
+  object->class_name = class_name;
+  objects_[static_cast<std::uint32_t>(start) + kMapOffset] = object;
+  read_into(class_name, *object);
+  check_end(end, class_name);
+  return object;
+}
+
+MemberValue ObjectReader::read_in_place(const std::string& class_name) {
+  if (class_name == "TString") return in_.tstring();
+  if (class_name.rfind("TArray", 0) == 0) return read_array(class_name);
+  auto object = std::make_shared<StreamedObject>();
+  object->class_name = class_name;
+  read_into(class_name, *object);
+  if (class_name == "TObjArray" || class_name == "TList" || class_name == "THashList")
+    return object->objects("fObjects");
+  return object;
+}
+
+void ObjectReader::read_into(const std::string& class_name, StreamedObject& into) {
+  if (class_name == "TObject") return read_tobject(into);
+  if (class_name == "TNamed") return read_tnamed(into);
+  if (class_name == "TObjArray") {
+    into.members.emplace_back("fObjects", read_collection(false, into));
+    return;
+  }
+  if (class_name == "TList" || class_name == "THashList") {
+    into.members.emplace_back("fObjects", read_collection(true, into));
+    return;
+  }
+  if (class_name == "TObjString") {
+    std::size_t end = 0;
+    into.version = read_version(end);
+    read_tobject(into);
+    into.members.emplace_back("fString", in_.tstring());
+    return check_end(end, class_name);
+  }
+  if (class_name == "TStreamerInfo") return read_streamer_info(into);
+  if (is_streamer_element(class_name)) return read_streamer_element(class_name, into);
+  if (class_name == "TBasket") return read_basket(into);
+  read_by_layout(class_name, into);
+}
+
+void ObjectReader::read_tobject(StreamedObject& into) {
+  std::size_t end = 0;
+  read_version(end);
+  into.members.emplace_back("fUniqueID", std::int64_t{in_.u32()});
+  const std::uint32_t bits = in_.u32();
+  into.members.emplace_back("fBits", std::int64_t{bits});
+  if (bits & kIsReferenced) in_.u16();  // the process id of a referenced object
+  check_end(end, "TObject");
+}
+
+void ObjectReader::read_tnamed(StreamedObject& into) {
+  std::size_t end = 0;
+  const int version = read_version(end);
+  if (into.version == 0) into.version = version;
+  read_tobject(into);
+  into.members.emplace_back("fName", in_.tstring());
+  into.members.emplace_back("fTitle", in_.tstring());
+  check_end(end, "TNamed");
+}
+
+std::vector<ObjectPtr> ObjectReader::read_collection(bool is_list, StreamedObject& into) {
+  std::size_t end = 0;
+  const int version = read_version(end);
+  into.version = version;
+  if (version > (is_list ? 3 : 2)) read_tobject(into);
+  if (is_list || version > 1) into.members.emplace_back("fName", in_.tstring());
+  const std::int32_t count = in_.i32();
+  if (count < 0 || static_cast<std::size_t>(count) > in_.remaining() / 4)
+    in_.fail("a collection of " + std::to_string(count) + " objects, more than the record holds");
+  if (!is_list) in_.i32();  // lower bound
+  std::vector<ObjectPtr> objects;
+  objects.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    objects.push_back(read_pointer());
+    if (is_list) {
+      // Each entry of a list carries an option string.
+      std::size_t length = in_.u8();
+      if (length == 255 && version > 4) length = in_.u32();
+      in_.skip(length);
+    }
+  }
+  check_end(end, is_list ? "TList" : "TObjArray");
+  return objects;
+}
+
+MemberValue ObjectReader::read_array(const std::string& class_name) {
+  const std::int32_t count = in_.i32();
+  int type = 0;
+  if (class_name == "TArrayD")
+    type = kDouble;
+  else if (class_name == "TArrayF")
+    type = kFloat;
+  else if (class_name == "TArrayI")
+    type = kInt;
+  else if (class_name == "TArrayS")
+    type = kShort;
+  else if (class_name == "TArrayL" || class_name == "TArrayL64")
+    type = kLong64;
+  else if (class_name == "TArrayC")
+    type = kChar;
+  else
+    in_.fail("a member of unknown array class " + class_name);
+  return read_basic_array(in_, type, count, false);
+}
+
+void ObjectReader::read_by_layout(const std::string& class_name, StreamedObject& into) {
+  std::size_t end = 0;
+  const int version = read_version(end);
+  into.version = version;
+  const StreamerInfo* info = nullptr;
+  if (version <= 0 && end != 0 && end - in_.pos() >= 4) {
+    // Classes without a version of their own are known by their checksum.
+    info = infos_.find_by_checksum(class_name, in_.u32());
+  } else {
+    info = infos_.find(class_name, version);
+  }
+  if (info == nullptr) {
+    if (end == 0)
+      in_.fail("an object of class " + class_name + " version " + std::to_string(version) +
+               " that the file does not describe");
+    // Not described: skip it whole, so that what follows still reads.
+    into.opaque = true;
+    in_.seek(end);
+    return;
+  }
+  for (const auto& element : info->elements) read_element(element, into);
+  check_end(end, class_name);
+}
+
+void ObjectReader::read_element(const StreamerElement& element, StreamedObject& into) {
+  const std::string& kind = element.kind;
+  const int type = element.type;
+  if (kind == "TStreamerBase") {
+    if (element.name == "TObject") return read_tobject(into);
+    if (element.name == "TNamed") return read_tnamed(into);
+    // A base class's members become the object's own.
+    const int version = into.version;
+    read_into(element.name, into);
+    into.version = version;
+    return;
+  }
+  if (kind == "TStreamerBasicType") {
+    if (type > 20 && type < 40 && is_known_basic(type - 20)) {
+      into.members.emplace_back(element.name,
+                                read_basic_array(in_, type - 20, element.array_length, false));
+      return;
+    }
+    if (!is_known_basic(type))
+      in_.fail("member '" + element.name + "' of unknown type " + std::to_string(type));
+    into.members.emplace_back(element.name, read_basic(in_, type));
+    return;
+  }
+  if (kind == "TStreamerBasicPointer") {
+    const int base = type - 40;
+    if (!is_known_basic(base))
+      in_.fail("member '" + element.name + "' of unknown type " + std::to_string(type));
+    const std::uint8_t flag = in_.u8();
+    if (flag == 0) {
+      into.members.emplace_back(element.name, std::vector<std::int64_t>{});
+      return;
+    }
+    // Old branches mark 8-byte basket offsets in a 4-byte array with flag 2.
+    const bool wide = flag == 2 && base == kInt;
+    into.members.emplace_back(element.name,
+                              read_basic_array(in_, base, into.integer(element.count_name), wide));
+    return;
+  }
+  if (kind == "TStreamerString") {
+    into.members.emplace_back(element.name, in_.tstring());
+    return;
+  }
+  if (kind == "TStreamerObject" || kind == "TStreamerObjectAny") {
+    into.members.emplace_back(element.name, read_in_place(element.type_name));
+    return;
+  }
+  if (kind == "TStreamerObjectPointer") {
+    into.members.emplace_back(element.name, read_pointer());
+    return;
+  }
+  // Other members (STL containers, ...) carry a byte count: skip them.
+  if (in_.peek_u32() & kByteCountMask) {
+    std::size_t end = 0;
+    read_version(end);
+    in_.seek(end);
+    into.members.emplace_back(element.name, std::monostate{});
+    return;
+  }
+  in_.fail("member '" + element.name + "' (" + kind + ") cannot be read");
+}
+
+void ObjectReader::read_streamer_info(StreamedObject& into) {
+  std::size_t end = 0;
+  into.version = read_version(end);
+  read_tnamed(into);
+  into.members.emplace_back("fCheckSum", std::int64_t{in_.u32()});
+  into.members.emplace_back("fClassVersion", std::int64_t{in_.i32()});
+  into.members.emplace_back("fElements", read_pointer());
+  check_end(end, "TStreamerInfo");
+}
+
+void ObjectReader::read_streamer_element(const std::string& kind, StreamedObject& into) {
+  std::size_t end = 0;
+  const int version = read_version(end);
+  into.version = version;
+  std::size_t element_end = 0;
+  const int element_version = read_version(element_end);
+  read_tnamed(into);
+  into.members.emplace_back("fType", std::int64_t{in_.i32()});
+  in_.skip(4);  // size in memory
+  into.members.emplace_back("fArrayLength", std::int64_t{in_.i32()});
+  in_.skip(4);  // dimensions
+  if (element_version == 1) {
+    in_.skip(4 * static_cast<std::size_t>(in_.i32()));
+  } else {
+    in_.skip(20);
+  }
+  into.members.emplace_back("fTypeName", in_.tstring());
+  // Later members of the element part (ranges) matter to no reader here.
+  if (element_end != 0) in_.seek(element_end);
+  if (kind == "TStreamerBase" && version > 2) {
+    into.members.emplace_back("fBaseVersion", std::int64_t{in_.i32()});
+  } else if (kind == "TStreamerBasicPointer" || kind == "TStreamerLoop") {
+    in_.i32();  // the counter's class version
+    into.members.emplace_back("fCountName", in_.tstring());
+  }
+  if (end != 0) in_.seek(end);
+}
+
+void ObjectReader::read_basket(StreamedObject& into) {
+  // A basket kept inside its branch: its key, its header, then its offsets and
+  // buffer as its flag says.
+  const KeyHeader key = read_key_fields(in_);
+  into.members.emplace_back("fKeylen", std::int64_t{key.key_length});
+  into.version = in_.i16();
+  in_.i32();  // buffer size
+  std::int32_t nev_buf_size = in_.i32();
+  if (nev_buf_size < 0) {
+    nev_buf_size = -nev_buf_size;
+    in_.u8();  // I/O bits
+  }
+  const std::int32_t nev_buf = in_.i32();
+  const std::int32_t last = in_.i32();
+  const int flag = in_.u8();
+  into.members.emplace_back("fNevBufSize", std::int64_t{nev_buf_size});
+  into.members.emplace_back("fNevBuf", std::int64_t{nev_buf});
+  into.members.emplace_back("fLast", std::int64_t{last});
+  if (flag != 0 && flag % 10 != 2 && flag < 80 && nev_buf > 0) {
+    const std::int32_t count = in_.i32();
+    into.members.emplace_back("fEntryOffset", read_basic_array(in_, kInt, count, false));
+    if (flag > 40) read_basic_array(in_, kInt, in_.i32(), false);  // displacements
+  }
+  if (flag == 1 || flag > 10) {
+    if (last < 0 || static_cast<std::size_t>(last) > in_.remaining())
+      in_.fail("a basket buffer of " + std::to_string(last) + " bytes, more than the record holds");
+    std::string buffer(reinterpret_cast<const char*>(in_.data() + in_.pos()),
+                       static_cast<std::size_t>(last));
+    in_.skip(static_cast<std::size_t>(last));
+    into.members.emplace_back("fBuffer", std::move(buffer));
+  }
+}
+
+StreamerInfos streamer_infos_of(const std::vector<ObjectPtr>& items) {
+  StreamerInfos infos;
+  for (const auto& item : items) {
+    if (!item || item->class_name != "TStreamerInfo") continue;
+    StreamerInfo info;
+    info.class_name = item->text("fName");
+    info.checksum = static_cast<std::uint32_t>(item->integer("fCheckSum"));
+    info.class_version = static_cast<int>(item->integer("fClassVersion"));
+    for (const auto& e : item->objects("fElements")) {
+      if (!e) continue;
+      StreamerElement element;
+      element.kind = e->class_name;
+      element.name = e->text("fName");
+      element.type = static_cast<int>(e->integer("fType"));
+      element.array_length = static_cast<int>(e->integer("fArrayLength"));
+      element.type_name = e->text("fTypeName");
+      element.base_version = static_cast<int>(e->integer("fBaseVersion"));
+      element.count_name = e->text("fCountName");
+      info.elements.push_back(std::move(element));
+    }
+    infos.add(std::move(info));
+  }
+  return infos;
+}
+
+}  // namespace qel_root_subset

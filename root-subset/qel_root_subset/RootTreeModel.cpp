@@ -1,0 +1,177 @@
+#include "qel_root_subset/RootTreeModel.h"
+
+#include "qel_root_subset/ByteCursor.h"
+#include "qel_root_subset/ObjectReader.h"
+#include "qel_root_subset/RootFileError.h"
+
+namespace qel_root_subset {
+
+namespace {
+
+bool is_tree_class(const std::string& name) {
+  return name == "TTree" || name == "TNtuple" || name == "TNtupleD";
+}
+
+StreamerInfos read_streamer_infos(const RootFile& file) {
+  const FileHeader& header = file.header();
+  if (header.seek_info == 0) return {};
+  const Record record =
+      file.read_record(header.seek_info, "the streamer-info record", header.nbytes_info);
+  const std::string where = file.path() + ": the streamer-info record";
+  ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
+  in.seek(static_cast<std::size_t>(record.key.key_length));
+  const StreamerInfos none;
+  ObjectReader reader(in, none);
+  const MemberValue list = reader.read_in_place("TList");
+  return streamer_infos_of(std::get<std::vector<ObjectPtr>>(list));
+}
+
+class ModelBuilder {
+ public:
+  explicit ModelBuilder(RootTreeModel& model) : model_(model) {}
+
+  std::unique_ptr<TBranch> branch(const StreamedObject& b) {
+    auto branch = std::make_unique<TBranch>(b.class_name, b.text("fName"), b.text("fTitle"));
+    for (const auto& l : b.objects("fLeaves")) {
+      if (!l) continue;
+      TLeaf::Description d;
+      d.class_name = l->class_name;
+      d.name = l->text("fName");
+      d.title = l->text("fTitle");
+      d.len = static_cast<Int_t>(l->integer("fLen", 1));
+      d.len_type = static_cast<Int_t>(l->integer("fLenType"));
+      d.is_unsigned = l->integer("fIsUnsigned") != 0;
+      TLeaf* leaf = branch->AddLeaf(std::move(d));
+      leaves_[l.get()] = leaf;
+      if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
+    }
+    for (const auto& sub : b.objects("fBranches")) {
+      if (sub) branch->AddBranch(this->branch(*sub));
+    }
+    BranchBaskets& baskets = model_.baskets[branch.get()];
+    baskets.entries = b.integer("fEntries");
+    baskets.entry_offset_len = b.integer("fEntryOffsetLen");
+    baskets.write_basket = b.integer("fWriteBasket");
+    baskets.basket_entry = b.integers("fBasketEntry");
+    baskets.basket_seek = b.integers("fBasketSeek");
+    baskets.basket_bytes = b.integers("fBasketBytes");
+    baskets.embedded = b.objects("fBaskets");
+    return branch;
+  }
+
+  // Points each variable-length leaf at its counter leaf, once all are known.
+  void link_counters() {
+    for (auto& [leaf, count] : counted_) {
+      const auto found = leaves_.find(count.get());
+      leaf->SetLeafCount(found != leaves_.end() ? found->second : &unknown_counter());
+    }
+  }
+
+ private:
+  // A counter leaf that is not among the tree's own (kept in the tree).
+  TLeaf& unknown_counter() {
+    if (!unknown_) {
+      auto holder = std::make_unique<TBranch>("TBranch", "", "");
+      TLeaf::Description d;
+      d.class_name = "TLeafI";
+      unknown_ = holder->AddLeaf(std::move(d));
+      holders_.push_back(std::move(holder));
+    }
+    return *unknown_;
+  }
+
+  RootTreeModel& model_;
+  std::map<const StreamedObject*, TLeaf*> leaves_;
+  std::vector<std::pair<TLeaf*, ObjectPtr>> counted_;
+  TLeaf* unknown_ = nullptr;
+
+ public:
+  std::vector<std::unique_ptr<TBranch>> holders_;
+};
+
+}  // namespace
+
+std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::string& tree_path) {
+  const auto key = file.find_key(tree_path);
+  if (!key) return nullptr;
+  const std::string what = "tree '" + tree_path + "'";
+  if (!is_tree_class(key->class_name))
+    throw RootFileError(file.path() + ": key '" + tree_path + "' is a " + key->class_name +
+                        ", not a tree");
+  const StreamerInfos infos = read_streamer_infos(file);
+  const Record record = file.read_record(key->seek_key, what, key->nbytes);
+  const std::string where = file.path() + ": " + what;
+  ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
+  in.seek(static_cast<std::size_t>(record.key.key_length));
+  ObjectReader reader(in, infos);
+  const MemberValue value = reader.read_in_place(key->class_name);
+  const ObjectPtr tree = std::get<ObjectPtr>(value);
+  if (tree->opaque || tree->find("fBranches") == nullptr)
+    throw RootFileError(file.path() + ": " + what + " is written as " + key->class_name +
+                        " version " + std::to_string(tree->version) +
+                        ", which the file's streamer-info record does not describe");
+  if (in.pos() != in.size())
+    in.fail("the tree record holds " + std::to_string(in.remaining()) +
+            " bytes beyond the tree: the file is damaged");
+
+  auto model = std::make_unique<RootTreeModel>();
+  const std::int64_t entries = tree->integer("fEntries");
+  if (entries < 0)
+    throw RootFileError(file.path() + ": " + what + " has " + std::to_string(entries) +
+                        " entries: the file is damaged");
+  model->tree = std::make_unique<TTree>(tree->text("fName"), tree->text("fTitle"), entries);
+  ModelBuilder builder(*model);
+  for (const auto& b : tree->objects("fBranches")) {
+    if (b) model->tree->AddBranch(builder.branch(*b));
+  }
+  builder.link_counters();
+  for (auto& holder : builder.holders_) model->detached.push_back(std::move(holder));
+  return model;
+}
+
+std::vector<BasketLocation> basket_locations(const std::string& path, const std::string& tree,
+                                             const std::string& branch, const BranchBaskets& b,
+                                             std::int64_t tree_entries) {
+  const auto fail = [&](const std::string& what) -> RootFileError {
+    return RootFileError(path + ": tree '" + tree + "': branch '" + branch + "': " + what +
+                         ": the file is damaged");
+  };
+  if (b.entries < tree_entries)
+    throw fail("holds " + std::to_string(b.entries) + " entries, the tree " +
+               std::to_string(tree_entries));
+  const std::int64_t last = b.write_basket;
+  const auto n = static_cast<std::int64_t>(b.basket_entry.size());
+  if (last < 0 || last >= n || static_cast<std::int64_t>(b.basket_seek.size()) < last + 1 ||
+      static_cast<std::int64_t>(b.basket_bytes.size()) < last + 1)
+    throw fail("its basket tables do not hold its " + std::to_string(last + 1) + " baskets");
+  std::vector<BasketLocation> locations;
+  std::int64_t covered = 0;
+  for (std::int64_t i = 0; i <= last && covered < tree_entries; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    BasketLocation location;
+    location.first_entry = b.basket_entry[index];
+    const std::int64_t end = i < last ? b.basket_entry[index + 1] : b.entries;
+    if (location.first_entry != covered || end < location.first_entry)
+      throw fail("basket " + std::to_string(i) + " starts at entry " +
+                 std::to_string(location.first_entry) + ", not " + std::to_string(covered));
+    location.entries = end - location.first_entry;
+    if (location.entries == 0) continue;
+    if (index < b.embedded.size() && b.embedded[index]) {
+      location.embedded = b.embedded[index];
+    } else if (b.basket_seek[index] > 0) {
+      location.seek = static_cast<std::uint64_t>(b.basket_seek[index]);
+      location.nbytes = static_cast<std::int32_t>(b.basket_bytes[index]);
+    } else {
+      throw fail("no basket holds entries " + std::to_string(location.first_entry) + " to " +
+                 std::to_string(end - 1));
+    }
+    covered = end;
+    locations.push_back(std::move(location));
+  }
+  if (covered < tree_entries)
+    throw fail("its baskets hold " + std::to_string(covered) + " of the tree's " +
+               std::to_string(tree_entries) + " entries");
+  return locations;
+}
+
+}  // namespace qel_root_subset

@@ -1,0 +1,66 @@
+#include "qel_root_subset/WorkerPool.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace qel_root_subset {
+
+unsigned configured_threads() {
+  if (const char* text = std::getenv("QEL_THREADS")) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value >= 1 && value <= 256)
+      return static_cast<unsigned>(value);
+  }
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : processors;
+}
+
+WorkerPool::WorkerPool(unsigned threads) {
+  if (threads <= 1) return;
+  try {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: read with those started, or on the caller's.
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();  // their futures report a broken promise, if anyone still waits
+  }
+  wake_.notify_all();
+  for (auto& worker : workers_) worker.join();
+}
+
+WorkerPool& WorkerPool::shared() {
+  static WorkerPool pool(configured_threads());
+  return pool;
+}
+
+void WorkerPool::enqueue(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::work() {
+  while (true) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace qel_root_subset

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qel_root_subset {
+
+// A fixed set of threads that run queued jobs in order of submission. With no
+// threads, submit() runs the job at once on the caller's thread.
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The pool the readers share: QEL_THREADS threads when that is set (1 means
+  // none: a plain one-thread read), else one per processor.
+  static WorkerPool& shared();
+  unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
+
+  template <typename Job>
+  auto submit(Job job) -> std::future<decltype(job())> {
+    using Result = decltype(job());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
+    std::future<Result> result = task->get_future();
+    if (workers_.empty()) {
+      (*task)();
+    } else {
+      enqueue([task] { (*task)(); });
+    }
+    return result;
+  }
+
+ private:
+  void enqueue(std::function<void()> job);
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The threads asked for by QEL_THREADS (a number from 1 to 256), else the
+// processors of the machine.
+unsigned configured_threads();
+
+}  // namespace qel_root_subset
