@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TreeSource.h"
 
 namespace {
@@ -66,12 +65,7 @@ Int_t TChain::AddFile(const std::string& path, Long64_t nentries) {
 Long64_t TChain::EntriesOfFile(std::size_t index) const {
   File& file = files_[index];
   if (file.entries < 0) {
-    const Long64_t entries = qel_root_subset::count_tree_entries(file.path, name_);
-    if (entries < 0) {
-      throw qel_root_subset::TextTreeError(file.path + ": cannot be opened as a tree '" + name_ +
-                                           "'");
-    }
-    file.entries = entries;
+    file.entries = qel_root_subset::count_tree_entries(file.path, name_, true);
   }
   return file.entries;
 }

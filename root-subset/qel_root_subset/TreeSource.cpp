@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeSource.h"
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TextTreeSource.h"
@@ -26,10 +27,20 @@ std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std:
   return std::make_unique<TextTreeSource>(path, tree_name, entries);
 }
 
-Long64_t count_tree_entries(const std::string& path, const std::string& tree_name) {
-  if (is_root_file(path)) return root_tree_entries(path, tree_name);
+Long64_t count_tree_entries(const std::string& path, const std::string& tree_name,
+                            bool must_hold_tree) {
+  if (is_root_file(path)) {
+    const Long64_t entries = root_tree_entries(path, tree_name);
+    if (entries < 0 && must_hold_tree)
+      throw RootFileError(path + ": holds no tree '" + tree_name + "'");
+    return entries;
+  }
   TextTreeFile file;
-  if (!file.open(path) || !file.has_tree()) return -1;
+  if (must_hold_tree) {
+    file.open_tree(path, tree_name);
+  } else if (!file.open(path) || !file.has_tree()) {
+    return -1;
+  }
   return count_text_entries(file);
 }
 

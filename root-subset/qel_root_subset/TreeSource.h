@@ -38,8 +38,10 @@ std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std:
 
 // The entries of tree `tree_name` in `path`: for a ROOT file from the tree's
 // header, for a text tree by reading (and so checking) every row. Returns -1
-// when the file cannot be opened or holds no such tree.
-Long64_t count_tree_entries(const std::string& path, const std::string& tree_name);
+// when the file cannot be opened or holds no such tree, or throws saying so
+// when `must_hold_tree` is true.
+Long64_t count_tree_entries(const std::string& path, const std::string& tree_name,
+                            bool must_hold_tree = false);
 
 // Whether the first bytes of `path` are ROOT's file magic.
 bool is_root_file(const std::string& path);

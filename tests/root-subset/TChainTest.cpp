@@ -13,6 +13,8 @@ namespace {
 using qel_root_subset::TextTreeError;
 
 TEST(TChain, CountsTheEntriesOfAllFilesHoweverTheyWereAdded) {
+  // A file connected at once whose tree has no entries is counted as added but
+  // not kept, as ROOT does.
   testing_support::TempDir dir;
   const auto a = dir.write("a.txt", "x/D\n1\n2\n3\n");
   const auto b = dir.write("b.txt", "# two\nx/D\n4\n\n5\n");
@@ -21,7 +23,7 @@ TEST(TChain, CountsTheEntriesOfAllFilesHoweverTheyWereAdded) {
   EXPECT_EQ(chain.Add(a.c_str(), 0), 1);
   EXPECT_EQ(chain.Add(b.c_str()), 1);
   EXPECT_EQ(chain.Add(c.c_str(), -1), 1);
-  EXPECT_EQ(chain.GetNtrees(), 3);
+  EXPECT_EQ(chain.GetNtrees(), 2);
   EXPECT_EQ(chain.GetEntries(), 5);
   EXPECT_STREQ(chain.GetName(), "SimulatedTree");
   EXPECT_EQ(chain.GetTreeNumber(), -1);

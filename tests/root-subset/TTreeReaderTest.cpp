@@ -23,7 +23,8 @@ static_assert(TTreeReader::kEntryValid == 0 && TTreeReader::kEntryNotLoaded == 1
                   TTreeReader::kEntryBadReader == 8 && TTreeReader::kEntryUnknownError == 9,
               "the entry statuses keep ROOT's values");
 
-// Five entries x = 0..4 over three files, the middle one without entries.
+// Five entries x = 0..4 over three files, the middle one without entries,
+// which the chain does not keep (as ROOT does): the last file is tree 1.
 class FiveEntries : public ::testing::Test {
  protected:
   FiveEntries() {
@@ -59,11 +60,11 @@ TEST_F(FiveEntries, NextVisitsEveryEntryInChainOrderThenStops) {
   TTreeReaderValue<int> n(reader, "n");
   EXPECT_EQ(reader.GetCurrentEntry(), -1);
   const std::vector<Visit> expected = {
-      {0, 0, 0, 10}, {1, 0, 1, 11}, {2, 0, 2, 12}, {3, 2, 3, 13}, {4, 2, 4, 14}};
+      {0, 0, 0, 10}, {1, 0, 1, 11}, {2, 0, 2, 12}, {3, 1, 3, 13}, {4, 1, 4, 14}};
   EXPECT_EQ(read_rest(reader, chain_, x, n), expected);
   EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryNotFound);
   EXPECT_EQ(reader.GetCurrentEntry(), 4);
-  EXPECT_EQ(chain_.GetTreeNumber(), 2);
+  EXPECT_EQ(chain_.GetTreeNumber(), 1);
   EXPECT_FALSE(reader.Next());
 }
 
@@ -144,11 +145,11 @@ TEST(TTreeReaderValue, NeedsABranchOfItsOwnType) {
   EXPECT_EQ(first_read_status<unsigned short>(chain, "us"), TTreeReader::kEntryValid);
   EXPECT_EQ(first_read_status<bool>(chain, "o"), TTreeReader::kEntryValid);
 
-  EXPECT_EQ(first_read_status<double>(chain, "missing"), TTreeReader::kEntryBadReader);
-  EXPECT_EQ(first_read_status<double>(chain, "f"), TTreeReader::kEntryBadReader);
-  EXPECT_EQ(first_read_status<unsigned int>(chain, "i"), TTreeReader::kEntryBadReader);
-  EXPECT_EQ(first_read_status<Long64_t>(chain, "i"), TTreeReader::kEntryBadReader);
-  EXPECT_EQ(first_read_status<int>(chain, "c"), TTreeReader::kEntryBadReader);
+  EXPECT_EQ(first_read_status<double>(chain, "missing"), TTreeReader::kEntryDictionaryError);
+  EXPECT_EQ(first_read_status<double>(chain, "f"), TTreeReader::kEntryDictionaryError);
+  EXPECT_EQ(first_read_status<unsigned int>(chain, "i"), TTreeReader::kEntryDictionaryError);
+  EXPECT_EQ(first_read_status<Long64_t>(chain, "i"), TTreeReader::kEntryDictionaryError);
+  EXPECT_EQ(first_read_status<int>(chain, "c"), TTreeReader::kEntryDictionaryError);
 }
 
 TEST(TTreeReaderValue, FollowsTheBranchLayoutOfEachFile) {
@@ -167,8 +168,9 @@ TEST(TTreeReaderValue, FollowsTheBranchLayoutOfEachFile) {
   EXPECT_EQ(*x, 2.5);
   EXPECT_EQ(*n, 2);
   EXPECT_FALSE(reader.Next());
-  EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryBadReader);
-  EXPECT_EQ(chain.GetTreeNumber(), 1);
+  EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryDictionaryError);
+  // The third file's tree was loaded; only its values failed.
+  EXPECT_EQ(chain.GetTreeNumber(), 2);
 }
 
 TEST(TTreeReader, ReportsNoTreeForAMissingTree) {
