@@ -32,6 +32,8 @@ std::vector<EfficiencyDefinition> from_lines(const std::vector<TextLine>& lines,
       throw Error(where + "name '" + d.name + "' must not contain ',' or '\"'");
     d.x_branch = w[2];
     d.passed_branch = w[6];
+    d.source = path;
+    d.line = line.number;
 
     const auto bins = parse_int(w[3]);
     if (!bins) throw Error(where + "bins '" + w[3] + "' is not an integer");

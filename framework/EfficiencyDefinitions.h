@@ -7,9 +7,10 @@
 namespace qel {
 
 // One line "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>":
-// the efficiency of <name> against the double branch <x-branch>, in `bins` equal
-// bins over [low, high); an entry passes when the int branch <passed-branch> is
-// not zero.
+// the efficiency of <name> against the numeric branch <x-branch>, in `bins` equal
+// bins over [low, high); an entry passes when <passed-branch> is not zero.
+// `source` and `line` say where it was defined, so that a problem with its
+// branches in the input can point back at the line that asked for them.
 struct EfficiencyDefinition {
   std::string name;
   std::string x_branch;
@@ -17,6 +18,8 @@ struct EfficiencyDefinition {
   double low = 0;
   double high = 0;
   std::string passed_branch;
+  std::string source;
+  int line = 0;
 };
 
 // Largest bin count accepted: the counters of every bin are kept in memory.

@@ -120,8 +120,11 @@ TEST(EfficiencyDefinitions, ReadsDefinitionsInFileOrder) {
   EXPECT_EQ(d[0].low, 0.0);
   EXPECT_EQ(d[0].high, 2000.0);
   EXPECT_EQ(d[0].passed_branch, "FullEnergy");
+  EXPECT_EQ(d[0].source, path.string());
+  EXPECT_EQ(d[0].line, 2);
   EXPECT_EQ(d[1].name, "Angle");
   EXPECT_EQ(d[1].high, 3.14159);
+  EXPECT_EQ(d[1].line, 3);
 }
 
 TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
