@@ -1,57 +1,71 @@
 #include "BranchCheck.h"
 
-#include <TChain.h>
-#include <TTreeReader.h>
-#include <TTreeReaderValue.h>
+#include <TTree.h>
 
-#include <memory>
-
+#include "BranchKind.h"
 #include "Errors.h"
 
 namespace qel {
 
 namespace {
 
-// Reads entry 0 with one value per branch; ROOT reports a branch that is
-// missing or of another type as kEntryBadReader.
-TTreeReader::EEntryStatus read_first_entry(TChain& chain, const std::vector<std::string>& doubles,
-                                           const std::vector<std::string>& ints) {
-  TTreeReader reader(&chain);
-  std::vector<std::unique_ptr<TTreeReaderValue<double>>> double_values;
-  std::vector<std::unique_ptr<TTreeReaderValue<int>>> int_values;
-  for (const auto& name : doubles)
-    double_values.push_back(std::make_unique<TTreeReaderValue<double>>(reader, name.c_str()));
-  for (const auto& name : ints)
-    int_values.push_back(std::make_unique<TTreeReaderValue<int>>(reader, name.c_str()));
-  return reader.SetEntry(0);
+// Why a branch cannot serve in its role, to follow "branch 'x' ... is <what>".
+std::string refusal(BranchRole role, const BranchKind& kind) {
+  if (kind.what == "missing") return kind.what;
+  if (role == BranchRole::kBinned) return kind.what + "; only one value per entry can be binned";
+  if (kind.type) {
+    return std::string(type_name(*kind.type)) +
+           "; a passed branch must be of an integer type or Bool_t";
+  }
+  return kind.what + "; only one value per entry can be counted as passed";
 }
 
 }  // namespace
 
-void check_branches(TChain& one_file, const std::string& path,
-                    const std::vector<std::string>& double_branches,
-                    const std::vector<std::string>& int_branches) {
-  const auto status = read_first_entry(one_file, double_branches, int_branches);
-  if (status == TTreeReader::kEntryValid) return;
-  const std::string tree = one_file.GetName();
-  if (status != TTreeReader::kEntryBadReader)
-    throw Error(path + ": cannot read the first entry of tree '" + tree + "' (reader status " +
-                std::to_string(static_cast<int>(status)) + ")");
-  const auto missing = [&](const std::string& type, const std::string& name) {
-    return Error(path + ": tree '" + tree + "' has no " + type + " branch '" + name +
-                 "' (missing, or of another type)");
-  };
-  for (const auto& name : double_branches)
-    if (read_first_entry(one_file, {name}, {}) == TTreeReader::kEntryBadReader)
-      throw missing("double", name);
-  for (const auto& name : int_branches)
-    if (read_first_entry(one_file, {}, {name}) == TTreeReader::kEntryBadReader)
-      throw missing("int", name);
-  throw Error(path + ": tree '" + tree + "' cannot read its branches together");
+BranchTypeCheck::BranchTypeCheck(std::vector<BranchRequest> requests)
+    : requests_(std::move(requests)) {}
+
+void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
+  const std::string tree_name = tree.GetName();
+  for (const auto& request : requests_) {
+    const BranchKind kind = branch_kind(leaf_facts(tree, request.branch));
+    const std::string where = path + ": tree '" + tree_name + "': branch '" + request.branch +
+                              "' (asked for by " + request.asked_by + ") is ";
+    switch (request.role) {
+      case BranchRole::kBinned:
+        if (!kind.type) throw Error(where + refusal(request.role, kind));
+        break;
+      case BranchRole::kPassed:
+        if (!kind.type || !(is_integer(*kind.type) || *kind.type == NumericType::kBool))
+          throw Error(where + refusal(request.role, kind));
+        break;
+      case BranchRole::kOptionalInteger:
+        if (!kind.type || !is_integer(*kind.type)) {
+          std::string missing =
+              path + ": tree '" + tree_name + "' has no integer branch '" + request.branch + "'";
+          if (kind.what != "missing")
+            missing +=
+                std::string(" (it is ") + (kind.type ? type_name(*kind.type) : kind.what) + ")";
+          optional_missing_.push_back(std::move(missing));
+          continue;
+        }
+        break;
+    }
+    Record(request, *kind.type, where, path);
+  }
 }
 
-bool has_int_branch(TChain& one_file, const std::string& name) {
-  return read_first_entry(one_file, {}, {name}) == TTreeReader::kEntryValid;
+void BranchTypeCheck::Record(const BranchRequest& request, NumericType type,
+                             const std::string& where, const std::string& path) {
+  const auto [known, fresh] = types_.emplace(request.branch, type);
+  if (fresh) {
+    first_file_.emplace(request.branch, path);
+    return;
+  }
+  if (known->second != type)
+    throw Error(where + type_name(type) + ", but " + type_name(known->second) + " in " +
+                first_file_.at(request.branch) +
+                "; a branch must have one type in every file of the chain");
 }
 
 }  // namespace qel

@@ -1,12 +1,13 @@
 #include "DetectorManager.h"
 
 #include <TTreeReader.h>
-#include <TTreeReaderValue.h>
 
-#include <algorithm>
+#include <iostream>
 
+#include "BranchCheck.h"
 #include "DetectorConfiguration.h"
 #include "Errors.h"
+#include "NumericBranchValue.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
 #include "RootHistogramsCalib.h"
@@ -18,34 +19,31 @@ namespace QelL {
 namespace {
 
 constexpr const char* kFlangeBranch = "Flange";
+constexpr const char* kWarning = "qelefficiency: warning: ";
 
-// The distinct branches that the definitions read (x branches as double, passed
-// branches as int) and, per definition, the index of each of its two branches.
-struct BranchNames {
-  std::vector<std::string> doubles;
-  std::vector<std::string> ints;
-  std::vector<std::pair<std::size_t, std::size_t>> of_definition;
-};
-
-BranchNames branch_names(const std::vector<qel::EfficiencyDefinition>& definitions) {
-  const auto index_of = [](std::vector<std::string>& names, const std::string& name) {
-    auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) found = names.insert(names.end(), name);
-    return static_cast<std::size_t>(found - names.begin());
+// What the definitions ask of the input: each branch in each of its roles, once,
+// with the first line that asked for it; and Flange, for the detector list.
+std::vector<qel::BranchRequest> branch_requests(
+    const std::vector<qel::EfficiencyDefinition>& definitions, const std::string& detector_file) {
+  std::vector<qel::BranchRequest> requests;
+  const auto add = [&](const std::string& branch, qel::BranchRole role, std::string asked_by) {
+    for (const auto& r : requests)
+      if (r.branch == branch && r.role == role) return;
+    requests.push_back({branch, role, std::move(asked_by)});
   };
-  BranchNames names;
-  for (const auto& d : definitions)
-    names.of_definition.emplace_back(index_of(names.doubles, d.x_branch),
-                                     index_of(names.ints, d.passed_branch));
-  return names;
+  for (const auto& d : definitions) {
+    const std::string line = d.source + ":" + std::to_string(d.line);
+    add(d.x_branch, qel::BranchRole::kBinned, line);
+    add(d.passed_branch, qel::BranchRole::kPassed, line);
+  }
+  if (!detector_file.empty()) add(kFlangeBranch, qel::BranchRole::kOptionalInteger, detector_file);
+  return requests;
 }
 
-template <typename T>
-T value_of(TTreeReaderValue<T>& value, const std::string& branch) {
-  const T* address = value.Get();
-  if (address == nullptr)
-    throw qel::Error("branch '" + branch + "' cannot be read: the reader stands on no entry");
-  return *address;
+// The flange number of a Flange value; 0 (no flange) outside 1 to 18, so that
+// no integer type's value wraps onto a listed flange.
+int flange_of(double value) {
+  return value >= qel::kFirstFlange && value <= qel::kLastFlange ? static_cast<int>(value) : 0;
 }
 
 }  // namespace
@@ -54,21 +52,24 @@ T value_of(TTreeReaderValue<T>& value, const std::string& branch) {
 struct DetectorManager::Values {
   struct Binding {
     qel::EfficiencyHistogram* histogram;
-    TTreeReaderValue<double>* x;
-    TTreeReaderValue<int>* passed;
+    qel::NumericBranchValue* x;
+    qel::NumericBranchValue* passed;
   };
-  std::vector<std::unique_ptr<TTreeReaderValue<double>>> doubles;
-  std::vector<std::unique_ptr<TTreeReaderValue<int>>> ints;
-  std::unique_ptr<TTreeReaderValue<int>> flange;
+  std::map<std::string, std::unique_ptr<qel::NumericBranchValue>> by_branch;
+  qel::NumericBranchValue* flange = nullptr;
   std::vector<Binding> bindings;
 };
 
-DetectorManager::DetectorManager() = default;
+DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
 DetectorManager::~DetectorManager() = default;
 
 void DetectorManager::ReadConfigurationFile(std::string path) {
   detectors_.clear();
-  if (!path.empty()) detectors_ = qel::read_detector_configuration(path);
+  detector_file_.clear();
+  if (path.empty()) return;
+  detectors_ = qel::read_detector_configuration(path);
+  // An empty list asks for no flange, so nothing is to be looked for in the input.
+  if (!detectors_.empty()) detector_file_ = path;
 }
 
 void DetectorManager::ReadEfficiencyFile(std::string path) {
@@ -77,11 +78,20 @@ void DetectorManager::ReadEfficiencyFile(std::string path) {
 
 void DetectorManager::InitializeRootInput() {
   const QelOptionManager& options = *QelOptionManager::getInstance();
-  const BranchNames branches = branch_names(definitions_);
   RootInput& input = *RootInput::getInstance();
-  input.Open(options.InputFiles, options.TreeName, options.FirstEntry, branches.doubles,
-             branches.ints, detectors_.empty() ? "" : kFlangeBranch);
-  flange_branch_ = input.HasOptionalBranch();
+  input.Open(options.InputFiles, options.TreeName, options.FirstEntry,
+             branch_requests(definitions_, detector_file_));
+  branch_types_ = input.BranchTypes();
+  const auto& missing = input.OptionalBranchMissing();
+  flange_branch_ = !detectors_.empty() && missing.empty();
+  // Flange is looked for only with a detector list. One line for the run,
+  // however many files lack it.
+  if (!missing.empty()) {
+    *warnings_ << kWarning << missing.front();
+    if (missing.size() == 2) *warnings_ << " (nor does 1 other file)";
+    if (missing.size() > 2) *warnings_ << " (nor do " << missing.size() - 1 << " other files)";
+    *warnings_ << ": the results are whole-array only" << std::endl;
+  }
 }
 
 void DetectorManager::SetTreeReader(TTreeReader* reader) {
@@ -99,31 +109,31 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   auto& histograms = RootHistogramsCalib::getInstance()->Histograms();
   histograms.clear();
   histograms.reserve(definitions_.size());  // the bindings point into it
-  values_ = std::make_unique<Values>();
   for (const auto& d : definitions_) histograms.emplace_back(d, flanges);
-  const BranchNames branches = branch_names(definitions_);
-  const auto& slots = branches.of_definition;
-  for (const auto& name : branches.doubles)
-    values_->doubles.push_back(std::make_unique<TTreeReaderValue<double>>(*reader_, name.c_str()));
-  for (const auto& name : branches.ints)
-    values_->ints.push_back(std::make_unique<TTreeReaderValue<int>>(*reader_, name.c_str()));
-  if (!flanges.empty())
-    values_->flange = std::make_unique<TTreeReaderValue<int>>(*reader_, kFlangeBranch);
-  for (std::size_t i = 0; i < histograms.size(); ++i)
-    values_->bindings.push_back({&histograms[i], values_->doubles[slots[i].first].get(),
-                                 values_->ints[slots[i].second].get()});
   results_.clear();
   computed_ = false;
+  values_.reset();
+  // Without a file with entries no branch type is known, and no entry will be read.
+  if (branch_types_.empty()) return;
+
+  values_ = std::make_unique<Values>();
+  const auto value_of = [&](const std::string& branch) {
+    auto& value = values_->by_branch[branch];
+    if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
+    return value.get();
+  };
+  for (auto& histogram : histograms) {
+    const auto& d = histogram.definition();
+    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
+  }
+  if (!flanges.empty()) values_->flange = value_of(kFlangeBranch);
 }
 
 void DetectorManager::FillHistogramsEfficiency() {
   if (!values_) return;
-  const int flange = values_->flange ? value_of(*values_->flange, kFlangeBranch) : 0;
-  for (const auto& b : values_->bindings) {
-    const auto& d = b.histogram->definition();
-    b.histogram->fill(value_of(*b.x, d.x_branch), value_of(*b.passed, d.passed_branch) != 0,
-                      flange);
-  }
+  const int flange = values_->flange ? flange_of(values_->flange->AsDouble()) : 0;
+  for (const auto& b : values_->bindings)
+    b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), flange);
 }
 
 void DetectorManager::Efficiency() {

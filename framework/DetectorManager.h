@@ -1,11 +1,13 @@
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EfficiencyDefinitions.h"
+#include "NumericType.h"
 #include "ResultsCsv.h"
 
 class TTreeReader;
@@ -15,7 +17,7 @@ namespace QelL {
 // Runs the efficiency pass: reads the detector configuration and the efficiency
 // definitions, sets up the input, counts the entries into the efficiency
 // histograms and writes the results. Every failure is thrown as qel::Error;
-// nothing is printed.
+// the one thing printed is the warning of InitializeRootInput.
 class DetectorManager {
  public:
   DetectorManager();
@@ -25,9 +27,13 @@ class DetectorManager {
   void ReadConfigurationFile(std::string path);
   void ReadEfficiencyFile(std::string path);
   // Builds RootInput's chain and reader from the option manager's settings and
-  // checks every input file. Per-flange results need an int branch Flange in
-  // every input file with entries; without it the results are whole-array only.
+  // checks every input file. Per-flange results need an integer branch Flange in
+  // every input file with entries; when a detector list is given and a file
+  // lacks it, the results are whole-array only and one warning line saying so
+  // goes to the warning stream.
   void InitializeRootInput();
+  // Where InitializeRootInput's warning goes; standard error unless set.
+  void SetWarningStream(std::ostream& out) { warnings_ = &out; }
   void SetTreeReader(TTreeReader* reader);
   // Creates the histograms (in RootHistogramsCalib's set) and the reader's
   // values; call it before the reader loads its first entry.
@@ -44,8 +50,11 @@ class DetectorManager {
   struct Values;
 
   std::map<int, double> detectors_;  // flange -> distance in mm
+  std::string detector_file_;
   std::vector<qel::EfficiencyDefinition> definitions_;
+  std::map<std::string, qel::NumericType> branch_types_;  // of the input, by branch
   bool flange_branch_ = false;
+  std::ostream* warnings_;
   TTreeReader* reader_ = nullptr;
   std::unique_ptr<Values> values_;  // the reader's values, bound to the histograms
   std::vector<qel::ResultRow> results_;

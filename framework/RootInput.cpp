@@ -27,13 +27,13 @@ void RootInput::Destroy() {
 }
 
 void RootInput::Open(const std::vector<std::string>& files, const std::string& tree,
-                     long long first_entry, const std::vector<std::string>& double_branches,
-                     const std::vector<std::string>& int_branches,
-                     const std::string& optional_int_branch) {
+                     long long first_entry, const std::vector<qel::BranchRequest>& branches) {
   reader_.reset();
   chain_.reset();
+  branch_types_.clear();
+  optional_missing_.clear();
   auto chain = std::make_unique<TChain>(tree.c_str());
-  bool has_optional = !optional_int_branch.empty();
+  qel::BranchTypeCheck check(branches);
   try {
     for (const auto& path : files) {
       if (!std::ifstream(path))
@@ -46,14 +46,14 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
       if (one.Add(path.c_str(), 0) == 0)
         throw qel::Error("'" + path + "' holds no tree '" + tree + "'");
       const Long64_t entries = one.GetEntries();
-      if (entries > 0) {
-        qel::check_branches(one, path, double_branches, int_branches);
-        if (has_optional) has_optional = qel::has_int_branch(one, optional_int_branch);
-      }
+      // A file without entries has no branches to check: what it lacks is never read.
+      if (entries > 0) check.CheckFile(one, path);
       // The count is known: the chain need not open the file again to count it.
-      // A file without entries is added with 0, which would open it again; it is
-      // small, and the count stays right.
-      chain->Add(path.c_str(), entries);
+      // A file without entries is added uncounted, since a chain keeps no file
+      // added with 0 entries: the chain still lists every input file (as the
+      // progress line's tree count shows), and counting the empty file again
+      // costs little.
+      chain->Add(path.c_str(), entries > 0 ? entries : TTree::kMaxEntries);
     }
   } catch (const qel::Error&) {
     throw;
@@ -72,5 +72,6 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   } else if (first_entry > 0 && entries > 0) {
     reader_->SetEntry(entries - 1);
   }
-  has_optional_branch_ = has_optional;
+  branch_types_ = check.Types();
+  optional_missing_ = check.OptionalBranchMissing();
 }

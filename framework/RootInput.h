@@ -1,8 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "BranchCheck.h"
+#include "NumericType.h"
 
 class TChain;
 class TTreeReader;
@@ -18,17 +22,19 @@ class RootInput {
   // Builds the chain of `files` (trees named `tree`) and its reader, positioned so
   // that the first Next() loads entry `first_entry`. Before anything is read,
   // every file is opened and checked: it must hold the tree, every row must be
-  // well formed, and a file with entries must have the double branches
-  // `double_branches` and the int branches `int_branches`. `optional_int_branch`
-  // (may be empty) is looked for in every file with entries; HasOptionalBranch()
-  // tells whether all of them have it. Throws qel::Error on the first problem.
+  // well formed, and in a file with entries each requested branch must be fit
+  // for its role and of the same type as in the other files (BranchTypeCheck).
+  // Throws qel::Error on the first problem.
   void Open(const std::vector<std::string>& files, const std::string& tree, long long first_entry,
-            const std::vector<std::string>& double_branches,
-            const std::vector<std::string>& int_branches, const std::string& optional_int_branch);
+            const std::vector<qel::BranchRequest>& branches);
 
   TTreeReader* GetTreeReader() { return reader_.get(); }
   TChain* GetChain() { return chain_.get(); }
-  bool HasOptionalBranch() const { return has_optional_branch_; }
+  // The type of each requested branch in the input; empty when no file has
+  // entries. An optional branch is listed where it is an integer.
+  const std::map<std::string, qel::NumericType>& BranchTypes() const { return branch_types_; }
+  // One text per file with entries that lacks an optional integer branch.
+  const std::vector<std::string>& OptionalBranchMissing() const { return optional_missing_; }
 
   ~RootInput();
 
@@ -36,6 +42,7 @@ class RootInput {
   RootInput();
   std::unique_ptr<TChain> chain_;
   std::unique_ptr<TTreeReader> reader_;  // declared after chain_: goes first
-  bool has_optional_branch_ = false;
+  std::map<std::string, qel::NumericType> branch_types_;
+  std::vector<std::string> optional_missing_;
   static RootInput* instance_;
 };

@@ -207,6 +207,29 @@ TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
   }
 }
 
+TEST_F(QelEfficiencyProgram, FloatEnergiesAndBoolFlagsWithoutFlangeWarnOnceOnStandardError) {
+  // Two files without Flange: one warning line for the run, naming the first.
+  dir_.write("run1.txt", "Energy/F:FullEnergy/O\n5.5 1\n15.25 0\n");
+  dir_.write("run2.txt", "Energy/F:FullEnergy/O\n25.75 1\n");
+  const auto result =
+      run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run1.txt", "-I", "run2.txt"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "qelefficiency: warning: run1.txt: tree 'SimulatedTree' has no integer branch "
+            "'Flange' (nor does 1 other file): the results are whole-array only\n");
+  const auto rows = read_csv(dir_.path() / "efficiency.csv");
+  EXPECT_EQ(rows.size(), 1u + 5);  // the header and the whole array's rows only
+  const char* const passed[] = {"1", "0", "1"};
+  const char* const bin_lows[] = {"0", "10", "20"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(bin_lows[i]);
+    const CsvRow* row = find_row(rows, "Eff", "all", bin_lows[i]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((*row)[4], "1");
+    EXPECT_EQ((*row)[5], passed[i]);
+  }
+}
+
 TEST_F(QelEfficiencyProgram, RefusesBadCommandLinesBeforeDoingAnything) {
   dir_.write("run.txt", plain_tree(2));
   const std::vector<std::vector<std::string>> cases = {

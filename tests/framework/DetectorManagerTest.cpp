@@ -198,16 +198,18 @@ TEST_F(DetectorManagerTest, BadInputIsReportedBeforeAnyEntryAndWritesNothing) {
   struct Case {
     const char* file;
     const char* text;  // null: the file does not exist
-    const char* fragment;
+    std::string fragment;
   };
   const Case cases[] = {
       {"missing.txt", nullptr, "cannot open input file '"},
       {"empty.txt", "", "' holds no tree 'SimulatedTree'"},
       {"noenergy.txt", "Theta/D:FullEnergy/I\n1.0 1\n",
-       "noenergy.txt: tree 'SimulatedTree' has no double branch 'Energy' (missing, or of another "
-       "type)"},
-      {"floatenergy.txt", "Energy/F:FullEnergy/I\n1.0 1\n", "has no double branch 'Energy'"},
-      {"nopassed.txt", "Energy/D\n1.0\n", "has no int branch 'FullEnergy'"},
+       "noenergy.txt: tree 'SimulatedTree': branch 'Energy' (asked for by " + efficiency +
+           ":1) is missing"},
+      {"floatpassed.txt", "Energy/D:FullEnergy/F\n1.0 1\n",
+       "floatpassed.txt: tree 'SimulatedTree': branch 'FullEnergy' (asked for by " + efficiency +
+           ":1) is Float_t; a passed branch must be of an integer type or Bool_t"},
+      {"nopassed.txt", "Energy/D\n1.0\n", "branch 'FullEnergy' (asked for by"},
       {"shortrow.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0\n", "shortrow.txt:3:"},
       {"badint.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0 yes\n", "badint.txt:3:"},
   };

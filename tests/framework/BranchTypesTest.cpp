@@ -1,0 +1,317 @@
+// The types of the branches an efficiency reads: every numeric type as x, every
+// integer type or Bool_t as passed, every integer type as Flange; what is
+// refused and how it is reported; types that differ between files; and the
+// warning when per-flange results cannot be made.
+#include <gtest/gtest.h>
+
+#include <TTreeReader.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BranchKind.h"
+#include "DetectorManager.h"
+#include "Errors.h"
+#include "QelOptionManager.h"
+#include "RootHistogramsCalib.h"
+#include "RootInput.h"
+#include "RootOutput.h"
+#include "TempDir.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+
+class BranchTypesTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RootInput::Destroy();
+    RootOutput::Destroy();
+    RootHistogramsCalib::Destroy();
+    QelOptionManager::Destroy();
+  }
+
+  // Runs the driver's sequence of calls over `inputs` (text trees written to
+  // in0.txt, in1.txt, ...) with the efficiency lines `efficiencies`; with
+  // `detectors`, flanges 1 and 2 are listed. Returns what was warned.
+  std::string run(const std::vector<std::string>& inputs, const std::string& efficiencies,
+                  bool detectors = false) {
+    TearDown();
+    std::vector<std::string> args = {"qelefficiency", "-E", efficiency_file(efficiencies), "-O",
+                                     output};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      args.push_back("-I");
+      args.push_back(dir.write("in" + std::to_string(i) + ".txt", inputs[i]).string());
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    QelOptionManager::getInstance(static_cast<int>(argv.size()), argv.data());
+
+    std::ostringstream warnings;
+    QelL::DetectorManager manager;
+    manager.SetWarningStream(warnings);
+    RootHistogramsCalib::getInstance("Efficiency");
+    manager.ReadConfigurationFile(detectors ? exogam : "");
+    manager.ReadEfficiencyFile(eff);
+    manager.InitializeRootInput();
+    TTreeReader* reader = RootInput::getInstance()->GetTreeReader();
+    manager.SetTreeReader(reader);
+    manager.InitializeRootHistogramsEfficiency();
+    while (reader->Next()) manager.FillHistogramsEfficiency();
+    manager.Efficiency();
+    manager.WriteHistogramsEfficiency();
+    return warnings.str();
+  }
+
+  std::string error_of_run(const std::vector<std::string>& inputs, const std::string& efficiencies,
+                           bool detectors = false) {
+    try {
+      run(inputs, efficiencies, detectors);
+    } catch (const qel::Error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "the run succeeded";
+    return "";
+  }
+
+  // "total/passed" of each row of efficiency `name` for `flange`, from the
+  // underflow to the overflow.
+  std::vector<std::string> counts(const std::string& flange, const std::string& name = "E") {
+    std::istringstream in(read_file(output));
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+      if (f.size() >= 6 && f[0] == name && f[1] == flange) found.push_back(f[4] + "/" + f[5]);
+    }
+    return found;
+  }
+
+  std::string efficiency_file(const std::string& lines) {
+    eff = dir.write("eff.txt", lines).string();
+    return eff;
+  }
+
+  TempDir dir;
+  std::string eff;
+  const std::string exogam =
+      dir.write("exogam.txt", "Exogam Flange 1 Distance 147\nExogam Flange 2 Distance 147\n")
+          .string();
+  const std::string output = (dir.path() / "results.csv").string();
+};
+
+using Counts = std::vector<std::string>;
+
+TEST_F(BranchTypesTest, EveryNumericTypeServesAsXBranch) {
+  struct Case {
+    char letter;
+    const char* x[3];  // with passed flags 1, 0, 1
+    Counts expected;   // 2 bins over [0, 2): underflow, [0, 1), [1, 2), overflow
+  };
+  // Values that a wrong conversion would put in another bin: fractions, values
+  // beyond the range of a narrower or signed type, negative ones.
+  const Case cases[] = {
+      {'D', {"0.5", "1.5", "-0.25"}, {"1/1", "1/1", "1/0", "0/0"}},
+      {'F', {"0.75", "1.75", "2.5"}, {"0/0", "1/1", "1/0", "1/1"}},
+      {'I', {"-3", "0", "1"}, {"1/1", "1/0", "1/1", "0/0"}},
+      {'i', {"0", "1", "4294967295"}, {"0/0", "1/1", "1/0", "1/1"}},
+      {'L', {"-9000000000", "1", "1"}, {"1/1", "0/0", "2/1", "0/0"}},
+      {'l', {"18446744073709551615", "0", "0"}, {"0/0", "2/1", "0/0", "1/1"}},
+      {'S', {"-32768", "1", "0"}, {"1/1", "1/1", "1/0", "0/0"}},
+      {'s', {"65535", "1", "1"}, {"0/0", "0/0", "2/1", "1/1"}},
+      {'O', {"0", "1", "1"}, {"0/0", "1/1", "2/1", "0/0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string tree = std::string("X/") + c.letter + ":P/I\n" + c.x[0] + " 1\n" + c.x[1] +
+                             " 0\n" + c.x[2] + " 1\n";
+    run({tree}, "Efficiency E X 2 0 2 P\n");
+    EXPECT_EQ(counts("all"), c.expected);
+  }
+}
+
+TEST_F(BranchTypesTest, EveryIntegerTypeOrBoolServesAsPassedBranch) {
+  struct Case {
+    char letter;
+    const char* not_zero;  // a value that a narrowing conversion would turn into 0
+  };
+  const Case cases[] = {{'I', "-7"}, {'i', "4294967295"}, {'L', "4294967296"}, {'l', "4294967296"},
+                        {'S', "-1"}, {'s', "65535"},      {'O', "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    // The string and the float branch are asked for by no efficiency: they do not matter.
+    const std::string tree = std::string("Name/C:X/D:Other/F:P/") + c.letter + "\n" +
+                             "a 0.5 1 0\nb 0.5 1 1\nc 0.5 1 " + c.not_zero + "\n";
+    run({tree}, "Efficiency E X 2 0 2 P\n");
+    EXPECT_EQ(counts("all"), (Counts{"0/0", "3/2", "0/0", "0/0"}));
+  }
+}
+
+TEST_F(BranchTypesTest, EveryIntegerTypeServesAsFlangeBranch) {
+  struct Case {
+    char letter;
+    const char* unlisted;  // no listed flange, though it may wrap onto one as an int
+  };
+  const Case cases[] = {{'I', "-1"},         {'i', "4294967295"}, {'L', "4294967298"},
+                        {'l', "4294967297"}, {'S', "-2"},         {'s', "65535"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string tree = std::string("X/F:P/O:Flange/") + c.letter + "\n" +
+                             "0.5 1 1\n0.5 1 2\n0.5 1 2\n0.5 0 1\n0.5 1 " + c.unlisted + "\n";
+    EXPECT_EQ(run({tree}, "Efficiency E X 2 0 2 P\n", true), "");
+    EXPECT_EQ(counts("all"), (Counts{"0/0", "5/4", "0/0", "0/0"}));
+    EXPECT_EQ(counts("1"), (Counts{"0/0", "5/1", "0/0", "0/0"}));
+    EXPECT_EQ(counts("2"), (Counts{"0/0", "5/2", "0/0", "0/0"}));
+  }
+}
+
+TEST_F(BranchTypesTest, BranchUnfitForItsRoleNamesFileTreeBranchAndLine) {
+  struct Case {
+    const char* tree;
+    const char* efficiency;  // the second line of the efficiency file
+    const char* branch;
+    const char* problem;  // after "branch '...' (asked for by eff.txt:2) is "
+  };
+  const Case cases[] = {
+      {"X/D:P/I\n1 1\n", "Efficiency E Energy 2 0 2 P", "Energy", "missing"},
+      {"X/D:P/I\n1 1\n", "Efficiency E X 2 0 2 Full", "Full", "missing"},
+      {"X/D:P/I:Name/C\n1 1 a\n", "Efficiency E Name 2 0 2 P", "Name",
+       "a string; only one value per entry can be binned"},
+      {"X/D:P/I:Name/C\n1 1 a\n", "Efficiency E X 2 0 2 Name", "Name",
+       "a string; only one value per entry can be counted as passed"},
+      {"X/D:P/I:F/F\n1 1 1\n", "Efficiency E X 2 0 2 F", "F",
+       "Float_t; a passed branch must be of an integer type or Bool_t"},
+      {"X/D:P/I\n1 1\n", "Efficiency E P 2 0 2 X", "X",
+       "Double_t; a passed branch must be of an integer type or Bool_t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.efficiency);
+    // The first line asks for fit branches: the message must name the second.
+    const std::string message =
+        error_of_run({c.tree}, std::string("Efficiency Good X 2 0 2 P\n") + c.efficiency + "\n");
+    EXPECT_EQ(message, (dir.path() / "in0.txt").string() + ": tree 'SimulatedTree': branch '" +
+                           c.branch + "' (asked for by " + eff + ":2) is " + c.problem);
+  }
+}
+
+TEST_F(BranchTypesTest, TypeThatDiffersBetweenFilesNamesBothFilesAndTypes) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool detectors;
+    const char* branch;
+    const char* types;  // "<in the second file>, but <in the first>"
+  };
+  const Case cases[] = {
+      {"X/D:P/I\n1 1\n", "X/F:P/I\n1 1\n", false, "X", "Float_t, but Double_t"},
+      {"X/D:P/I\n1 1\n", "X/D:P/i\n1 1\n", false, "P", "UInt_t, but Int_t"},
+      {"X/D:P/I:Flange/I\n1 1 1\n", "X/D:P/I:Flange/s\n1 1 1\n", true, "Flange",
+       "UShort_t, but Int_t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.types);
+    // An empty file between them has no branches to compare.
+    const std::string message =
+        error_of_run({c.first, "X/L:P/L\n", c.second}, "Efficiency E X 2 0 2 P\n", c.detectors);
+    const std::string asked_by = c.detectors ? exogam : eff + ":1";
+    EXPECT_EQ(message, (dir.path() / "in2.txt").string() + ": tree 'SimulatedTree': branch '" +
+                           c.branch + "' (asked for by " + asked_by + ") is " + c.types + " in " +
+                           (dir.path() / "in0.txt").string() +
+                           "; a branch must have one type in every file of the chain");
+  }
+}
+
+TEST_F(BranchTypesTest, FileWithoutIntegerFlangeGivesOneWarningAndWholeArrayResults) {
+  const std::string with_flange = "X/D:P/I:Flange/I\n0.5 1 1\n";
+  struct Case {
+    std::vector<std::string> inputs;
+    const char* warning;  // after "qelefficiency: warning: in<N>.txt: tree 'SimulatedTree' "
+  };
+  const Case cases[] = {
+      {{with_flange, "X/D:P/I\n0.5 1\n"}, "has no integer branch 'Flange'"},
+      {{with_flange, "X/D:P/I:Flange/F\n0.5 1 1\n"},
+       "has no integer branch 'Flange' (it is Float_t)"},
+      {{"X/D:P/I:Flange/O\n0.5 1 1\n", with_flange},
+       "has no integer branch 'Flange' (it is Bool_t)"},
+      {{with_flange, "X/D:P/I:Flange/C\n0.5 1 a\n"},
+       "has no integer branch 'Flange' (it is a string)"},
+      {{with_flange, "X/D:P/I\n0.5 1\n", "X/D:P/I\n0.5 1\n", "X/D:P/I\n0.5 1\n"},
+       "has no integer branch 'Flange' (nor do 2 other files)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const std::string warnings = run(c.inputs, "Efficiency E X 2 0 2 P\n", true);
+    const std::string first = c.inputs[0] == with_flange ? "in1.txt" : "in0.txt";
+    EXPECT_EQ(warnings, "qelefficiency: warning: " + (dir.path() / first).string() +
+                            ": tree 'SimulatedTree' " + c.warning +
+                            ": the results are whole-array only\n");
+    EXPECT_EQ(counts("all")[1],
+              std::to_string(c.inputs.size()) + "/" + std::to_string(c.inputs.size()));
+    EXPECT_TRUE(counts("1").empty());
+  }
+}
+
+TEST_F(BranchTypesTest, FlangeIsNotLookedForWithoutADetectorList) {
+  // No detector list: a Flange branch that is missing or no integer is no matter.
+  for (const char* tree : {"X/D:P/I\n0.5 1\n", "X/D:P/I:Flange/F\n0.5 1 1\n"}) {
+    SCOPED_TRACE(tree);
+    EXPECT_EQ(run({tree}, "Efficiency E X 2 0 2 P\n"), "");
+    EXPECT_EQ(counts("all"), (Counts{"0/0", "1/1", "0/0", "0/0"}));
+  }
+}
+
+// Kinds that text trees cannot hold (arrays, leaf lists, objects), told from
+// what a tree says about the leaf.
+TEST(BranchKind, TellsOneNumberPerEntryFromEveryOtherKind) {
+  const auto facts = [](std::string type_name) {
+    qel::LeafFacts f;
+    f.found = true;
+    f.has_leaf = true;
+    f.type_name = std::move(type_name);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    qel::LeafFacts facts;
+    std::optional<qel::NumericType> type;
+    const char* kind;
+  };
+  auto string = facts("Char_t");
+  string.is_string = true;
+  auto variable = facts("Float_t");
+  variable.has_leaf_count = true;  // its length is the count of the entry last read
+  auto fixed = facts("Double_t");
+  fixed.len = 3;
+  auto leaf_list = facts("");
+  leaf_list.has_leaf = false;  // no leaf has the branch's name
+  leaf_list.leaves = 2;
+  auto element = facts("vector<float>");
+  element.branch_class = "TBranchElement";
+  auto split = facts("Int_t");
+  split.sub_branches = 2;
+  const Case cases[] = {
+      {"Char_t", facts("Char_t"), qel::NumericType::kChar, ""},
+      {"ULong64_t", facts("ULong64_t"), qel::NumericType::kULong64, ""},
+      {"Bool_t", facts("Bool_t"), qel::NumericType::kBool, ""},
+      {"missing", qel::LeafFacts{}, std::nullopt, "missing"},
+      {"string", string, std::nullopt, "a string"},
+      {"variable", variable, std::nullopt, "a variable-length array"},
+      {"fixed", fixed, std::nullopt, "a fixed-size array"},
+      {"leaf list", leaf_list, std::nullopt, "a leaf list"},
+      {"object", element, std::nullopt, "an object branch"},
+      {"split", split, std::nullopt, "a branch with sub-branches"},
+      {"other type", facts("Long_t"), std::nullopt, "of type 'Long_t', not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qel::BranchKind kind = qel::branch_kind(c.facts);
+    EXPECT_EQ(kind.type, c.type);
+    EXPECT_EQ(kind.what, c.kind);
+  }
+}
+
+}  // namespace
