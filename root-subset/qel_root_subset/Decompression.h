@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qel_root_subset {
+
+// Decompresses the stored bytes of one record, a sequence of compression blocks (each a
+// 9-byte header and its payload), into exactly `object_length` bytes at `out`. `where`
+// names the record in messages ("run.root: basket 3 of branch 'Energy' at byte 40960").
+// Throws RootFileError ("<where>: <what is wrong>") on anything that is not right.
+void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
+                       std::size_t object_length, const std::string& where);
+
+}  // namespace qel_root_subset
