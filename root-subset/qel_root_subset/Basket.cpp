@@ -28,6 +28,10 @@ DecodedBasket decode_embedded(const StreamedObject& basket, const BasketLocation
   if (basket.integer("fNevBuf") != location.entries)
     throw RootFileError(where + ": holds " + std::to_string(basket.integer("fNevBuf")) +
                         " entries, the branch says " + std::to_string(location.entries));
+  if (static_cast<std::uint64_t>(location.entries) > buffer.size() / size)
+    throw RootFileError(where + ": " + std::to_string(location.entries) +
+                        " entries do not fit its buffer of " + std::to_string(buffer.size()) +
+                        " bytes");
   DecodedBasket decoded;
   decoded.first_entry = location.first_entry;
   decoded.entries = location.entries;
@@ -101,6 +105,8 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   if (!key.compressed()) {
     decoded.values.assign(payload, payload + value_bytes);
   } else {
+    check_compressed_sizes(payload, payload_size, static_cast<std::size_t>(key.object_length),
+                           what);
     decoded.values.resize(static_cast<std::size_t>(key.object_length));
     decompress_record(payload, payload_size, decoded.values.data(), decoded.values.size(), what);
     decoded.values.resize(value_bytes);

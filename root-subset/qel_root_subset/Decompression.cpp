@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "qel_root_subset/RootFileError.h"
@@ -233,7 +234,43 @@ void decode_block(const std::string& where, const Block& block) {
   }
 }
 
+// The most a deflate or LZ4 payload of `compressed` bytes can decode to; zstd
+// and xz can describe long runs in a few bytes, so they have no such bound.
+std::size_t largest_output(const std::uint8_t* header, std::size_t compressed) {
+  if (header[0] == 'Z' && header[1] == 'L') return compressed * 1032 + 64;
+  if (header[0] == 'L' && header[1] == '4') return compressed * 256 + 64;
+  return SIZE_MAX;
+}
+
 }  // namespace
+
+void check_compressed_sizes(const std::uint8_t* stored, std::size_t stored_size,
+                            std::size_t object_length, const std::string& where) {
+  std::size_t in = 0;
+  std::size_t declared = 0;
+  while (in < stored_size) {
+    if (stored_size - in < kBlockHeaderSize)
+      fail(where, "compression block header at stored byte " + std::to_string(in) +
+                      " is cut short: " + std::to_string(stored_size - in) + " of its " +
+                      std::to_string(kBlockHeaderSize) + " bytes are there");
+    const std::uint8_t* header = stored + in;
+    const std::size_t compressed = little_endian_24(header + 3);
+    const std::size_t size = little_endian_24(header + 6);
+    if (compressed > stored_size - in - kBlockHeaderSize)
+      fail(where, "compression block at stored byte " + std::to_string(in) + ": its payload of " +
+                      std::to_string(compressed) + " bytes runs past the end of the stored bytes");
+    if (size > largest_output(header, compressed))
+      fail(where, "compression block at stored byte " + std::to_string(in) + ": its " +
+                      std::to_string(compressed) + " bytes cannot decode to the declared " +
+                      std::to_string(size));
+    declared += size;
+    in += kBlockHeaderSize + compressed;
+  }
+  if (declared != object_length)
+    fail(where, "the compression blocks declare " + std::to_string(declared) +
+                    " decompressed bytes, but the object is " + std::to_string(object_length) +
+                    " bytes long");
+}
 
 void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
                        std::size_t object_length, const std::string& where) {

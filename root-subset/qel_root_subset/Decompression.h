@@ -13,4 +13,12 @@ namespace qel_root_subset {
 void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
                        std::size_t object_length, const std::string& where);
 
+// Walks the block headers of a record's stored bytes without decoding them and
+// throws RootFileError unless they fill the stored bytes, add up to exactly
+// `object_length` and promise no more than their algorithm can produce from
+// their payload. Called before the output is allocated, so that a damaged
+// length never costs memory.
+void check_compressed_sizes(const std::uint8_t* stored, std::size_t stored_size,
+                            std::size_t object_length, const std::string& where);
+
 }  // namespace qel_root_subset

@@ -108,6 +108,8 @@ Record read_record(const FileBytes& bytes, std::uint64_t offset, const std::stri
     record.buffer = std::move(stored);
     return record;
   }
+  check_compressed_sizes(stored.data() + key_length, stored.size() - key_length,
+                         static_cast<std::size_t>(key.object_length), where);
   record.buffer.resize(key_length + static_cast<std::size_t>(key.object_length));
   std::memcpy(record.buffer.data(), stored.data(), key_length);
   decompress_record(stored.data() + key_length, stored.size() - key_length,
