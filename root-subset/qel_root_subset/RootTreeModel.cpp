@@ -151,9 +151,12 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
     BasketLocation location;
     location.first_entry = b.basket_entry[index];
     const std::int64_t end = i < last ? b.basket_entry[index + 1] : b.entries;
-    if (location.first_entry != covered || end < location.first_entry)
+    if (location.first_entry != covered)
       throw fail("basket " + std::to_string(i) + " starts at entry " +
                  std::to_string(location.first_entry) + ", not " + std::to_string(covered));
+    if (end < location.first_entry)
+      throw fail("basket " + std::to_string(i) + " ends at entry " + std::to_string(end) +
+                 " before it starts at entry " + std::to_string(location.first_entry));
     location.entries = end - location.first_entry;
     if (location.entries == 0) continue;
     if (index < b.embedded.size() && b.embedded[index]) {
