@@ -1,0 +1,193 @@
+// qelefficiency on real ROOT files: for x and passed branches of several types
+// the results file holds, bin by bin, the counts worked out here from the
+// values listed in expected/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExpectedTree.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+using root_files::ExpectedTree;
+using root_files::load_expected;
+
+struct RunCase {
+  const char* name;
+  std::vector<const char*> parts;  // expected/ names, one -I each, in chain order
+  const char* x;
+  int bins;
+  double low;
+  double high;  // high - low a power of two, so that every bin edge is exact
+  const char* passed;
+  long long first = 0;
+  long long limit = -1;  // not positive: no limit
+};
+
+std::ostream& operator<<(std::ostream& out, const RunCase& c) {
+  return out << c.name;
+}
+
+std::string number(double value) {
+  std::ostringstream out;
+  out.precision(17);
+  out << value;
+  return out.str();
+}
+
+struct BinCounts {
+  std::vector<unsigned long> total;
+  std::vector<unsigned long> passed;
+  long long entries = 0;
+};
+
+// Slot 0 the underflow, 1..bins the bins, bins+1 the overflow (and NaN).
+BinCounts expected_counts(const RunCase& c, const std::vector<ExpectedTree>& parts) {
+  std::vector<double> x;
+  std::vector<bool> passed;
+  for (const auto& part : parts) {
+    for (const auto& value : part.branches.at(c.x).at("values"))
+      x.push_back(root_files::as_double(value));
+    for (const auto& value : part.branches.at(c.passed).at("values"))
+      passed.push_back(root_files::is_nonzero(value));
+  }
+  const auto size = static_cast<long long>(x.size());
+  long long end = size;
+  if (c.limit > 0 && c.first + c.limit < end) end = c.first + c.limit;
+  BinCounts counts;
+  counts.total.assign(static_cast<std::size_t>(c.bins) + 2, 0);
+  counts.passed.assign(counts.total.size(), 0);
+  for (long long entry = c.first; entry < end; ++entry) {
+    const double v = x[static_cast<std::size_t>(entry)];
+    std::size_t slot;
+    if (v < c.low)
+      slot = 0;
+    else if (!(v < c.high))
+      slot = static_cast<std::size_t>(c.bins) + 1;
+    else
+      slot = 1 + static_cast<std::size_t>(std::floor((v - c.low) / (c.high - c.low) * c.bins));
+    ++counts.total[slot];
+    if (passed[static_cast<std::size_t>(entry)]) ++counts.passed[slot];
+    ++counts.entries;
+  }
+  return counts;
+}
+
+std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> row;
+    std::string field;
+    std::istringstream fields(line);
+    while (std::getline(fields, field, ',')) row.push_back(field);
+    if (!line.empty() && line.back() == ',') row.push_back("");
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double parse(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  EXPECT_TRUE(!text.empty() && *end == '\0') << "'" << text << "' is not a number";
+  return value;
+}
+
+class EfficiencyOnRootFiles : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(EfficiencyOnRootFiles, WritesTheCountsOfTheListedValues) {
+  const RunCase& c = GetParam();
+  std::vector<ExpectedTree> parts;
+  for (const char* part : c.parts) parts.push_back(load_expected(part));
+  testing_support::TempDir dir;
+  dir.write("eff.txt", "Efficiency Eff " + std::string(c.x) + " " + std::to_string(c.bins) + " " +
+                           number(c.low) + " " + number(c.high) + " " + c.passed + "\n");
+  std::vector<std::string> args = {"-E", "eff.txt", "-T", parts.front().tree, "-O", "out.csv"};
+  for (const auto& part : parts) args.insert(args.end(), {"-I", part.file.string()});
+  if (c.first != 0) args.insert(args.end(), {"-F", std::to_string(c.first)});
+  if (c.limit != -1) args.insert(args.end(), {"-L", std::to_string(c.limit)});
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  const auto result = testing_support::run_program(QELEFFICIENCY_PATH, args, options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const BinCounts expected = expected_counts(c, parts);
+  EXPECT_NE(result.out.find(" Number of Event to be treated : " + std::to_string(expected.entries) +
+                            " on chain " + parts.front().tree),
+            std::string::npos)
+      << result.out;
+  const auto rows = read_csv(testing_support::read_file(dir.path() / "out.csv"));
+  // No Flange branch in these trees: whole-array rows only.
+  ASSERT_EQ(rows.size(), expected.total.size() + 1);
+  const double width = (c.high - c.low) / c.bins;
+  for (std::size_t slot = 0; slot < expected.total.size(); ++slot) {
+    SCOPED_TRACE("row of slot " + std::to_string(slot));
+    const auto& row = rows[slot + 1];
+    ASSERT_EQ(row.size(), 9u);
+    EXPECT_EQ(row[0], "Eff");
+    EXPECT_EQ(row[1], "all");
+    if (slot == 0)
+      EXPECT_EQ(row[2], "-inf");
+    else
+      EXPECT_EQ(parse(row[2]), c.low + width * static_cast<double>(slot - 1));
+    if (slot == expected.total.size() - 1)
+      EXPECT_EQ(row[3], "inf");
+    else
+      EXPECT_EQ(parse(row[3]), c.low + width * static_cast<double>(slot));
+    EXPECT_EQ(row[4], std::to_string(expected.total[slot]));
+    EXPECT_EQ(row[5], std::to_string(expected.passed[slot]));
+    if (expected.total[slot] == 0) {
+      EXPECT_EQ(row[6] + row[7] + row[8], "");
+    } else {
+      EXPECT_EQ(parse(row[6]), static_cast<double>(expected.passed[slot]) /
+                                   static_cast<double>(expected.total[slot]));
+      for (int column : {7, 8}) {
+        const double error = parse(row[static_cast<std::size_t>(column)]);
+        EXPECT_TRUE(error >= 0 && error <= 1) << row[static_cast<std::size_t>(column)];
+      }
+    }
+  }
+}
+
+const char* const kHitStrips = "uproot-from-geant4.HitStrips.json";
+const char* const kHzzZlib = "uproot-HZZ-zlib.events.json";
+const char* const kHzzZstd = "uproot-HZZ-zstd.events.json";
+const char* const kSampleRaw = "uproot-sample-6.20.04-uncompressed.sample.json";
+const char* const kSampleZlib = "uproot-sample-6.20.04-zlib.sample.json";
+const char* const kSampleLz4 = "uproot-sample-6.20.04-lz4.sample.json";
+const char* const kSampleLzma = "uproot-sample-6.20.04-lzma.sample.json";
+const char* const kSmallFlat = "uproot-small-flat-tree.tree.json";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, EfficiencyOnRootFiles,
+    ::testing::Values(
+        RunCase{"GeantFloatByInt", {kHitStrips}, "Energy", 16, 0, 8, "Event"},
+        RunCase{"HzzZlibFloatByInt", {kHzzZlib}, "MET_px", 16, -128, 128, "NJet"},
+        RunCase{"HzzZstdFloatByInt", {kHzzZstd}, "MET_px", 16, -128, 128, "NJet"},
+        RunCase{"HzzIntByBool", {kHzzZstd}, "NJet", 4, 0, 4, "triggerIsoMu24", 2000},
+        RunCase{"SampleDoubleByInt", {kSampleRaw}, "f8", 8, -16, 16, "i4"},
+        RunCase{"SampleShortByBool", {kSampleLzma}, "i2", 8, -8, 8, "b"},
+        RunCase{"SampleUnsignedByUnsigned", {kSampleLz4}, "u8", 8, 0, 16, "u1"},
+        RunCase{"SampleSignedCharByUnsignedShort", {kSampleZlib}, "i1", 4, -8, 8, "u2"},
+        RunCase{"SampleChainFloatByLong",
+                {kSampleZlib, kSampleLz4, kSampleLzma, kSampleRaw},
+                "f4",
+                8,
+                -16,
+                16,
+                "i8",
+                25,
+                40},
+        RunCase{"SmallFlatDoubleByUnsigned", {kSmallFlat}, "Float64", 16, 0, 64, "UInt32"}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

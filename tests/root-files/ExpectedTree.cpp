@@ -1,0 +1,69 @@
+#include "ExpectedTree.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+namespace root_files {
+
+std::filesystem::path data_dir() {
+  return ROOT_FILES_DIR;
+}
+
+std::vector<std::string> expected_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir() / "expected"))
+    if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ExpectedTree load_expected(const std::string& json_name) {
+  const auto path = data_dir() / "expected" / json_name;
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  const nlohmann::json json = nlohmann::json::parse(in);
+  ExpectedTree tree;
+  tree.json_name = json_name;
+  tree.file = data_dir() / json.at("file").get<std::string>();
+  tree.tree = json.at("tree").get<std::string>();
+  tree.entries = json.at("entries").get<Long64_t>();
+  tree.branches = json.at("branches");
+  tree.other_branches = json.at("other_branches");
+  return tree;
+}
+
+std::string leaf_type_name(const std::string& leaf_class, bool is_unsigned) {
+  static const std::map<std::string, std::pair<const char*, const char*>> kTypes = {
+      {"TLeafB", {"Char_t", "UChar_t"}}, {"TLeafS", {"Short_t", "UShort_t"}},
+      {"TLeafI", {"Int_t", "UInt_t"}},   {"TLeafL", {"Long64_t", "ULong64_t"}},
+      {"TLeafF", {"Float_t", nullptr}},  {"TLeafD", {"Double_t", nullptr}},
+      {"TLeafO", {"Bool_t", nullptr}},
+  };
+  const auto found = kTypes.find(leaf_class);
+  if (found == kTypes.end())
+    throw std::invalid_argument("no basic leaf class '" + leaf_class + "'");
+  const char* name = is_unsigned ? found->second.second : found->second.first;
+  if (name == nullptr) throw std::invalid_argument(leaf_class + " has no unsigned form");
+  return name;
+}
+
+std::string leaf_type_name(const nlohmann::json& branch) {
+  return leaf_type_name(branch.at("leaf").get<std::string>(), branch.at("unsigned").get<bool>());
+}
+
+double as_double(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  if (value.is_string()) return std::stod(value.get<std::string>());
+  return value.get<double>();
+}
+
+bool is_nonzero(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string()) return value.get<std::string>() != "0";
+  if (value.is_number_float()) throw std::invalid_argument("a floating-point value is no flag");
+  if (value.is_number_unsigned()) return value.get<unsigned long long>() != 0;
+  return value.get<long long>() != 0;
+}
+
+}  // namespace root_files
