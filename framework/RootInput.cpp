@@ -10,6 +10,7 @@
 
 #include "BranchCheck.h"
 #include "Errors.h"
+#include "InputFiles.h"
 
 RootInput* RootInput::instance_ = nullptr;
 
@@ -35,7 +36,7 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   auto chain = std::make_unique<TChain>(tree.c_str());
   qel::BranchTypeCheck check(branches);
   try {
-    for (const auto& path : files) {
+    for (const auto& path : qel::expand_input_files(files)) {
       if (!std::ifstream(path))
         throw qel::Error("cannot open input file '" + path + "': " + std::strerror(errno));
       // A folder opens as a stream but holds no rows: say so rather than "no tree".

@@ -19,7 +19,8 @@ class RootInput {
   static RootInput* getInstance(std::string configFile = "configFile");
   static void Destroy();
 
-  // Builds the chain of `files` (trees named `tree`) and its reader, positioned so
+  // Builds the chain of `files` (trees named `tree`; a name with shell wildcards
+  // stands for the files it matches) and its reader, positioned so
   // that the first Next() loads entry `first_entry`. Before anything is read,
   // every file is opened and checked: it must hold the tree, every row must be
   // well formed, and in a file with entries each requested branch must be fit

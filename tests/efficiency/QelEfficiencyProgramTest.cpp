@@ -166,6 +166,17 @@ TEST_F(QelEfficiencyProgram, EmptyChainEndsWithACompletionLine) {
   EXPECT_EQ(entries_counted(read_csv(dir_.path() / "efficiency.csv"), "Eff"), 0u);
 }
 
+TEST_F(QelEfficiencyProgram, APatternChainsEachMatchingFileWithItsOwnCount) {
+  dir_.write("run1.txt", plain_tree(4));
+  dir_.write("run2.txt", plain_tree(6));
+  const auto result = run({"-E", "eff.txt", "-I", "run*.txt"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find(" Number of Event to be treated : 10 on chain SimulatedTree\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(final_line_pattern("2/2"))));
+  EXPECT_EQ(entries_counted(read_csv(dir_.path() / "efficiency.csv"), "Eff"), 10u);
+}
+
 TEST_F(QelEfficiencyProgram, NamesTheChainAfterTheTreeOption) {
   dir_.write("run.txt", plain_tree(2));
   const auto result = run({"-E", "eff.txt", "-I", "run.txt", "-T", "GammaTree"});

@@ -1,0 +1,50 @@
+#include "InputFiles.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "Errors.h"
+
+namespace qel {
+
+namespace {
+
+std::vector<std::string> matches(const std::string& pattern, const std::string& folder,
+                                 const std::string& last) {
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && ::fnmatch(last.c_str(), name.c_str(), FNM_PERIOD) == 0)
+      found.push_back(folder + name);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  if (found.empty())
+    throw Error(pattern + ": no file matches this pattern; check the folder and the name");
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> expand_input_files(const std::vector<std::string>& names) {
+  std::vector<std::string> files;
+  for (const auto& name : names) {
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.find_first_of("*?[") == std::string::npos) {
+      files.push_back(name);
+      continue;
+    }
+    // Each file of a pattern joins the chain on its own, with its own count.
+    const auto found = matches(name, folder, last);
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
+}  // namespace qel

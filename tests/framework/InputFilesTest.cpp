@@ -1,0 +1,48 @@
+#include "InputFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "TempDir.h"
+
+namespace {
+
+using qel::expand_input_files;
+
+TEST(InputFiles, AWildcardInTheLastPartStandsForTheMatchingFilesInNameOrder) {
+  testing_support::TempDir dir;
+  for (const char* name : {"run10.root", "run2.root", "run1.root", "other.root", ".run3.root"})
+    dir.write(name, "");
+  const std::string folder = dir.path().string() + "/";
+  EXPECT_EQ(expand_input_files({folder + "run*.root"}),
+            (std::vector<std::string>{folder + "run1.root", folder + "run10.root",
+                                      folder + "run2.root"}));
+  EXPECT_EQ(expand_input_files({folder + "run?.root", folder + "other.root"}),
+            (std::vector<std::string>{folder + "run1.root", folder + "run2.root",
+                                      folder + "other.root"}));
+  EXPECT_EQ(expand_input_files({folder + "run[1].root"}),
+            (std::vector<std::string>{folder + "run1.root"}));
+}
+
+TEST(InputFiles, AnyOtherNameStandsForItselfEvenIfMissing) {
+  // The run then says that it cannot open the file, with the reason.
+  EXPECT_EQ(expand_input_files({"missing.root", "a/b.txt"}),
+            (std::vector<std::string>{"missing.root", "a/b.txt"}));
+}
+
+TEST(InputFiles, APatternThatMatchesNothingIsAnError) {
+  testing_support::TempDir dir;
+  const std::string pattern = dir.path().string() + "/run*.root";
+  try {
+    expand_input_files({pattern});
+    FAIL() << "an empty pattern was accepted";
+  } catch (const qel::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              pattern + ": no file matches this pattern; check the folder and the name");
+  }
+}
+
+}  // namespace
