@@ -86,6 +86,11 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   if (in.pos() != static_cast<std::size_t>(key.key_length))
     throw fail("its header ends at " + std::to_string(in.pos()) + ", its key length says " +
                std::to_string(key.key_length));
+  const std::uint8_t* payload = stored.data() + key.key_length;
+  const std::size_t payload_size = stored.size() - static_cast<std::size_t>(key.key_length);
+  if (key.compressed())
+    check_compressed_sizes(payload, payload_size, static_cast<std::size_t>(key.object_length),
+                           what);
   if (entries != location.entries)
     throw fail("it holds " + std::to_string(entries) + " entries, the branch says " +
                std::to_string(location.entries));
@@ -100,13 +105,9 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   DecodedBasket decoded;
   decoded.first_entry = location.first_entry;
   decoded.entries = entries;
-  const std::uint8_t* payload = stored.data() + key.key_length;
-  const std::size_t payload_size = stored.size() - static_cast<std::size_t>(key.key_length);
   if (!key.compressed()) {
     decoded.values.assign(payload, payload + value_bytes);
   } else {
-    check_compressed_sizes(payload, payload_size, static_cast<std::size_t>(key.object_length),
-                           what);
     decoded.values.resize(static_cast<std::size_t>(key.object_length));
     decompress_record(payload, payload_size, decoded.values.data(), decoded.values.size(), what);
     decoded.values.resize(value_bytes);
