@@ -35,6 +35,9 @@ class TextTreeFile {
   // when `values` is nullptr. False at the end of the file; throws TextTreeError
   // ("path:LINE: message") for a malformed row.
   bool read_entry(Slot* values);
+  // The next line after what was read, as it is (for counting lines without
+  // reading their values); false at the end of the file.
+  bool next_line(std::string_view& line) { return has_tree_ && lines_.next_line(line); }
   // Entries read since open().
   long long entries_read() const { return entries_read_; }
   long line_number() const { return lines_.line_number(); }

@@ -1,27 +1,30 @@
 #include "qel_root_subset/TextTreeSource.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "qel_root_subset/EntryLineCount.h"
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/ParallelRowCheck.h"
 #include "qel_root_subset/TextTreeError.h"
+#include "qel_root_subset/WorkerPool.h"
 
 namespace qel_root_subset {
 
 Long64_t count_text_entries(TextTreeFile& file) {
-  // A large file is checked by several threads at once; if they find a problem,
-  // the file is read on in line so that the error names the first bad row.
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(file.path(), ec);
-  const unsigned threads = ec ? 1 : check_threads_for(bytes);
+  const unsigned threads = ec ? 1 : count_threads_for(bytes);
   if (threads > 1) {
-    if (auto rows = count_rows_in_parallel(file.path(), file.position(), file.branches(), threads))
-      return *rows;
+    if (auto rows = count_entry_lines(file.path(), file.position(), threads)) return *rows;
   }
-  while (file.read_entry(nullptr)) {
+  // One thread, or a read problem that the sequential scan names.
+  std::string_view line;
+  Long64_t rows = 0;
+  while (file.next_line(line)) {
+    if (!is_blank_or_comment(line)) ++rows;
   }
-  return file.entries_read();
+  return rows;
 }
 
 std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
@@ -43,42 +46,87 @@ std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
 
 TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_name,
                                Long64_t entries)
-    : tree_name_(tree_name) {
-  file_.open_tree(path, tree_name);
-  tree_ = text_tree_model(tree_name, file_.branches(), entries);
-  slots_.assign(file_.branches().size(), Slot{});
+    : TextTreeSource(path, tree_name, entries, WorkerPool::shared(),
+                     TextChunkCutter::kDefaultChunkSize) {}
+
+TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_name,
+                               Long64_t entries, WorkerPool& pool, std::size_t chunk_size)
+    : path_(path),
+      tree_name_(tree_name),
+      pool_(pool),
+      chunk_size_(chunk_size),
+      // Enough chunks in flight to keep every thread busy, few enough that
+      // memory stays flat whatever the file's size.
+      in_flight_(std::min<std::size_t>(2 * pool.threads(), 16)) {
+  TextTreeFile file;
+  file.open_tree(path, tree_name);
+  branches_ = file.branches();
+  rows_begin_ = file.position();
+  first_line_ = file.line_number() + 1;
+  tree_ = text_tree_model(tree_name, branches_, entries);
+  slots_.assign(branches_.size(), Slot{});
 }
 
+TextTreeSource::~TextTreeSource() = default;
+
 void* TextTreeSource::bind(const std::string& name, char type) {
-  const auto& branches = file_.branches();
-  for (std::size_t i = 0; i < branches.size(); ++i) {
-    if (branches[i].name == name)
-      return branches[i].type == type ? slot_address(slots_[i], type) : nullptr;
+  for (std::size_t i = 0; i < branches_.size(); ++i) {
+    if (branches_[i].name != name) continue;
+    if (branches_[i].type != type) return nullptr;
+    if (std::find(bound_.begin(), bound_.end(), i) == bound_.end()) bound_.push_back(i);
+    return slot_address(slots_[i], type);
   }
   return nullptr;
 }
 
-void TextTreeSource::reopen() {
-  const std::vector<Branch> before = file_.branches();
-  file_.open_tree(file_.path(), tree_name_);
-  if (file_.branches() != before) throw TextTreeError(file_.path() + ": changed while it was read");
-  next_local_ = 0;
+void TextTreeSource::restart() {
+  ahead_.clear();
+  cutter_.reset();
+  cutter_ = std::make_unique<TextChunkCutter>(path_, rows_begin_, first_line_, chunk_size_);
+  cutter_done_ = false;
+  current_ = ParsedRows{};
+  current_first_ = 0;
   positioned_ = true;
+}
+
+void TextTreeSource::submit_next() {
+  auto chunk = std::make_shared<TextChunk>();
+  if (!cutter_->next(*chunk)) {
+    cutter_done_ = true;
+    return;
+  }
+  // The job holds its own copies: it may outlive this source if the loop stops.
+  ahead_.push_back(pool_.submit(
+      [chunk, branches = branches_, path = path_] { return parse_chunk(*chunk, branches, path); }));
+}
+
+void TextTreeSource::advance_to(Long64_t local) {
+  while (local >= current_first_ + current_.rows) {
+    if (!current_.error.empty()) throw TextTreeError(current_.error);
+    current_first_ += current_.rows;
+    while (ahead_.size() < in_flight_ + 1 && !cutter_done_) submit_next();
+    if (ahead_.empty()) {
+      throw TextTreeError(path_ + ": holds " + std::to_string(current_first_) +
+                          " entries, fewer than the " + std::to_string(tree_->GetEntries()) +
+                          " counted when it was added; was it changed since?");
+    }
+    std::future<ParsedRows> next = std::move(ahead_.front());
+    ahead_.pop_front();
+    current_ = ParsedRows{};
+    current_ = next.get();
+  }
 }
 
 void TextTreeSource::read(Long64_t local) {
   try {
-    if (!positioned_ || local < next_local_) reopen();
-    while (next_local_ < local && file_.read_entry(nullptr)) ++next_local_;
-    if (next_local_ == local && file_.read_entry(slots_.data())) {
-      ++next_local_;
-      return;
-    }
-    throw TextTreeError(file_.path() + ": holds " + std::to_string(file_.entries_read()) +
-                        " entries, fewer than the " + std::to_string(tree_->GetEntries()) +
-                        " counted when it was added; was it changed since?");
+    if (!positioned_ || local < current_first_) restart();
+    advance_to(local);
+    const std::size_t width = branches_.size();
+    const Slot* row =
+        current_.values.data() + static_cast<std::size_t>(local - current_first_) * width;
+    for (const std::size_t i : bound_) slots_[i] = row[i];
   } catch (...) {
-    // The file's position no longer matches next_local_: the next read reopens it.
+    // The position no longer matches what was read: the next read starts over.
     positioned_ = false;
     throw;
   }

@@ -1,41 +1,69 @@
 #pragma once
 
+#include <deque>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TTree.h"
+#include "qel_root_subset/TextChunks.h"
 #include "qel_root_subset/TextTreeFile.h"
 #include "qel_root_subset/TreeSource.h"
 
 namespace qel_root_subset {
 
-// A text tree (ROOT's TTree::ReadFile format) as a source of entries. Rows are
-// read in order; going back reopens the file.
+class WorkerPool;
+
+// A text tree (ROOT's TTree::ReadFile format) as a source of entries. The file
+// is cut into chunks of whole lines that the shared worker threads parse ahead
+// of the reader, a fixed number at a time, taken in file order: the values,
+// and the message and line of a malformed row, are those of a one-thread read.
+// Going back reopens the file.
 class TextTreeSource : public TreeSource {
  public:
-  // Opens `path`, whose rows were counted as `entries`. Throws TextTreeError.
+  // Opens `path`, whose entry lines were counted as `entries`. Throws
+  // TextTreeError.
   TextTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries);
+  TextTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries,
+                 WorkerPool& pool, std::size_t chunk_size);
+  ~TextTreeSource() override;
 
-  const std::string& path() const override { return file_.path(); }
+  const std::string& path() const override { return path_; }
   TTree& tree() override { return *tree_; }
   void* bind(const std::string& name, char type) override;
-  void clear_bindings() override {}
+  void clear_bindings() override { bound_.clear(); }
   void read(Long64_t local) override;
 
  private:
-  void reopen();
+  void restart();
+  // Makes the chunk holding entry `local` current; throws for a malformed row
+  // before it or for a file that ends too early.
+  void advance_to(Long64_t local);
+  void submit_next();
 
-  TextTreeFile file_;
+  std::string path_;
   std::string tree_name_;
+  std::vector<Branch> branches_;
   std::unique_ptr<TTree> tree_;
-  std::vector<Slot> slots_;
-  Long64_t next_local_ = 0;  // rows read since the file was opened
-  bool positioned_ = true;   // false after a failed read: reopen first
+  WorkerPool& pool_;
+  std::size_t chunk_size_;
+  std::size_t in_flight_;
+  std::uint64_t rows_begin_ = 0;
+  long first_line_ = 0;
+  std::unique_ptr<TextChunkCutter> cutter_;
+  bool cutter_done_ = false;
+  std::deque<std::future<ParsedRows>> ahead_;
+  ParsedRows current_;
+  Long64_t current_first_ = 0;  // entry number of current_'s first row
+  std::vector<Slot> slots_;     // the entry the reader stands on
+  std::vector<std::size_t> bound_;
+  bool positioned_ = false;  // false before the first read and after a failed one
 };
 
-// Counts (and checks) the rows of an opened text tree; several threads for a
-// large file.
+// Counts the entry lines of an opened text tree (blank and comment lines
+// excluded), with several threads for a large file; the rows are checked when
+// they are read.
 Long64_t count_text_entries(TextTreeFile& file);
 
 // The tree model of a text tree's branch description.

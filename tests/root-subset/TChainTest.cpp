@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ErrorOf.h"
+#include "TTreeReader.h"
+#include "TTreeReaderValue.h"
 #include "TempDir.h"
 #include "qel_root_subset/TextTreeError.h"
 
@@ -51,24 +53,27 @@ TEST(TChain, DoesNotAddAMissingFileOrOneWithoutTreeWhenConnecting) {
   EXPECT_EQ(chain.GetEntries(), 0);
 }
 
-TEST(TChain, RefusesAMalformedRowWhenConnecting) {
+TEST(TChain, CountsAMalformedRowWhenConnectingAndNamesItWhenRead) {
+  // Connecting counts the entry lines only; the one read of the values names
+  // the bad row.
   testing_support::TempDir dir;
   const auto run = dir.write("run.txt", "Energy/D:Flange/I\n1 2\n3\n");
   TChain chain("T");
-  EXPECT_EQ(error_of([&] { chain.Add(run.c_str(), 0); }),
+  EXPECT_EQ(chain.Add(run.c_str(), 0), 1);
+  EXPECT_EQ(chain.GetEntries(), 2);
+  EXPECT_EQ(error_of([&] {
+              TTreeReader reader(&chain);
+              TTreeReaderValue<double> energy(reader, "Energy");
+              while (reader.Next()) {
+              }
+            }),
             run.string() + ":3: expected 2 values (Energy Flange), found 1");
 }
 
 TEST(TChain, ReportsUnreadableFilesWhenCountingLater) {
   testing_support::TempDir dir;
-  const auto bad = dir.write("bad.txt", "n/I\n1\nabc\n");
   const auto none = dir.write("none.txt", "# nothing\n");
   const std::string missing = (dir.path() / "missing.txt").string();
-
-  TChain with_bad_row("T");
-  with_bad_row.Add(bad.c_str());
-  EXPECT_EQ(error_of([&] { with_bad_row.GetEntries(); }),
-            bad.string() + ":3: value 'abc' of branch n is not an integer (I)");
 
   TChain with_missing("T");
   with_missing.Add(missing.c_str());

@@ -1,4 +1,4 @@
-#include "qel_root_subset/ParallelRowCheck.h"
+#include "qel_root_subset/EntryLineCount.h"
 
 #include <sys/stat.h>
 
@@ -9,21 +9,21 @@
 #include <thread>
 
 #include "qel_root_subset/LineReader.h"
+#include "qel_root_subset/TextTreeFormat.h"
 
 namespace qel_root_subset {
 namespace {
 
-// Small, so that the check adds little to the peak memory of the run.
+// Small, so that the count adds little to the peak memory of the run.
 constexpr std::size_t kBufferSize = std::size_t{128} << 10;
 // Below this many bytes per thread, starting a thread costs more than it saves.
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{8} << 20;
 constexpr unsigned kMostThreads = 8;
 
-// Counts the rows that start in [begin, end); false on a malformed row or a read
-// error, or once another range has failed.
+// Counts the entry lines that start in [begin, end); false on a read error or
+// once another range has failed.
 bool count_range(const std::string& path, std::uint64_t begin, std::uint64_t end, bool first_range,
-                 const std::vector<Branch>& branches, const std::atomic<bool>& failed,
-                 long long& rows) {
+                 const std::atomic<bool>& failed, long long& rows) {
   LineReader lines(kBufferSize);
   // A later range starts one byte early and drops up to the first '\n': the
   // line in which `begin` falls started in the range before, unless that byte
@@ -31,11 +31,9 @@ bool count_range(const std::string& path, std::uint64_t begin, std::uint64_t end
   if (!lines.open(path, first_range ? begin : begin - 1)) return false;
   std::string_view line;
   if (!first_range && !lines.next_line(line)) return true;
-  std::string error;
   long long count = 0;
   while (lines.position() < end && lines.next_line(line)) {
     if (is_blank_or_comment(line)) continue;
-    if (!parse_row(line, branches, nullptr, error)) return false;
     if ((++count & 0xffff) == 0 && failed.load(std::memory_order_relaxed)) return false;
   }
   rows = count;
@@ -44,15 +42,14 @@ bool count_range(const std::string& path, std::uint64_t begin, std::uint64_t end
 
 }  // namespace
 
-unsigned check_threads_for(std::uint64_t bytes) {
+unsigned count_threads_for(std::uint64_t bytes) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t by_size = std::max<std::uint64_t>(1, bytes / kBytesPerThread);
   return static_cast<unsigned>(std::min<std::uint64_t>({hardware, kMostThreads, by_size}));
 }
 
-std::optional<long long> count_rows_in_parallel(const std::string& path, std::uint64_t rows_begin,
-                                                const std::vector<Branch>& branches,
-                                                unsigned threads) {
+std::optional<long long> count_entry_lines(const std::string& path, std::uint64_t rows_begin,
+                                           unsigned threads) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
@@ -70,7 +67,7 @@ std::optional<long long> count_rows_in_parallel(const std::string& path, std::ui
                                                : rows_begin + length * (i + 1) / threads;
     bool done = false;
     try {
-      done = count_range(path, begin, end, i == 0, branches, failed, rows[i]);
+      done = count_range(path, begin, end, i == 0, failed, rows[i]);
     } catch (...) {
       done = false;  // a read error: the sequential read reports it
     }
@@ -83,7 +80,7 @@ std::optional<long long> count_rows_in_parallel(const std::string& path, std::ui
     for (unsigned i = 1; i < threads; ++i) workers.emplace_back(run, i);
   } catch (const std::system_error&) {
     // No thread to be had: the ranges never started stay not ok, and the caller
-    // checks the file on one thread instead.
+    // counts on one thread instead.
     failed.store(true);
   }
   run(0);
