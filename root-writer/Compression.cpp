@@ -1,0 +1,159 @@
+#include "Compression.h"
+
+#include <lz4.h>
+#include <lz4hc.h>
+#include <lzma.h>
+#include <xxhash.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <stdexcept>
+
+#include "ByteBuffer.h"
+
+namespace root_writer {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 9;
+constexpr std::size_t kMaxBlockInput = 0xFFFFFF;
+constexpr std::size_t kSmallestCompressed = 11;
+constexpr std::size_t kLz4ChecksumBytes = 8;
+
+// Each encoder writes at most `capacity` bytes of payload at `out` and returns
+// how many it wrote, or 0 when the payload does not fit (the block then stays
+// raw).
+std::size_t deflate_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                          std::size_t capacity, int level) {
+  uLongf written = static_cast<uLongf>(capacity);
+  const int status = compress2(out, &written, in, static_cast<uLong>(n), level);
+  return status == Z_OK ? static_cast<std::size_t>(written) : 0;
+}
+
+// Through the streaming encoder, whose block headers carry no sizes: some
+// readers' decoders accept only that form, which is also what ROOT writes.
+std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t capacity,
+                     int level) {
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_easy_encoder(&stream, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC32) != LZMA_OK) {
+    return 0;
+  }
+  stream.next_in = in;
+  stream.avail_in = n;
+  stream.next_out = out;
+  stream.avail_out = capacity;
+  const lzma_ret status = lzma_code(&stream, LZMA_FINISH);
+  const std::size_t written = capacity - stream.avail_out;
+  lzma_end(&stream);
+  return status == LZMA_STREAM_END ? written : 0;
+}
+
+// An LZ4 block preceded by the XXH64 (seed 0) of the block, big-endian.
+std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                      std::size_t capacity, int level) {
+  if (capacity <= kLz4ChecksumBytes) return 0;
+  const auto* src = reinterpret_cast<const char*>(in);
+  auto* dst = reinterpret_cast<char*>(out + kLz4ChecksumBytes);
+  const int room = static_cast<int>(capacity - kLz4ChecksumBytes);
+  const int written = level >= 4 ? LZ4_compress_HC(src, dst, static_cast<int>(n), room, level)
+                                 : LZ4_compress_default(src, dst, static_cast<int>(n), room);
+  if (written <= 0) return 0;
+  const XXH64_hash_t sum = XXH64(dst, static_cast<std::size_t>(written), 0);
+  store_big_endian(out, sum, 8);
+  return kLz4ChecksumBytes + static_cast<std::size_t>(written);
+}
+
+std::size_t zstd_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                       std::size_t capacity, int level) {
+  const std::size_t written = ZSTD_compress(out, capacity, in, n, 2 * level);
+  return ZSTD_isError(written) ? 0 : written;
+}
+
+struct BlockFormat {
+  char tag[2];
+  std::uint8_t method;
+  std::size_t (*encode)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, int);
+};
+
+BlockFormat format_of(Algorithm algorithm) {
+  switch (algorithm) {
+    case Algorithm::zlib:
+      return {{'Z', 'L'}, Z_DEFLATED, deflate_block};
+    case Algorithm::lzma:
+      return {{'X', 'Z'}, 0, xz_block};
+    case Algorithm::lz4:
+      return {{'L', '4'}, LZ4_VERSION_MAJOR, lz4_block};
+    case Algorithm::zstd:
+      return {{'Z', 'S'}, ZSTD_VERSION_MAJOR, zstd_block};
+    case Algorithm::none:
+      break;
+  }
+  throw std::logic_error("no block format without compression");
+}
+
+void store_little_endian_24(std::uint8_t* out, std::size_t v) {
+  out[0] = static_cast<std::uint8_t>(v);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
+  out[2] = static_cast<std::uint8_t>(v >> 16);
+}
+
+}  // namespace
+
+int Compression::setting() const {
+  return 100 * static_cast<int>(algorithm) + (algorithm == Algorithm::none ? 0 : level);
+}
+
+std::optional<Algorithm> algorithm_named(const std::string& name) {
+  for (Algorithm a :
+       {Algorithm::none, Algorithm::zlib, Algorithm::lzma, Algorithm::lz4, Algorithm::zstd}) {
+    if (name == algorithm_name(a)) return a;
+  }
+  return std::nullopt;
+}
+
+const char* algorithm_name(Algorithm algorithm) {
+  switch (algorithm) {
+    case Algorithm::none:
+      return "none";
+    case Algorithm::zlib:
+      return "zlib";
+    case Algorithm::lzma:
+      return "lzma";
+    case Algorithm::lz4:
+      return "lz4";
+    case Algorithm::zstd:
+      return "zstd";
+  }
+  return "?";
+}
+
+std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* data, std::size_t size,
+                                                         const Compression& compression) {
+  if (!compression.enabled() || size < kSmallestCompressed) return std::nullopt;
+  const BlockFormat format = format_of(compression.algorithm);
+  const std::size_t blocks = 1 + (size - 1) / kMaxBlockInput;
+  std::vector<std::uint8_t> out(size);  // a result this long would not be smaller
+  std::size_t used = 0;
+  std::size_t consumed = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t input = (size - consumed) / (blocks - b);
+    // The block, header included, must come out strictly smaller than its input.
+    if (input <= kHeaderBytes + 1 || out.size() - used < input) return std::nullopt;
+    const std::size_t room = input - kHeaderBytes - 1;
+    std::uint8_t* header = out.data() + used;
+    const std::size_t payload =
+        format.encode(data + consumed, input, header + kHeaderBytes, room, compression.level);
+    if (payload == 0 || payload > room) return std::nullopt;
+    header[0] = static_cast<std::uint8_t>(format.tag[0]);
+    header[1] = static_cast<std::uint8_t>(format.tag[1]);
+    header[2] = format.method;
+    store_little_endian_24(header + 3, payload);
+    store_little_endian_24(header + 6, input);
+    used += kHeaderBytes + payload;
+    consumed += input;
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace root_writer

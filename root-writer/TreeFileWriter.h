@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BasketPipeline.h"
+#include "ByteSink.h"
+#include "Compression.h"
+#include "KeyHeader.h"
+#include "LeafType.h"
+#include "TreeRecord.h"
+
+namespace root_writer {
+
+struct BranchDefinition {
+  std::string name;
+  LeafType type;
+};
+
+struct WriterOptions {
+  std::string file_name;  // as the top directory records it
+  std::string file_title;
+  std::string tree_title;
+  Compression compression;
+  std::int32_t basket_bytes = 32000;  // a basket's data, for the widest branch
+  // true: every branch cuts its baskets at the same entries (as many as fit
+  // the widest branch's basket), which makes clusters of that many entries.
+  // false: each branch fills baskets of basket_bytes of its own.
+  bool shared_basket_boundaries = true;
+  unsigned compression_threads = default_compression_threads();
+  // Offsets past this use ROOT's 8-byte layouts; lowered only to exercise
+  // those layouts on small files.
+  std::uint64_t big_file_start = kStartBigFile;
+  std::time_t creation_time = std::time(nullptr);
+};
+
+// Writes a ROOT file holding one flat tree, entry by entry: for each entry,
+// set() every branch's value once, then end_entry(). Baskets go to the sink
+// as they fill (compressed on worker threads); close() writes the tree, the
+// streamer-info record, the keys list and the free segments, then the file
+// header and directory record. Nothing is complete before close() returns.
+class TreeFileWriter {
+ public:
+  TreeFileWriter(ByteSink& sink, std::string tree_name,
+                 const std::vector<BranchDefinition>& branches, WriterOptions options);
+  ~TreeFileWriter();
+  TreeFileWriter(const TreeFileWriter&) = delete;
+  TreeFileWriter& operator=(const TreeFileWriter&) = delete;
+
+  // Converts `value` to the branch's type, as a C++ conversion would.
+  template <typename T>
+  void set(std::size_t branch, T value) {
+    Column& c = columns_[branch];
+    std::uint8_t* at = c.pending.data() + c.pending_entries * static_cast<std::size_t>(c.bytes);
+    switch (c.type) {
+      case LeafType::char8:
+      case LeafType::uchar8:
+      case LeafType::boolean:
+        *at = static_cast<std::uint8_t>(
+            c.type == LeafType::boolean ? value != T{} : static_cast<std::int64_t>(value));
+        break;
+      case LeafType::short16:
+      case LeafType::ushort16:
+        store_big_endian(at, static_cast<std::uint16_t>(static_cast<std::int64_t>(value)), 2);
+        break;
+      case LeafType::int32:
+      case LeafType::uint32:
+        store_big_endian(at, static_cast<std::uint32_t>(static_cast<std::int64_t>(value)), 4);
+        break;
+      case LeafType::long64:
+        store_big_endian(at, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)), 8);
+        break;
+      case LeafType::ulong64:
+        store_big_endian(at, static_cast<std::uint64_t>(value), 8);
+        break;
+      case LeafType::float32:
+        store_big_endian(at, float_bits(static_cast<float>(value)), 4);
+        break;
+      case LeafType::double64:
+        store_big_endian(at, double_bits(static_cast<double>(value)), 8);
+        break;
+    }
+    ++c.values;
+  }
+  void end_entry();
+  void close();
+
+  std::int64_t entries() const { return entries_; }
+
+ private:
+  struct Column {
+    LeafType type;
+    int bytes;
+    std::int32_t basket_entries;  // entries per basket
+    std::vector<std::uint8_t> pending;
+    std::size_t pending_entries = 0;
+    std::int64_t pending_first = 0;
+    std::int64_t values = 0;  // set() calls so far
+    std::int32_t baskets_submitted = 0;
+    BranchSummary summary;
+  };
+
+  static std::uint32_t float_bits(float v);
+  static std::uint64_t double_bits(double v);
+
+  void submit_pending(Column& c);
+  void place_basket(Basket& basket);
+  // Writes a record of `object` (which starts with room for the key) at the
+  // end of the file; compresses it if allowed and smaller. Returns its key.
+  KeyHeader write_record(KeyHeader key, ByteBuffer object, bool may_compress);
+  KeyHeader make_key(const std::string& class_name, const std::string& name,
+                     const std::string& title) const;
+  void write_free_segments(const KeyHeader& key_template);
+  void write_header_and_directory(std::uint64_t seek_keys, std::int32_t nbytes_keys);
+  void append(const ByteBuffer& bytes);
+
+  ByteSink& sink_;
+  std::string tree_name_;
+  WriterOptions options_;
+  std::uint32_t datime_;
+  std::uint8_t uuid_[16];
+  std::vector<Column> columns_;
+  std::int64_t entries_ = 0;
+  std::uint64_t position_ = 0;  // where the next record starts
+  std::int32_t nbytes_name_ = 0;
+  std::uint64_t seek_info_ = 0, seek_free_ = 0;
+  std::int32_t nbytes_info_ = 0, nbytes_free_ = 0;
+  std::int64_t tot_bytes_ = 0, zip_bytes_ = 0;
+  bool closed_ = false;
+  std::unique_ptr<BasketPipeline> pipeline_;
+};
+
+}  // namespace root_writer
