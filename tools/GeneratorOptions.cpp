@@ -34,15 +34,30 @@ void check_range(const std::pair<double, double>& range) {
   }
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+std::string format_description(const GeneratorOptions& options) {
+  if (options.format == OutputFormat::text) return "text tree";
+  const auto& c = options.compression;
+  if (!c.enabled()) return "ROOT file, uncompressed";
+  return std::string("ROOT file, ") + root_writer::algorithm_name(c.algorithm) + " level " +
+         std::to_string(c.level);
+}
 
 ParsedCommandLine parse_command_line(int argc, char** argv) {
   GeneratorOptions options;
   std::string source = "eu152";
+  std::string format;
+  std::string compression = "zlib";
+  int level = 1;
   std::pair<double, double> range{0.0, 0.0};
 
   CLI::App app{
-      "Writes a simulated Exogam sample as a ROOT text tree "
+      "Writes a simulated Exogam sample as a ROOT file or a ROOT text tree "
       "(Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I): isotropic gamma rays from the array's "
       "centre, seen by the flange whose 20-degree cone they cross, full energy with an "
       "energy-dependent probability.",
@@ -54,8 +69,23 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   app.add_option("-n,--entries", options.entries, "Number of entries to write")
       ->check(kWholeNumber)
       ->capture_default_str();
-  app.add_option("-o,--output", options.output, "Text tree to write (replaced if it exists)")
+  app.add_option("-o,--output", options.output,
+                 "File to write (replaced if it exists): a ROOT file if its name ends in .root, "
+                 "else a text tree")
       ->required();
+  app.add_option("--format", format, "Output format, whatever the file's name")
+      ->check(CLI::IsMember({"text", "root"}));
+  app.add_option("--tree", options.tree, "Name of the tree in a ROOT file")
+      ->check([](const std::string& name) {
+        return name.empty() ? std::string("the tree needs a name") : std::string();
+      })
+      ->capture_default_str();
+  app.add_option("--compression", compression, "Compression of a ROOT file's records")
+      ->check(CLI::IsMember({"zlib", "lzma", "lz4", "zstd", "none"}))
+      ->capture_default_str();
+  app.add_option("--level", level, "Compression level, 0 (stored raw) to 9")
+      ->check(CLI::Range(0, 9))
+      ->capture_default_str();
   app.add_option("-s,--seed", options.seed, "Seed of the random sequence; a seed gives one sample")
       ->check(kWholeNumber)
       ->capture_default_str();
@@ -73,6 +103,10 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
       check_range(range);
       options.range_keV = range;
     }
+    options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
+                         ? OutputFormat::root
+                         : OutputFormat::text;
+    options.compression = {*root_writer::algorithm_named(compression), level};
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return {std::nullopt, status == 0 ? 0 : kBadCommandLine};

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "ByteSink.h"
 
 namespace sample {
 
@@ -13,27 +16,41 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A file written in large chunks. Every write and the close are checked; on any
-// failure, and when the object goes before commit(), a partial regular file is
-// removed so that no truncated sample is left for a later run to read. Outputs
-// that are not regular files (a pipe, /dev/full) are never removed.
-class OutputFile {
+// A file replaced as one step. The bytes go to a temporary file beside the
+// target, which commit() syncs and renames over it; until then the target, if
+// it existed, is untouched. A failed write, an object that goes before
+// commit(), and SIGINT, SIGTERM or SIGHUP all remove the temporary file, so no
+// partial file is ever left. A target that is not a regular file (/dev/stdout,
+// a pipe) is written in place; when the format rewrites earlier bytes
+// (`Access::rewrites`), the bytes are first gathered in an unnamed scratch file
+// and copied to it by commit().
+class OutputFile : public root_writer::ByteSink {
  public:
-  explicit OutputFile(std::string path);  // creates or truncates; throws OutputError
-  ~OutputFile();
+  enum class Access { appends, rewrites };
+
+  OutputFile(std::string path, Access access);  // throws OutputError
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void write(const char* data, std::size_t size);  // throws OutputError
-  void commit();                                   // closes; throws OutputError
+  // Whether the target is a special file written in place.
+  bool in_place() const { return in_place_; }
+
+  void write(const char* data, std::size_t size) { append(data, size); }
+  void append(const void* data, std::size_t size) override;  // throws OutputError
+  void overwrite(std::uint64_t offset, const void* data, std::size_t size) override;
+  void commit();  // throws OutputError
 
  private:
   [[noreturn]] void fail(const std::string& what, int error);
+  void copy_scratch_to_target();
   void discard();
 
   std::string path_;
-  int fd_ = -1;
-  bool regular_ = false;
+  std::string temporary_;  // empty when the target is written in place
+  int fd_ = -1;            // the temporary, scratch or special file
+  int target_fd_ = -1;     // the special file, when a scratch file gathers the bytes
+  bool in_place_ = false;
   bool committed_ = false;
 };
 

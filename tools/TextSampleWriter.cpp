@@ -1,4 +1,4 @@
-#include "SampleWriter.h"
+#include "TextSampleWriter.h"
 
 #include <charconv>
 #include <cstring>
@@ -13,12 +13,12 @@ constexpr char kBranchLine[] = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
 
 }  // namespace
 
-SampleWriter::SampleWriter(OutputFile& file) : file_(file), buffer_(kBufferBytes) {
+TextSampleWriter::TextSampleWriter(OutputFile& file) : file_(file), buffer_(kBufferBytes) {
   std::memcpy(buffer_.data(), kBranchLine, sizeof kBranchLine - 1);
   used_ = sizeof kBranchLine - 1;
 }
 
-void SampleWriter::write(const SampleEvent& event) {
+void TextSampleWriter::write(const SampleEvent& event) {
   if (buffer_.size() - used_ < kMaxLineBytes) flush();
   char* p = buffer_.data() + used_;
   char* const end = buffer_.data() + buffer_.size();
@@ -35,11 +35,11 @@ void SampleWriter::write(const SampleEvent& event) {
   used_ = static_cast<std::size_t>(p - buffer_.data());
 }
 
-void SampleWriter::finish() {
+void TextSampleWriter::finish() {
   flush();
 }
 
-void SampleWriter::flush() {
+void TextSampleWriter::flush() {
   file_.write(buffer_.data(), used_);
   used_ = 0;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "OutputFile.h"
-#include "SampleEvent.h"
+#include "SampleSink.h"
 
 namespace sample {
 
@@ -12,12 +12,12 @@ namespace sample {
 // `Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I`, then one entry per line with
 // the values separated by single blanks. Doubles take their shortest form that
 // reads back to the same value; ints are written plainly.
-class SampleWriter {
+class TextSampleWriter : public SampleSink {
  public:
-  explicit SampleWriter(OutputFile& file);
+  explicit TextSampleWriter(OutputFile& file);
 
-  void write(const SampleEvent& event);
-  void finish();  // writes what is buffered
+  void write(const SampleEvent& event) override;
+  void finish() override;  // writes what is buffered
 
  private:
   void flush();

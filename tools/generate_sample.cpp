@@ -1,5 +1,6 @@
 // generate_sample: writes a simulated input for qelefficiency (see SampleEvent.h
-// for the physics model and SampleWriter.h for the file format).
+// for the physics model, TextSampleWriter.h and RootSampleWriter.h for the
+// file formats).
 #include <exception>
 #include <iostream>
 
@@ -7,20 +8,24 @@
 #include "GeneratorOptions.h"
 #include "OutputFile.h"
 #include "SampleEvent.h"
-#include "SampleWriter.h"
+#include "SampleSink.h"
 
 namespace {
 
-void write_sample(const sample::GeneratorOptions& options) {
+// Writes the sample; returns whether the target is a special file.
+bool write_sample(const sample::GeneratorOptions& options) {
   const auto source = options.range_keV ? sample::EnergySource::uniform(options.range_keV->first,
                                                                         options.range_keV->second)
                                         : sample::EnergySource::europium152();
   sample::EventGenerator generator(source, options.seed);
-  sample::OutputFile file(options.output);
-  sample::SampleWriter writer(file);
-  for (std::uint64_t i = 0; i < options.entries; ++i) writer.write(generator.next());
-  writer.finish();
+  sample::OutputFile file(options.output, options.format == sample::OutputFormat::root
+                                              ? sample::OutputFile::Access::rewrites
+                                              : sample::OutputFile::Access::appends);
+  const auto sink = sample::make_sample_sink(options, file);
+  for (std::uint64_t i = 0; i < options.entries; ++i) sink->write(generator.next());
+  sink->finish();
   file.commit();
+  return file.in_place();
 }
 
 }  // namespace
@@ -28,13 +33,17 @@ void write_sample(const sample::GeneratorOptions& options) {
 int main(int argc, char** argv) {
   const auto parsed = sample::parse_command_line(argc, argv);
   if (!parsed.options) return parsed.exit_status;
+  const auto& options = *parsed.options;
+  bool in_place = false;
   try {
-    write_sample(*parsed.options);
+    in_place = write_sample(options);
   } catch (const std::exception& e) {
     std::cerr << "generate_sample: " << e.what() << '\n';
     return 1;
   }
-  std::cout << "generate_sample: wrote " << parsed.options->entries << " entries to '"
-            << parsed.options->output << "'\n";
+  // Into a device or pipe the status line would mix with the data.
+  (in_place ? std::cerr : std::cout)
+      << "generate_sample: wrote " << options.entries << " entries to '" << options.output << "' ("
+      << sample::format_description(options) << ")\n";
   return 0;
 }

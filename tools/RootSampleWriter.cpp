@@ -1,0 +1,43 @@
+#include "RootSampleWriter.h"
+
+namespace sample {
+
+namespace {
+
+using root_writer::LeafType;
+
+enum Branch : std::size_t { kEnergy, kTheta, kPhi, kFullEnergy, kFlange };
+
+const std::vector<root_writer::BranchDefinition> kBranches = {{"Energy", LeafType::double64},
+                                                              {"Theta", LeafType::double64},
+                                                              {"Phi", LeafType::double64},
+                                                              {"FullEnergy", LeafType::int32},
+                                                              {"Flange", LeafType::int32}};
+
+root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
+  root_writer::WriterOptions w;
+  w.file_name = options.output;
+  w.tree_title = "Simulated Exogam entries";
+  w.compression = options.compression;
+  return w;
+}
+
+}  // namespace
+
+RootSampleWriter::RootSampleWriter(OutputFile& file, const GeneratorOptions& options)
+    : tree_(file, options.tree, kBranches, writer_options(options)) {}
+
+void RootSampleWriter::write(const SampleEvent& event) {
+  tree_.set(kEnergy, event.energy_keV);
+  tree_.set(kTheta, event.theta);
+  tree_.set(kPhi, event.phi);
+  tree_.set(kFullEnergy, event.full_energy);
+  tree_.set(kFlange, event.flange);
+  tree_.end_entry();
+}
+
+void RootSampleWriter::finish() {
+  tree_.close();
+}
+
+}  // namespace sample

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "OutputFile.h"
+#include "SampleSink.h"
+#include "TreeFileWriter.h"
+
+namespace sample {
+
+// Writes events as a ROOT file holding one flat tree with the branches
+// Energy/D, Theta/D, Phi/D, FullEnergy/I and Flange/I.
+class RootSampleWriter : public SampleSink {
+ public:
+  RootSampleWriter(OutputFile& file, const GeneratorOptions& options);
+
+  void write(const SampleEvent& event) override;
+  void finish() override;
+
+ private:
+  root_writer::TreeFileWriter tree_;
+};
+
+}  // namespace sample

@@ -1,0 +1,15 @@
+#include "SampleSink.h"
+
+#include "RootSampleWriter.h"
+#include "TextSampleWriter.h"
+
+namespace sample {
+
+std::unique_ptr<SampleSink> make_sample_sink(const GeneratorOptions& options, OutputFile& file) {
+  if (options.format == OutputFormat::root) {
+    return std::make_unique<RootSampleWriter>(file, options);
+  }
+  return std::make_unique<TextSampleWriter>(file);
+}
+
+}  // namespace sample
