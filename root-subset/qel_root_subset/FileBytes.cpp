@@ -21,6 +21,9 @@ FileBytes::FileBytes(const std::string& path) : path_(path) {
     throw RootFileError(path + ": cannot read its size: " + std::strerror(error));
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+              std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+              std::to_string(info.st_mtim.tv_nsec);
 }
 
 FileBytes::~FileBytes() {

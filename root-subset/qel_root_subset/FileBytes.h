@@ -19,6 +19,9 @@ class FileBytes {
 
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
+  // Tells this file's content apart from any other's, and from this file's own
+  // after a change: device, inode, size and modification time.
+  const std::string& identity() const { return identity_; }
 
   // Reads `length` bytes at `offset` into `out` (resized). Throws RootFileError
   // naming `what` when the range passes the end of the file or the read fails.
@@ -29,6 +32,7 @@ class FileBytes {
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::string identity_;
 };
 
 }  // namespace qel_root_subset

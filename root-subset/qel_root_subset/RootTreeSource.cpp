@@ -1,6 +1,8 @@
 #include "qel_root_subset/RootTreeSource.h"
 
+#include <list>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "qel_root_subset/BranchColumn.h"
@@ -14,13 +16,49 @@ namespace qel_root_subset {
 
 namespace {
 
+// The trees read last. A run reads each file's tree three times before its
+// first entry (to count it, to check its branches, to read it): the cache makes
+// that one parse. A file changed since is told apart by its identity.
+class ModelCache {
+ public:
+  std::shared_ptr<const RootTreeModel> get(const RootFile& file, const std::string& tree) {
+    const std::string key = file.bytes()->identity() + "\n" + tree;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first != key) continue;
+        auto model = it->second;
+        entries_.splice(entries_.begin(), entries_, it);
+        return model;
+      }
+    }
+    std::shared_ptr<const RootTreeModel> model = read_tree_model(file, tree);
+    if (!model) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.emplace_front(key, model);
+    if (entries_.size() > kEntries) entries_.pop_back();
+    return model;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 8;
+  std::mutex mutex_;
+  std::list<std::pair<std::string, std::shared_ptr<const RootTreeModel>>> entries_;
+};
+
+std::shared_ptr<const RootTreeModel> cached_tree_model(const RootFile& file,
+                                                       const std::string& tree) {
+  static ModelCache cache;
+  return cache.get(file, tree);
+}
+
 // A tree of a ROOT file: the model read from its record, and a column for each
 // branch that a reader asked for.
 class RootTreeSource : public TreeSource {
  public:
   RootTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries)
       : file_(path), tree_name_(tree_name) {
-    model_ = read_tree_model(file_, tree_name);
+    model_ = cached_tree_model(file_, tree_name);
     if (!model_) throw RootFileError(path + ": holds no tree '" + tree_name + "'");
     if (model_->tree->GetEntries() != entries) {
       throw RootFileError(path + ": tree '" + tree_name + "' holds " +
@@ -64,7 +102,7 @@ class RootTreeSource : public TreeSource {
  private:
   RootFile file_;
   std::string tree_name_;
-  std::unique_ptr<RootTreeModel> model_;
+  std::shared_ptr<const RootTreeModel> model_;
   std::map<const TBranch*, std::unique_ptr<BranchColumn>> columns_;
   std::vector<BranchColumn*> order_;
 };
@@ -78,7 +116,7 @@ std::unique_ptr<TreeSource> open_root_tree_source(const std::string& path,
 
 Long64_t root_tree_entries(const std::string& path, const std::string& tree_name) {
   const RootFile file(path);
-  const auto model = read_tree_model(file, tree_name);
+  const auto model = cached_tree_model(file, tree_name);
   return model ? model->tree->GetEntries() : -1;
 }
 
