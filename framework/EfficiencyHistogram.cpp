@@ -4,8 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "ClopperPearson.h"
-
 namespace qel {
 
 EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges)
@@ -53,12 +51,7 @@ void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histo
     row.bin_high = slot == bins + 1 ? infinity : histogram.edge(slot);
     row.total = total[slot];
     row.passed = passed[slot];
-    if (row.total > 0) {
-      row.efficiency = static_cast<double>(row.passed) / static_cast<double>(row.total);
-      const Interval interval = clopper_pearson(row.passed, row.total);
-      row.lower = interval.lower;
-      row.upper = interval.upper;
-    }
+    set_efficiency(row);
     rows.push_back(std::move(row));
   }
 }

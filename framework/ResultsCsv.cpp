@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ClopperPearson.h"
+
 namespace qel {
 
 namespace {
@@ -14,6 +16,17 @@ void append_number(std::string& out, T value) {
 }
 
 }  // namespace
+
+void set_efficiency(ResultRow& row) {
+  row.efficiency.reset();
+  row.lower = 0;
+  row.upper = 0;
+  if (row.total == 0) return;
+  row.efficiency = static_cast<double>(row.passed) / static_cast<double>(row.total);
+  const Interval interval = clopper_pearson(row.passed, row.total);
+  row.lower = interval.lower;
+  row.upper = interval.upper;
+}
 
 std::string format_results_csv(const std::vector<ResultRow>& rows) {
   std::string out = kResultsHeader;

@@ -23,6 +23,11 @@ struct ResultRow {
   double upper = 0;
 };
 
+// Sets the row's efficiency and its Clopper-Pearson interval from its total and
+// passed counts (passed <= total); none when the total is 0. The one place that
+// derives them, so that results merged from several files match a single run's.
+void set_efficiency(ResultRow& row);
+
 constexpr const char* kResultsHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
 
