@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "ChainCount.h"
 #include "DetectorManager.h"
 #include "EntryCount.h"
 #include "ProgressDisplay.h"
@@ -22,6 +23,12 @@ int RunEfficiency(int argc, char** argv) {
   const std::string histograms_name = options->HistogramsCalibName;
   options->RunFlagA = true;
   options->RunFlagB = true;
+
+  // --count answers from the input files alone, before any step of a run.
+  if (options->CountEntries) {
+    std::cout << count_chain_entries(options->InputFiles, options->TreeName) << std::endl;
+    return 0;
+  }
 
   if (options->IsDefault("Efficiency")) {
     std::cout << "Please use a valid Efficiency File" << std::endl;

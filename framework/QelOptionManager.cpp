@@ -30,10 +30,9 @@ int to_int(const std::string& option, const std::string& word) {
 
 // The option names that IsDefault knows, with CLI11's name of each.
 const std::pair<const char*, const char*> kOptionNames[] = {
-    {"Detector", "--detector"}, {"Efficiency", "--efficiency"},
-    {"Input", "--input"},       {"Tree", "--tree"},
-    {"Output", "--output"},     {"Histograms", "--histograms"},
-    {"Limit", "--limit"},       {"First", "--first"}};
+    {"Detector", "--detector"}, {"Efficiency", "--efficiency"}, {"Input", "--input"},
+    {"Tree", "--tree"},         {"Output", "--output"},         {"Histograms", "--histograms"},
+    {"Limit", "--limit"},       {"First", "--first"},           {"Count", "--count"}};
 
 }  // namespace
 
@@ -92,6 +91,9 @@ void QelOptionManager::Parse(int argc, char** argv) {
   app.add_option("-F,--first", first, "First entry to treat, from 0")
       ->capture_default_str()
       ->type_name("N");
+  app.add_flag("--count", CountEntries,
+               "Print the number of entries of the input chain and exit (reads the files' "
+               "headers, or the rows of text trees)");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
 
   std::vector<std::string> args;
@@ -111,6 +113,8 @@ void QelOptionManager::Parse(int argc, char** argv) {
   EntryLimit = to_int("--limit", limit);
   FirstEntry = to_int("--first", first);
   if (FirstEntry < 0) bad_command_line("--first: " + first + " is negative; the first entry is 0");
+  if (CountEntries && InputFiles.empty())
+    bad_command_line("--count needs at least one --input file to count");
   if (given_.count("Efficiency") > 0 && InputFiles.empty())
     bad_command_line("--efficiency needs at least one --input file to read");
 }

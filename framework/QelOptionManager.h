@@ -16,7 +16,7 @@ class QelOptionManager {
 
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
-  // "Limit", "First". An unknown name throws qel::Error.
+  // "Limit", "First", "Count". An unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
   std::string ConfigurationFile;  // -D; empty: no detector list
@@ -27,6 +27,9 @@ class QelOptionManager {
   std::vector<std::string> InputFiles;  // -I, in chain order
   int EntryLimit = -1;
   int FirstEntry = 0;
+  // --count: print the number of entries of the input chain and stop, without
+  // reading the detector or efficiency files.
+  bool CountEntries = false;
   // Set by the driver; they select nothing in this framework.
   bool RunFlagA = false;
   bool RunFlagB = false;

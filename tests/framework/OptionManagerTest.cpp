@@ -95,6 +95,7 @@ TEST_F(OptionManagerTest, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
        "--limit: 99999999999 is out of range"},
       {{"-E", "eff.txt", "-I", "a.txt", "stray.txt"}, "stray.txt"},
       {{"-E", "eff.txt"}, "--efficiency needs at least one --input file"},
+      {{"--count"}, "--count needs at least one --input file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fragment);
@@ -106,6 +107,15 @@ TEST_F(OptionManagerTest, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
   }
 }
 
+TEST_F(OptionManagerTest, CountIsOffUnlessAskedAndNeedsNoEfficiencyFile) {
+  EXPECT_FALSE(parse({"-E", "eff.txt", "-I", "a.txt"})->CountEntries);
+  QelOptionManager::Destroy();
+  const auto* o = parse({"-I", "a.txt", "--count"});
+  EXPECT_TRUE(o->CountEntries);
+  EXPECT_FALSE(o->IsDefault("Count"));
+  EXPECT_TRUE(o->IsDefault("Efficiency"));
+}
+
 TEST_F(OptionManagerTest, WithoutEfficiencyFileNoInputIsNeeded) {
   EXPECT_TRUE(parse({"-D", "exogam.txt"})->IsDefault("Efficiency"));
 }
@@ -114,7 +124,7 @@ TEST_F(OptionManagerTest, HelpAndVersionExitWithStatusZero) {
   const auto help = exit_of({"--help"});
   EXPECT_EQ(help.exit_status(), 0);
   for (const char* option : {"--detector", "--efficiency", "--input", "--tree", "--output",
-                             "--histograms", "--limit", "--first", "--version"})
+                             "--histograms", "--limit", "--first", "--count", "--version"})
     EXPECT_NE(help.text().find(option), std::string::npos) << option;
 
   const auto version = exit_of({"--version"});
