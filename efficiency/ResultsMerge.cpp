@@ -1,0 +1,281 @@
+#include "ResultsMerge.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "DetectorConfiguration.h"
+#include "Errors.h"
+#include "TextFields.h"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t kFields = 9;
+// A results line holds nine short fields and a name from a settings line; a
+// longer line is not a results file, and is not held in memory.
+constexpr std::size_t kMaxLine = 2 * kMaxSettingsLine;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+template <typename T>
+std::string text_of(T value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// At most 60 bytes of `text`, quoted, unprintable bytes shown as '?': a binary
+// file's first line stays readable in a message.
+std::string shown(const std::string& text) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size() && i < 60; ++i)
+    out += (text[i] >= 0x20 && text[i] < 0x7f) ? text[i] : '?';
+  if (text.size() > 60) out += "...";
+  return out + "'";
+}
+
+bool same_bits(double a, double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+std::string bin_text(const ResultRow& row) {
+  return "[" + text_of(row.bin_low) + ", " + text_of(row.bin_high) + ")";
+}
+
+std::string block_text(const ResultRow& row) {
+  return "efficiency '" + row.name + "', flange " + row.flange;
+}
+
+// Reads one line without its end into `line`; false at the end of the input.
+// `ended` tells whether the line had its '\n'.
+bool read_line(std::istream& in, std::string& line, bool& ended, const std::string& where) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      ended = false;
+      return !line.empty();
+    }
+    if (c == '\n') {
+      ended = true;
+      return true;
+    }
+    if (line.size() >= kMaxLine)
+      throw Error(where + "line longer than " + std::to_string(kMaxLine) +
+                  " bytes: not a results file");
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+std::vector<std::string> split_fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+// The parsers of one row's fields; `where` is "<file>:<line>: ".
+class FieldReader {
+ public:
+  explicit FieldReader(std::string where) : where_(std::move(where)) {}
+
+  [[noreturn]] void fail(const std::string& what) const { throw Error(where_ + what); }
+
+  // A number as qelefficiency writes it: the shortest form that reads back the same.
+  double number(const char* field, const std::string& text) const {
+    const auto value = parse_double(text);
+    if (!value || std::isnan(*value))
+      fail(std::string(field) + " " + shown(text) + " is not a number");
+    if (text_of(*value) != text)
+      fail(std::string(field) + " " + shown(text) + " is not written as qelefficiency writes " +
+           text_of(*value));
+    return *value;
+  }
+
+  std::uint64_t count(const char* field, const std::string& text) const {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == end)
+      fail(std::string(field) + " " + shown(text) + " does not fit in 64 bits");
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+      fail(std::string(field) + " " + shown(text) + " is not a whole number");
+    if (text_of(value) != text)
+      fail(std::string(field) + " " + shown(text) + " is not written as qelefficiency writes " +
+           text_of(value));
+    return value;
+  }
+
+ private:
+  std::string where_;
+};
+
+ResultRow parse_row(const std::string& line, const FieldReader& reader) {
+  const auto f = split_fields(line);
+  if (f.size() != kFields)
+    reader.fail("expected " + std::to_string(kFields) + " comma-separated fields, found " +
+                std::to_string(f.size()) + ": " + shown(line));
+  ResultRow row;
+  row.name = f[0];
+  if (row.name.empty()) reader.fail("the efficiency name is empty");
+  row.flange = f[1];
+  if (row.flange != "all") {
+    const auto flange = parse_int(row.flange);
+    if (!flange || *flange < kFirstFlange || *flange > kLastFlange ||
+        std::to_string(*flange) != row.flange)
+      reader.fail("flange " + shown(row.flange) + " is neither 'all' nor a flange from 1 to 18");
+  }
+  row.bin_low = reader.number("bin_low", f[2]);
+  row.bin_high = reader.number("bin_high", f[3]);
+  if (!(row.bin_low < row.bin_high))
+    reader.fail("bin_low " + f[2] + " is not below bin_high " + f[3]);
+  row.total = reader.count("total", f[4]);
+  row.passed = reader.count("passed", f[5]);
+  if (row.passed > row.total) reader.fail("passed " + f[5] + " is above total " + f[4]);
+
+  if (row.total == 0) {
+    if (!f[6].empty() || !f[7].empty() || !f[8].empty())
+      reader.fail("a bin without entries has efficiency fields " +
+                  shown(f[6] + "," + f[7] + "," + f[8]) + "; they must be empty");
+    return row;
+  }
+  set_efficiency(row);
+  const std::string expected = text_of(*row.efficiency);
+  if (f[6] != expected)
+    reader.fail("efficiency " + shown(f[6]) + " is not passed / total = " + f[5] + " / " + f[4] +
+                " = " + expected);
+  // The interval is recomputed for the merged file; here it need only be a
+  // written distance, not a blank or a word.
+  for (const auto& [name, index] :
+       {std::pair<const char*, int>{"error_low", 7}, {"error_high", 8}}) {
+    if (reader.number(name, f[static_cast<std::size_t>(index)]) < 0)
+      reader.fail(std::string(name) + " " + f[static_cast<std::size_t>(index)] + " is negative");
+  }
+  return row;
+}
+
+// A row follows `previous` in its file: it continues the block (same efficiency
+// and flange, the next bin) or, after an overflow row, starts one at -inf.
+void check_sequence(const ResultRow* previous, const ResultRow& row, const FieldReader& reader) {
+  if (previous == nullptr || previous->bin_high == kInfinity) {
+    if (row.bin_low != -kInfinity)
+      reader.fail(block_text(row) + " starts with bin " + bin_text(row) +
+                  "; each efficiency and flange starts with the underflow, from -inf");
+    return;
+  }
+  if (row.name != previous->name || row.flange != previous->flange)
+    reader.fail(block_text(row) + " starts before " + block_text(*previous) +
+                " reaches its overflow row (its last bin is " + bin_text(*previous) + ")");
+  if (!same_bits(row.bin_low, previous->bin_high))
+    reader.fail("bin " + bin_text(row) + " of " + block_text(row) +
+                " does not follow the previous row's bin " + bin_text(*previous));
+}
+
+}  // namespace
+
+ResultsTable parse_results(std::istream& in, const std::string& file) {
+  ResultsTable table;
+  table.file = file;
+  std::string line;
+  bool ended = false;
+  std::size_t number = 1;
+  const auto where = [&] { return file + ":" + std::to_string(number) + ": "; };
+
+  if (!read_line(in, line, ended, where()))
+    throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
+  if (line != kResultsHeader)
+    throw Error(where() + "expected the header '" + kResultsHeader + "', found " + shown(line));
+  if (!ended) throw Error(where() + "the file ends inside its header line: truncated");
+
+  while (++number, read_line(in, line, ended, where())) {
+    const FieldReader reader(where());
+    if (!ended) reader.fail("the last line has no end of line: the file is truncated");
+    ResultRow row = parse_row(line, reader);
+    check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader);
+    table.rows.push_back(std::move(row));
+  }
+  if (table.rows.empty()) throw Error(where() + "no rows after the header: the file is truncated");
+  const ResultRow& last = table.rows.back();
+  if (last.bin_high != kInfinity)
+    throw Error(where() + "the file ends inside " + block_text(last) + ", after bin " +
+                bin_text(last) + " (no overflow row up to inf): truncated");
+  return table;
+}
+
+ResultsTable read_results(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(path + ": cannot open results file: " + std::strerror(errno));
+  if (std::filesystem::is_directory(path))
+    throw Error(path + ": cannot open results file: " + std::strerror(EISDIR));
+  return parse_results(in, path);
+}
+
+void add_counts(ResultsTable& sum, const ResultsTable& part) {
+  // Every row is checked before any is added, so that a refusal leaves `sum` whole.
+  const std::size_t rows = std::max(sum.rows.size(), part.rows.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string line = std::to_string(i + 2);
+    const std::string where = part.file + ":" + line + ": ";
+    const std::string reference = sum.file + ":" + line;
+    if (i >= sum.rows.size())
+      throw Error(where + block_text(part.rows[i]) + ", bin " + bin_text(part.rows[i]) +
+                  " is not in " + sum.file + ", which ends before line " + line +
+                  ": the files come from other efficiency definitions or flanges");
+    const ResultRow& s = sum.rows[i];
+    if (i >= part.rows.size())
+      throw Error(where + "the file ends where " + reference + " goes on with " + block_text(s) +
+                  ", bin " + bin_text(s) +
+                  ": the files come from other efficiency "
+                  "definitions or flanges");
+    const ResultRow& p = part.rows[i];
+    if (p.name != s.name)
+      throw Error(where + "efficiency '" + p.name + "' where " + reference + " has '" + s.name +
+                  "': the files come from other efficiency definitions");
+    if (p.flange != s.flange)
+      throw Error(where + "flange " + p.flange + " of efficiency '" + p.name + "' where " +
+                  reference + " has flange " + s.flange + ": the files list other flanges");
+    if (!same_bits(p.bin_low, s.bin_low) || !same_bits(p.bin_high, s.bin_high))
+      throw Error(where + "bin " + bin_text(p) + " of " + block_text(p) + " where " + reference +
+                  " has bin " + bin_text(s) + ": the files have other bins");
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    if (p.total > kMax - s.total)
+      throw Error(where + "total " + text_of(p.total) + " of " + block_text(p) + ", bin " +
+                  bin_text(p) + " added to " + text_of(s.total) + " overflows 64 bits");
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    sum.rows[i].total += part.rows[i].total;
+    sum.rows[i].passed += part.rows[i].passed;
+  }
+}
+
+ResultsTable merge_results_files(const std::vector<std::string>& paths) {
+  if (paths.empty()) throw Error("no results file to merge");
+  // The same file twice under two names (part1.csv, ./part1.csv) would count twice.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const auto& path : paths) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) continue;  // reading it says what is wrong
+    if (!seen.emplace(status.st_dev, status.st_ino).second)
+      throw Error(path + ": given twice; each results file is added once");
+  }
+  ResultsTable sum = read_results(paths.front());
+  for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read_results(paths[i]));
+  for (auto& row : sum.rows) set_efficiency(row);
+  return sum;
+}
+
+}  // namespace qel

@@ -1,0 +1,65 @@
+// qelmerge: adds up the counts of results files written by qelefficiency over
+// slices of one chain, and writes the results of the whole chain.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "Errors.h"
+#include "ResultsCsv.h"
+#include "ResultsMerge.h"
+
+#ifndef QEL_VERSION
+#define QEL_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "qelmerge";
+
+int run(int argc, char** argv) {
+  CLI::App app(
+      "Adds, bin by bin, the total and passed counts of results files written by "
+      "qelefficiency over slices of one chain, and writes the results of the whole chain: "
+      "the same bytes as one qelefficiency run over it. The files must come from the same "
+      "efficiency definitions and flanges; nothing is written when one does not.",
+      kProgram);
+  std::string output;
+  std::vector<std::string> inputs;
+  app.add_option("-O,--output", output, "Merged results file (CSV), written once complete")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("parts", inputs, "Results files of qelefficiency to add up, in any order")
+      ->required()
+      ->type_name("FILE");
+  app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << std::endl;
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << kProgram << ": " << error.what() << "\nRun with --help for the options.\n";
+    return 2;
+  }
+
+  const qel::ResultsTable merged = qel::merge_results_files(inputs);
+  qel::write_file_atomically(output, qel::format_results_csv(merged.rows));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": " << error.what() << std::endl;
+    return 1;
+  }
+}
