@@ -23,19 +23,6 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
     flange_index_[flanges_[i]] = static_cast<int>(i);
 }
 
-std::size_t EfficiencyHistogram::slot_of(double x) const {
-  const int bins = definition_.bins;
-  if (x < definition_.low) return 0;
-  if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
-  int bin = static_cast<int>((x - definition_.low) * bins_per_unit_);
-  if (bin >= bins) bin = bins - 1;
-  // Rounding may put x one bin off the edges written in the results; follow the edges.
-  // (x is inside [low, high) here, so the estimate is within one bin of the truth.)
-  if (bin > 0 && x < edge(bin)) --bin;
-  if (bin + 1 < bins && x >= edge(bin + 1)) ++bin;
-  return static_cast<std::size_t>(bin) + 1;
-}
-
 namespace {
 
 void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,

@@ -21,8 +21,21 @@ class EfficiencyHistogram {
   EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges);
 
   const EfficiencyDefinition& definition() const { return definition_; }
-  // The slot of x, between 0 and bins + 1.
-  std::size_t slot_of(double x) const;
+  // The slot of x, between 0 and bins + 1. Inline: it runs for every entry of
+  // every efficiency.
+  std::size_t slot_of(double x) const {
+    const int bins = definition_.bins;
+    if (x < definition_.low) return 0;
+    if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
+    int bin = static_cast<int>((x - definition_.low) * bins_per_unit_);
+    if (bin >= bins) bin = bins - 1;
+    // Rounding may put x one bin off the edges written in the results; follow
+    // the edges. (x is inside [low, high) here, so the estimate is within one
+    // bin of the truth.)
+    if (bin > 0 && x < edges_[static_cast<std::size_t>(bin)]) --bin;
+    if (bin + 1 < bins && x >= edges_[static_cast<std::size_t>(bin) + 1]) ++bin;
+    return static_cast<std::size_t>(bin) + 1;
+  }
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
   double edge(int i) const { return edges_[static_cast<std::size_t>(i)]; }
 

@@ -11,61 +11,33 @@ namespace qel_root_subset {
 
 namespace {
 
-template <typename T>
-T big_endian(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) bits = bits << 8 | p[i];
-  T value;
-  if constexpr (sizeof(T) == 8) {
-    std::memcpy(&value, &bits, 8);
-  } else if constexpr (sizeof(T) == 4) {
-    const auto narrow = static_cast<std::uint32_t>(bits);
-    std::memcpy(&value, &narrow, 4);
-  } else if constexpr (sizeof(T) == 2) {
-    const auto narrow = static_cast<std::uint16_t>(bits);
-    std::memcpy(&value, &narrow, 2);
-  } else {
-    const auto narrow = static_cast<std::uint8_t>(bits);
-    std::memcpy(&value, &narrow, 1);
+// Turns a basket's big-endian values of `size` bytes into this machine's byte
+// order, in place, on the worker that decoded it; a Bool_t byte becomes 0 or 1.
+void to_native(DecodedBasket& basket, std::size_t size, char type) {
+  std::uint8_t* p = basket.values.data();
+  const std::size_t n = basket.values.size() / size;
+  if (type == 'O') {
+    for (std::size_t i = 0; i < n; ++i) p[i] = p[i] != 0;
+    return;
   }
-  return value;
-}
-
-template <typename T, T Slot::*member>
-void store(const std::uint8_t* p, Slot& slot) {
-  slot.*member = big_endian<T>(p);
-}
-
-void store_bool(const std::uint8_t* p, Slot& slot) {
-  slot.o = *p != 0;
-}
-
-void (*store_for(char type))(const std::uint8_t*, Slot&) {
-  switch (type) {
-    case 'B':
-      return store<char, &Slot::c>;
-    case 'b':
-      return store<unsigned char, &Slot::uc>;
-    case 'S':
-      return store<short, &Slot::s>;
-    case 's':
-      return store<unsigned short, &Slot::us>;
-    case 'I':
-      return store<int, &Slot::i>;
-    case 'i':
-      return store<unsigned int, &Slot::ui>;
-    case 'L':
-      return store<long long, &Slot::l>;
-    case 'l':
-      return store<unsigned long long, &Slot::ul>;
-    case 'F':
-      return store<float, &Slot::f>;
-    case 'D':
-      return store<double, &Slot::d>;
-    case 'O':
-      return store_bool;
-    default:
-      return nullptr;
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return;  // already in order
+  for (std::size_t i = 0; i < n; ++i, p += size) {
+    if (size == 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      v = __builtin_bswap64(v);
+      std::memcpy(p, &v, 8);
+    } else if (size == 4) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      v = __builtin_bswap32(v);
+      std::memcpy(p, &v, 4);
+    } else if (size == 2) {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      v = __builtin_bswap16(v);
+      std::memcpy(p, &v, 2);
+    }
   }
 }
 
@@ -79,8 +51,7 @@ BranchColumn::BranchColumn(std::shared_ptr<const FileBytes> file, BasketOwner ow
       // memory stays flat whatever the file's size.
       in_flight_(std::min<std::size_t>(2 * pool.threads(), 32)),
       type_(type),
-      size_(static_cast<std::size_t>(value_size_of_letter(type))),
-      store_(store_for(type)) {
+      size_(static_cast<std::size_t>(value_size_of_letter(type))) {
   shared_->file = std::move(file);
   shared_->owner = std::move(owner);
   shared_->owner.value_size = static_cast<int>(size_);
@@ -113,9 +84,14 @@ std::size_t BranchColumn::basket_of(std::int64_t entry) const {
 void BranchColumn::submit_next() {
   const std::size_t index = next_to_submit_++;
   std::shared_ptr<Shared> shared = shared_;
-  ahead_.emplace_back(index, pool_.submit([shared, index] {
+  const char type = type_;
+  const std::size_t size = size_;
+  ahead_.emplace_back(index, pool_.submit([shared, index, type, size] {
     if (shared->cancelled) return DecodedBasket{};
-    return decode_basket(*shared->file, shared->baskets[index], index, shared->owner);
+    DecodedBasket basket =
+        decode_basket(*shared->file, shared->baskets[index], index, shared->owner);
+    to_native(basket, size, type);
+    return basket;
   }));
 }
 

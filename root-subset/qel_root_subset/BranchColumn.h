@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -31,13 +32,26 @@ class BranchColumn {
   void load(std::int64_t entry) {
     if (entry < current_.first_entry || entry >= current_.first_entry + current_.entries)
       enter_basket(basket_of(entry));
-    store_(current_.values.data() + static_cast<std::size_t>(entry - current_.first_entry) * size_,
-           slot_);
+    // The workers left the values in this machine's byte order.
+    const std::uint8_t* value =
+        current_.values.data() + static_cast<std::size_t>(entry - current_.first_entry) * size_;
+    switch (size_) {
+      case 8:
+        std::memcpy(&slot_, value, 8);
+        break;
+      case 4:
+        std::memcpy(&slot_, value, 4);
+        break;
+      case 2:
+        std::memcpy(&slot_, value, 2);
+        break;
+      default:
+        std::memcpy(&slot_, value, 1);
+        break;
+    }
   }
 
  private:
-  using Store = void (*)(const std::uint8_t*, Slot&);
-
   std::size_t basket_of(std::int64_t entry) const;
   void enter_basket(std::size_t index);
   void submit_next();
@@ -57,7 +71,6 @@ class BranchColumn {
   DecodedBasket current_;
   char type_;
   std::size_t size_;
-  Store store_;
   Slot slot_{};
 };
 
