@@ -1,13 +1,74 @@
-# Draws the whole array's full-energy efficiency against energy from a
-# qelefficiency results file:
+# Draws one efficiency of a qelefficiency results file against the bin centres,
+# with its 68.27 % Clopper-Pearson error bars, to a PNG:
 #   gnuplot -e "csv='efficiency.csv'; png='efficiency.png'" examples/plot-efficiency.gp
+# Variables (set them with -e before the script):
+#   csv              the results file                     (efficiency.csv)
+#   png              the picture to write                 (efficiency.png)
+#   efficiency_name  the efficiency to draw               (FullEnergyVsEnergy)
+#   definitions      the efficiency file of the run, read for the x branch's
+#                    name                                  (examples/efficiency.txt)
+#   x_label          the x axis title                     (the x branch's name)
+#   flanges          'all': the whole array; 'each': one curve per flange of
+#                    the results, with a legend per flange  (all)
 # Columns: name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high
 # (error_low and error_high: distances from the efficiency down and up to the
-# ends of its interval). Set efficiency_name to draw another efficiency.
+# ends of its interval).
 
 if (!exists("csv")) csv = 'efficiency.csv'
 if (!exists("png")) png = 'efficiency.png'
 if (!exists("efficiency_name")) efficiency_name = 'FullEnergyVsEnergy'
+if (!exists("definitions")) definitions = 'examples/efficiency.txt'
+if (!exists("flanges")) flanges = 'all'
+
+# The x branch of the efficiency, from the line that defines it:
+# "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>".
+x_branch = ''
+# (A path with a quote is not handed to the shell that checks it can be read.)
+if (!exists("x_label") && strstrt(definitions, "'") == 0 \
+    && system("test -r '" . definitions . "' && echo yes") eq "yes") {
+    set datafile separator whitespace
+    set datafile commentschars '#'
+    stats definitions using \
+        (strcol(1) eq 'Efficiency' && strcol(2) eq efficiency_name ? (x_branch = strcol(3), 1) : 0) \
+        nooutput
+}
+if (!exists("x_label")) x_label = x_branch ne '' ? x_branch : efficiency_name
+
+set datafile separator ','
+
+# A point is drawn for a row of the chosen efficiency and flange block, with
+# finite edges (the underflow and overflow rows have -inf or inf) and a value
+# (an empty bin has none). Every other row gives NaN in every column, so that it
+# neither draws nor stretches the axes. (A gnuplot function needs an argument;
+# drawn() reads the current row through strcol.)
+drawn(block) = strcol(1) eq efficiency_name && strcol(2) eq block \
+    && strcol(3) ne '-inf' && strcol(4) ne 'inf' && strcol(7) ne ''
+only_drawn(block, value) = drawn(block) ? value : NaN
+
+# The flange blocks of the efficiency, in file order.
+blocks = 'all'
+if (flanges eq 'each') {
+    blocks = ''
+    stats csv skip 1 using (strcol(1) eq efficiency_name && strcol(2) ne 'all' \
+        && strstrt(' ' . blocks . ' ', ' ' . strcol(2) . ' ') == 0 \
+        ? (blocks = blocks . (blocks eq '' ? '' : ' ') . strcol(2), 1) : 0) nooutput
+    if (blocks eq '') { print 'plot-efficiency: ', csv, ' holds no per-flange rows of ', efficiency_name; exit status 1 }
+}
+
+# Pad the x range by half a bin and a little more, so that the first and last
+# points' error bars stay clear of the frame.
+x_lowest = NaN
+x_highest = NaN
+half_bin = 0
+do for [block in blocks] {
+    stats csv skip 1 using (only_drawn(block, ($3 + $4) / 2)) nooutput
+    x_lowest = x_lowest == x_lowest && x_lowest < STATS_min ? x_lowest : STATS_min
+    x_highest = x_highest == x_highest && x_highest > STATS_max ? x_highest : STATS_max
+    stats csv skip 1 using (only_drawn(block, ($4 - $3) / 2)) nooutput
+    half_bin = half_bin > STATS_max ? half_bin : STATS_max
+}
+x_pad = half_bin + 0.02 * (x_highest - x_lowest)
+set xrange [x_lowest - x_pad : x_highest + x_pad]
 
 if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
     set terminal pngcairo size 1000,650 enhanced font 'sans,11'
@@ -16,25 +77,15 @@ if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
 }
 set output png
 
-set datafile separator ','
-
-set title 'Exogam full-energy efficiency, whole array'
-set xlabel 'Energy (keV)'
-set ylabel 'Full-energy efficiency'
+set title 'Exogam ' . efficiency_name . (flanges eq 'each' ? ', per flange' : ', whole array') noenhanced
+set xlabel x_label noenhanced
+set ylabel 'Efficiency'
 set grid
-set key top right
+if (flanges eq 'each') { set key outside right top } else { set key top right }
 set yrange [0:*]
 
-# A point is drawn for a row of the chosen efficiency over the whole array, with
-# finite edges (the underflow and overflow rows have -inf or inf) and a value
-# (an empty bin has none). Every other row gives NaN in every column, so that it
-# neither draws nor stretches the axes. (A gnuplot function needs an argument;
-# drawn() reads the current row through strcol.)
-drawn(row) = strcol(1) eq efficiency_name && strcol(2) eq 'all' \
-    && strcol(3) ne '-inf' && strcol(4) ne 'inf' && strcol(7) ne ''
-only_drawn(value) = drawn(0) ? value : NaN
-
-plot csv skip 1 using (only_drawn(($3 + $4) / 2)):(only_drawn($7)) \
-        :(only_drawn($7 - $8)):(only_drawn($7 + $9)) \
-    with yerrorbars pointtype 7 pointsize 0.6 linecolor rgb '#1f5fa8' \
-    title 'efficiency (68.27 % Clopper-Pearson interval)'
+plot for [block in blocks] csv skip 1 \
+    using (only_drawn(block, ($3 + $4) / 2)):(only_drawn(block, $7)) \
+        :(only_drawn(block, $7 - $8)):(only_drawn(block, $7 + $9)) \
+    with yerrorbars pointtype 7 pointsize 0.6 \
+    title (block eq 'all' ? 'whole array (68.27 % Clopper-Pearson interval)' : 'flange ' . block)

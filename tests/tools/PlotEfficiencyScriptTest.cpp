@@ -2,31 +2,112 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunProgram.h"
 #include "TempDir.h"
 
 namespace {
 
-TEST(PlotEfficiencyScript, DrawsOnlyTheWholeArrayBinsWithValuesAndTheirErrorBars) {
-  if (std::string(GNUPLOT).empty()) GTEST_SKIP() << "gnuplot not found at configure time";
-  testing_support::TempDir dir;
+using testing_support::TempDir;
+
+// What the script drew: the x axis title, the flange blocks drawn, the data's
+// x and y ranges and the x axis range.
+struct Drawing {
+  std::string x_label;
+  std::string blocks;
+  double data_x_min = 0, data_x_max = 0, data_y_min = 0, data_y_max = 0;
+  double axis_x_min = 0, axis_x_max = 0;
+  bool png = false;
+};
+
+Drawing draw(const TempDir& dir, const std::string& settings) {
   const auto png = dir.path() / "efficiency.png";
+  const auto result = testing_support::run_program(
+      GNUPLOT,
+      {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'; " + settings, PLOT_SCRIPT,
+       "-e",
+       "print x_label; print blocks; print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, "
+       "GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_X_MIN, GPVAL_X_MAX"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  Drawing d;
+  std::istringstream out(result.err);
+  std::getline(out, d.x_label);
+  std::getline(out, d.blocks);
+  EXPECT_TRUE(out >> d.data_x_min >> d.data_x_max >> d.data_y_min >> d.data_y_max >>
+              d.axis_x_min >> d.axis_x_max)
+      << result.err;
+  d.png = testing_support::read_file(png).substr(0, 4) == "\x89PNG";
+  return d;
+}
+
+class PlotEfficiencyScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(GNUPLOT).empty()) GTEST_SKIP() << "gnuplot not found at configure time";
+    definitions_ = dir_
+                       .write("efficiency.txt",
+                              "# the run's efficiencies\n"
+                              "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
+                              "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 "
+                              "FullEnergy\n")
+                       .string();
+  }
+  TempDir dir_;
+  std::string definitions_;
+};
+
+TEST_F(PlotEfficiencyScript, DrawsOnlyTheWholeArrayBinsWithValuesAndTheirErrorBars) {
   // The fixture's drawable points: 115 keV at 0.5 (-0.1, +0.15) and 505 keV at
   // 0.2 (-0.05, +0.17). The underflow, overflow, empty, per-flange and
   // angle rows lie outside those ranges, so any of them drawn would show.
-  const auto result = testing_support::run_program(
-      GNUPLOT, {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'", PLOT_SCRIPT, "-e",
-                "print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX"});
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-  std::istringstream ranges(result.err);
-  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
-  ASSERT_TRUE(ranges >> x_min >> x_max >> y_min >> y_max) << result.err;
-  EXPECT_DOUBLE_EQ(x_min, 115.0);
-  EXPECT_DOUBLE_EQ(x_max, 505.0);
-  EXPECT_DOUBLE_EQ(y_min, 0.15);
-  EXPECT_DOUBLE_EQ(y_max, 0.65);
-  EXPECT_EQ(testing_support::read_file(png).substr(0, 4), "\x89PNG");
+  const Drawing d = draw(dir_, "definitions='" + definitions_ + "'");
+  EXPECT_EQ(d.blocks, "all");
+  EXPECT_DOUBLE_EQ(d.data_x_min, 115.0);
+  EXPECT_DOUBLE_EQ(d.data_x_max, 505.0);
+  EXPECT_DOUBLE_EQ(d.data_y_min, 0.15);
+  EXPECT_DOUBLE_EQ(d.data_y_max, 0.65);
+  EXPECT_TRUE(d.png);
+}
+
+TEST_F(PlotEfficiencyScript, PadsTheXRangeSoThatTheOuterErrorBarsClearTheFrame) {
+  // The outer points sit at bin centres 5 keV from their bins' edges.
+  const Drawing d = draw(dir_, "definitions='" + definitions_ + "'");
+  EXPECT_LE(d.axis_x_min, d.data_x_min - 5.0);
+  EXPECT_GE(d.axis_x_max, d.data_x_max + 5.0);
+  EXPECT_GT(d.axis_x_min, d.data_x_min - 50.0) << "padded, not lost in white space";
+}
+
+struct LabelCase {
+  const char* what;
+  std::string settings;  // after the definitions setting
+  const char* x_label;
+};
+
+TEST_F(PlotEfficiencyScript, TitlesTheXAxisWithTheDefinitionsXBranch) {
+  const LabelCase cases[] = {
+      {"energy", "", "Energy"},
+      {"angle", "efficiency_name='FullEnergyVsTheta'", "Theta"},
+      {"given label", "x_label='Polar angle (rad)'", "Polar angle (rad)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(draw(dir_, "definitions='" + definitions_ + "'; " + c.settings).x_label, c.x_label);
+  }
+  // Without the efficiency file the efficiency's own name titles the axis.
+  EXPECT_EQ(draw(dir_, "definitions='" + (dir_.path() / "none.txt").string() + "'").x_label,
+            "FullEnergyVsEnergy");
+}
+
+TEST_F(PlotEfficiencyScript, DrawsOneCurvePerFlangeOnRequest) {
+  // Flange 5's points: 5 keV at 1 (-0.17, +0) and 1495 keV at 0 (-0, +0.17).
+  const Drawing d = draw(dir_, "definitions='" + definitions_ + "'; flanges='each'");
+  EXPECT_EQ(d.blocks, "5");
+  EXPECT_DOUBLE_EQ(d.data_x_min, 5.0);
+  EXPECT_DOUBLE_EQ(d.data_x_max, 1495.0);
+  EXPECT_DOUBLE_EQ(d.data_y_min, 0.0);
+  EXPECT_DOUBLE_EQ(d.data_y_max, 1.0);
+  EXPECT_TRUE(d.png);
 }
 
 }  // namespace
