@@ -270,6 +270,53 @@ TEST_F(QelEfficiencyProgram, HelpAndVersionGoToStandardOutput) {
   }
 }
 
+struct ChainCountCase {
+  const char* what;
+  std::vector<std::string> args;
+  int exit_status;
+  const char* out;      // all of standard output
+  const char* message;  // fragment of standard error; empty: nothing on it
+};
+
+TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
+  dir_.write("run1.txt", plain_tree(4));
+  dir_.write("run2.txt", plain_tree(6));
+  dir_.write("empty.txt", kHeader);
+  dir_.write("commented.txt", std::string(kHeader) + "# a comment\n\n5 1 0 0 7\n\n25 1 0 1 3\n");
+  const std::string hzz = std::string(ROOT_FILES_DIR) + "/uproot-HZZ-zlib.root";
+  const ChainCountCase cases[] = {
+      {"text trees", {"-I", "run1.txt", "-I", "run2.txt", "-I", "empty.txt"}, 0, "10\n", ""},
+      {"a pattern", {"-I", "run*.txt"}, 0, "10\n", ""},
+      {"comments and blank lines", {"-I", "commented.txt"}, 0, "2\n", ""},
+      // The count is the chain's: what a run would read from it is not asked.
+      {"first and limit", {"-I", "run2.txt", "-F", "2", "-L", "3"}, 0, "6\n", ""},
+      {"settings files not read",
+       {"-D", "none.txt", "-E", "none.txt", "-I", "run1.txt"},
+       0,
+       "4\n",
+       ""},
+      {"ROOT file header", {"-T", "events", "-I", hzz}, 0, "2421\n", ""},
+      {"ROOT file and text tree", {"-T", "events", "-I", hzz, "-I", "run1.txt"}, 0, "2425\n", ""},
+      {"missing input", {"-I", "run1.txt", "-I", "none.txt"}, 1, "", "none.txt"},
+      {"no such tree", {"-T", "nosuch", "-I", hzz}, 1, "", "holds no tree 'nosuch'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto args = c.args;
+    args.push_back("--count");
+    const auto result = run(args);
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    if (*c.message == '\0') {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
+  }
+}
+
 struct BadInputCase {
   const char* what;
   const char* file;      // written before the run ...
