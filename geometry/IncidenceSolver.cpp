@@ -2,19 +2,20 @@
 // |P - S| cos(theta) - (P - S).A, whose slope is a forward difference.
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include "TExogamGeo.h"
 
 double TExogamGeo::p_function(double theta, Vector3D& point, Vector3D const& source,
                               Vector3D& /*axis*/) {
   Vector3D to_point = point - source;
-  to_point.print();
+  if (console_output) to_point.print();
   return to_point.norm() * std::cos(theta);
 }
 
 double TExogamGeo::equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) {
   const double value = p_function(theta, point, source, axis) - (point - source).scalarp(axis);
-  std::cout << value << std::endl;
+  if (console_output) std::cout << value << std::endl;
   return value;
 }
 
@@ -44,6 +45,11 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
     if (tolerance > std::abs(next_theta - theta)) return point - source;
     theta = next_theta;
   }
-  std::cerr << "Newton-Raphson n'a pas convergé après " << max_iterations << " itérations.\n";
+  if (console_output) std::cerr << NonConvergenceMessage(max_iterations);
   return Vector3D();
+}
+
+std::string NonConvergenceMessage(int max_iterations) {
+  return "Newton-Raphson n'a pas convergé après " + std::to_string(max_iterations) +
+         " itérations.\n";
 }

@@ -62,8 +62,18 @@ TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double s
   ReadPhotonCS();
 }
 
+TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z,
+                       std::map<double, double> cross_section)
+    : flange_distance(std::move(flange_distances)),
+      source_z(source_z),
+      cross_section(std::move(cross_section)) {}
+
 void TExogamGeo::SetGammaInteractionPoint(const short& flange, const short& crystal,
                                           const short& segment, const short& energy) {
+  RecordHit(flange, crystal, segment, energy);
+}
+
+void TExogamGeo::RecordHit(short flange, short crystal, short segment, double energy) {
   this->flange = flange;
   this->crystal = crystal;
   this->segment = segment;
@@ -124,6 +134,6 @@ double TExogamGeo::interaction_depth(double energy) const {
     const double mu = (hi->second - lo->second) * t + lo->second;  // mm2/g
     depth = 1 / (density * mu);
   }
-  std::cout << "Interaction Depth :" << depth << std::endl;
+  if (console_output) std::cout << "Interaction Depth :" << depth << std::endl;
   return depth;
 }

@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <map>
+#include <string>
+#include <type_traits>
 
 #include "Vector3D.h"
 
@@ -20,11 +22,31 @@ class TExogamGeo {
   // Keeps a copy of the flange -> distance (mm) table and loads the photon
   // cross-section table from ./CoherentGe.xcom.
   TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z);
+  // The same with a cross-section table (energy -> mm2/g) already loaded, for
+  // callers that read and check the table themselves; reads no file, prints nothing.
+  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z,
+             std::map<double, double> cross_section);
 
   // Records a hit and looks up its mean interaction depth (prints the depth line).
   // The energy is in the unit of the data file's first column.
   void SetGammaInteractionPoint(const short& flange, const short& crystal, const short& segment,
                                 const short& energy);
+  // The same for an energy that need not be whole. It is a template so that a call
+  // with an integer energy keeps choosing the overload above: an int converts as well
+  // to short as to double, which would make a plain double overload ambiguous.
+  template <typename Energy, std::enable_if_t<std::is_floating_point_v<Energy>, int> = 0>
+  void SetGammaInteractionPoint(const short& flange, const short& crystal, const short& segment,
+                                Energy energy) {
+    RecordHit(flange, crystal, segment, static_cast<double>(energy));
+  }
+  // Mean interaction depth (mm) of the recorded hit; NaN before the first hit.
+  double Depth() const { return depth; }
+
+  // On (the default), the model prints what its operations describe: the depth line,
+  // the solver's trace and its failure message. Off, it prints nothing at all, so
+  // that many hits can be solved quietly; callers then tell a failed solve by the
+  // zero vector and report it themselves.
+  void SetConsoleOutput(bool on) { console_output = on; }
 
   // Transverse hit position (x, 0, z) in the detector frame for the current segment,
   // from the axial penetration cos(theta) * depth (mm).
@@ -62,6 +84,9 @@ class TExogamGeo {
   const std::map<unsigned int, double>& FlangeDistances() const { return flange_distance; }
 
  private:
+  void RecordHit(short flange, short crystal, short segment, double energy);
+
+  bool console_output = true;
   short flange = -1;
   short crystal = -1;
   short segment = -1;
@@ -72,3 +97,7 @@ class TExogamGeo {
   double density = 0.005323;                                // germanium, g/mm3
   std::map<double, double> cross_section;                   // energy -> mass attenuation, mm2/g
 };
+
+// The solver's failure message, "Newton-Raphson n'a pas convergé après N itérations."
+// with its line feed, for callers that report a quiet model's failed solve.
+std::string NonConvergenceMessage(int max_iterations);

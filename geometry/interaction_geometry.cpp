@@ -1,44 +1,103 @@
-// Demonstration: solves the incidence direction of one built-in hit and prints its
-// angles. Exits with 1 when the solve failed (no convergence or no usable data file).
+// interaction_geometry: the incidence angles of gamma-ray hits in Exogam detectors.
+// Without options it solves the built-in hit as it always has (trace and French
+// result lines); with options it solves the hit they give, or with --hits a whole
+// list into CSV. Exit status: 0 success, 1 a failed solve or unusable input, 2 a bad
+// command line.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "AtomicWrite.h"
+#include "CommandLine.h"
+#include "CrossSectionFile.h"
+#include "HitList.h"
+#include "HitListRun.h"
+#include "HitSolve.h"
+#include "InputError.h"
+#include "ResultLines.h"
 #include "TExogamGeo.h"
-#include "Vector3D.h"
 
 namespace {
 
-double degrees(double radians) {
-  return (radians * 180) / PI;
+// All 18 flanges of the array at 147 mm.
+std::map<unsigned int, double> FlangeDistances() {
+  std::map<unsigned int, double> distances;  // mm
+  for (unsigned int flange = 1; flange <= 18; ++flange) distances[flange] = 147.0;
+  return distances;
+}
+
+// One hit with the model's trace (or, quiet, the result lines alone); 1 when the solve failed.
+int RunSingleHit(TExogamGeo& model, const Hit& hit, Vector3D& source, bool quiet) {
+  model.SetConsoleOutput(!quiet);
+  const HitSolution solution = SolveHit(model, hit, source);
+  if (quiet && !solution.converged) std::cerr << NonConvergenceMessage(kMaxIterations);
+  PrintResultLines(solution.angles);
+  return solution.converged ? 0 : 1;
+}
+
+std::vector<Hit> ReadHits(const std::string& name) {
+  if (name == "-") return ReadHitList(std::cin, "standard input");
+  std::ifstream file(name);
+  if (!file) throw InputError(name + ": cannot open the hit list: " + std::strerror(errno));
+  return ReadHitList(file, name);
+}
+
+int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& source) {
+  const std::vector<Hit> hits = ReadHits(settings.hits);
+  // The whole file, for -O: it replaces the earlier one in one step. Reserved at
+  // about a line's length a hit, so that it is not copied as it grows.
+  std::string csv;
+  if (!settings.output.empty()) csv.reserve(128 * (hits.size() + 1));
+  const auto to_stdout = [](const std::string& piece) { std::cout << piece; };
+  const auto to_csv = [&csv](const std::string& piece) { csv += piece; };
+  const bool to_file = !settings.output.empty();
+  const std::size_t failed = to_file ? SolveHitList(model, hits, source, to_csv)
+                                     : SolveHitList(model, hits, source, to_stdout);
+  if (to_file) {
+    atomic_write::write_file(settings.output, csv);
+  } else if (!std::cout.flush()) {
+    throw InputError("cannot write the results to standard output");
+  }
+  if (failed > 0)
+    std::cerr << "interaction_geometry: " << failed << " of " << hits.size()
+              << " hits did not converge within " << kMaxIterations
+              << " iterations (converged 0)\n";
+  return failed > 0 ? 1 : 0;
+}
+
+int Run(const GeometrySettings& settings) {
+  TExogamGeo model(FlangeDistances(), settings.source_z, LoadCrossSectionTable(settings.table));
+  Vector3D source(0, 0, settings.source_z);
+  if (!settings.hits.empty()) return RunHitList(model, settings, source);
+  return RunSingleHit(model, settings.hit, source, settings.quiet);
 }
 
 }  // namespace
 
-int main() {
-  Vector3D source(0, 0, -39);  // mm
-
-  std::map<unsigned int, double> flange_distances;  // mm
-  for (unsigned int flange = 1; flange <= 18; ++flange) flange_distances[flange] = 147.0;
-
-  TExogamGeo geometry(flange_distances, -39.0);
-
-  // A hit carries its energy as a whole number in the data file's energy unit.
-  const short flange = 12;
-  const short crystal = 0;
-  const short segment = 1;
-  const short energy = static_cast<short>(1.0);
-  geometry.SetGammaInteractionPoint(flange, crystal, segment, energy);
-
-  const Vector3D reference(0, 0, 1);
-  Vector3D solution = geometry.newton_raphson(1.5, source, 1e-6, 100);
-
-  std::cout << "Solution en radians: " << solution.angle(reference) << std::endl;
-  std::cout << "Solution en degrés: " << degrees(solution.angle(reference)) << std::endl;
-  std::cout << "Angle par rapport à X: " << degrees(solution.angle(Vector3D(1, 0, 0))) << std::endl;
-  std::cout << "Angle par rapport à Y: " << degrees(solution.angle(Vector3D(0, 1, 0))) << std::endl;
-  std::cout << "Angle par rapport à Z: " << degrees(solution.angle(Vector3D(0, 0, 1))) << std::endl;
-
-  // The solver signals failure with the zero vector; a converged solve never yields it.
-  const bool solved = solution.norm() != 0;
-  return solved ? 0 : 1;
+int main(int argc, char** argv) {
+  if (argc <= 1) {
+    // The built-in run: ./CoherentGe.xcom read by the model itself, which reports a
+    // missing file and goes on, as it always has.
+    TExogamGeo model(FlangeDistances(), -39.0);
+    Vector3D source(0, 0, -39);  // mm
+    return RunSingleHit(model, Hit{}, source, false);
+  }
+  const CommandLine command = ParseCommandLine(argc, argv);
+  if (command.exit_status) {
+    (*command.exit_status == 0 ? std::cout : std::cerr) << command.text << std::flush;
+    return *command.exit_status;
+  }
+  try {
+    return Run(command.settings);
+  } catch (const InputError& error) {
+    std::cerr << "interaction_geometry: " << error.what() << std::endl;
+  } catch (const atomic_write::Error& error) {
+    std::cerr << "interaction_geometry: cannot write the results file " << error.what()
+              << std::endl;
+  }
+  return 1;
 }

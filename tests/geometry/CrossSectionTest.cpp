@@ -9,7 +9,9 @@
 
 #include "CrossSectionFile.h"
 #include "GeometryTestSupport.h"
+#include "InputError.h"
 #include "TExogamGeo.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -132,6 +134,42 @@ TEST(PhotonCrossSection, DepthWithFewerThanTwoEntriesIsNaNAndStillPrinted) {
     ModelWithStreams m(file);
     EXPECT_TRUE(std::isnan(m.model.interaction_depth(1)));
     EXPECT_EQ(m.streams.out(), "Interaction Depth :nan\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrossSectionTable, LoadingANamedTableReadsItLikeTheModel) {
+  testing_support::TempDir dir;
+  const auto path = dir.write("ge.txt", "# MeV cm2/g\n1 0.06\n2 0.05\n");
+  ExpectTable(LoadCrossSectionTable(path.string()), {{1, 6}, {2, 5}});
+}
+
+TEST(CrossSectionTable, MissingOrUnusableNamedTableIsAnErrorNamingIt) {
+  testing_support::TempDir dir;
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // none: no such file
+    const char* message_end;
+  } cases[] = {
+      {"missing.txt", std::nullopt,
+       ": cannot open the attenuation table: No such file or directory"},
+      {"empty.txt", std::string(""), ": the attenuation table needs at least two lines"},
+      {"one.txt", std::string("1 0.06\n1,2\n"), ": the attenuation table needs at least two lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / c.name;
+    if (c.text) dir.write(c.name, *c.text);
+    try {
+      LoadCrossSectionTable(path.string());
+      ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(path.string() + c.message_end, 0), 0u)
+          << error.what();
+    }
   }
 }
 

@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "GeometryTestSupport.h"
 #include "TExogamGeo.h"
 
 namespace {
 
+using geometry_testing::CapturedStreams;
 using geometry_testing::ModelWithStreams;
 
 void ExpectComponents(Vector3D v, Vector3D expected, double tolerance) {
@@ -157,6 +160,33 @@ TEST(DetectorModel, RecordingAHitPrintsOnlyTheDepthLineOfItsEnergy) {
   m.model.SetGammaInteractionPoint(12, 0, 1, 1);
   EXPECT_EQ(m.streams.out(), "Interaction Depth :31.3107\n");  // 1 / (0.005323 * 6)
   EXPECT_EQ(m.streams.err(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DetectorModel, FractionalEnergyIsInterpolatedWhereAWholeOneWouldBeTruncated) {
+  ModelWithStreams m(std::string("1 0.06\n2 0.05\n"));
+  m.model.SetGammaInteractionPoint(12, 0, 1, 1.5);
+  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(1.5));
+  EXPECT_NEAR(m.model.Depth(), 1 / (0.005323 * 5.5), 1e-12);
+  m.model.SetGammaInteractionPoint(12, 0, 1, 1.5f);
+  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(1.5));
+  // An integer energy still goes through the whole-number operation.
+  m.model.SetGammaInteractionPoint(12, 0, 1, 2);
+  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(2));
+}
+
+TEST(DetectorModel, GivenTableIsUsedAsItIsWithoutReadingAnyFile) {
+  ModelWithStreams from_file(std::string("1 0.06\n2 0.05\n"));
+  const std::map<double, double> table{{1, 7}, {3, 4}};
+  CapturedStreams streams;
+  TExogamGeo model({{12, 147.0}}, -39.0, table);  // the scratch folder's file is not read
+  EXPECT_EQ(streams.out(), "");
+  EXPECT_EQ(model.CrossSection(), table);
+  model.SetGammaInteractionPoint(12, 0, 1, 2.0);
+  EXPECT_NEAR(model.Depth(), 1 / (0.005323 * 5.5), 1e-12);
 }
 
 }  // namespace

@@ -105,14 +105,18 @@ TEST_F(ProgramRun, WithoutDataFileReportsItRunsOutTheIterationsAndFails) {
   EXPECT_EQ(split_lines(separate.out).size(), 607u);
 }
 
-TEST_F(ProgramRun, ArgumentsChangeNothing) {
-  const auto without_data = Run(true);
-  EXPECT_EQ(Run(true, {"--help", "-x", "input.txt"}).out, without_data.out);
+TEST_F(ProgramRun, OptionsNamingTheBuiltInHitPrintItsBytesAndHelpStopsAtOnce) {
   ProvideDataFile();
   const auto plain = Run(true);
-  const auto with_args = Run(true, {"--help", "-x", "input.txt"});
-  EXPECT_EQ(with_args.out, plain.out);
-  EXPECT_EQ(with_args.exit_status, plain.exit_status);
+  const auto named = Run(true, {"--flange", "12", "--crystal", "0", "--segment", "1", "--energy",
+                                "1", "--table", "./CoherentGe.xcom", "--source-z", "-39"});
+  EXPECT_EQ(named.out, plain.out);
+  EXPECT_EQ(named.exit_status, plain.exit_status);
+
+  const auto help = Run(false, {"--help", "-x", "input.txt"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("Usage: interaction_geometry"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
 }
 
 }  // namespace

@@ -153,3 +153,21 @@ TEST(Solver, TurnedDetectorsGiveTheTurnedSolutionForASourceAtTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkedExample, WithConsoleOutputOffTheSameSolvesPrintNothing) {
+  const Vector3D traced = m.model.newton_raphson(1.5, source, 1e-6, 100);
+  m.model.SetConsoleOutput(false);
+  m.streams.clear();
+  const Vector3D quiet = m.model.newton_raphson(1.5, source, 1e-6, 100);
+  ExpectNear(quiet, traced, 0);
+  m.model.SetGammaInteractionPoint(12, 0, 1, 1.0);  // the depth line goes too
+  const Vector3D failed = m.model.newton_raphson(1.5, source, 1e-6, 3);
+  ExpectNear(failed, {0, 0, 0}, 0);
+  EXPECT_EQ(m.streams.out(), "");
+  EXPECT_EQ(m.streams.err(), "");
+  EXPECT_EQ(NonConvergenceMessage(3), "Newton-Raphson n'a pas convergé après 3 itérations.\n");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "NumberText.h"
+
+#ifndef EXOGAM_VERSION
+#define EXOGAM_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "interaction_geometry";
+
+CLI::Validator InRange(const HitRange& range) {
+  return CLI::Range(range.low, range.high);
+}
+
+// CLI11 lets nan and inf through its number checks; neither is an energy or a position.
+const CLI::Validator kPositive(
+    [](const std::string& text) {
+      return ParsePositive(text) ? std::string() : "'" + text + "' is not a positive number";
+    },
+    "");
+const CLI::Validator kFinite(
+    [](const std::string& text) {
+      double value = 0;
+      return CLI::detail::lexical_cast(text, value) && std::isfinite(value)
+                 ? std::string()
+                 : "'" + text + "' is not a finite number";
+    },
+    "");
+
+// --help and --version win over everything else on the line, a bad value
+// included; CLI11 would report the bad value first. Words after "--" are no options.
+std::optional<std::string_view> HelpOrVersion(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") break;
+    if (word == "-h" || word == "--help" || word == "--version") return word;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  GeometrySettings& s = result.settings;
+  CLI::App app(
+      "Works out where a gamma ray interacted in an Exogam germanium crystal (the mean "
+      "depth from an attenuation table) and solves for the direction from the source to "
+      "that point. Without options: the built-in hit (flange 12, crystal 0, segment 1, "
+      "energy 1) with its trace, as ever. With --hits: one CSV line a hit.",
+      kProgram);
+  app.add_option("--flange", s.hit.flange, "Detector position of the hit")
+      ->check(InRange(kFlangeRange))
+      ->capture_default_str();
+  app.add_option("--crystal", s.hit.crystal, "Crystal of the detector")
+      ->check(InRange(kCrystalRange))
+      ->capture_default_str();
+  app.add_option("--segment", s.hit.segment, "Outer segment that fired")
+      ->check(InRange(kSegmentRange))
+      ->capture_default_str();
+  app.add_option("--energy", s.hit.energy,
+                 "Energy of the hit, in the unit of the table's first column (MeV in the "
+                 "bundled CoherentGe.xcom); any positive number")
+      ->check(kPositive)
+      ->capture_default_str()
+      ->type_name("E");
+  app.add_option("--table", s.table,
+                 "Attenuation table: lines 'energy coefficient(cm2/g)'; at least two")
+      ->capture_default_str()
+      ->type_name("FILE");
+  app.add_option("--source-z", s.source_z, "z of the source point (0, 0, z)")
+      ->check(kFinite)
+      ->capture_default_str()
+      ->type_name("MM");
+  app.add_flag("--quiet", s.quiet, "No depth line and no iteration trace: the results only");
+  auto* hits = app.add_option("--hits", s.hits,
+                              "Hit list ('-': standard input), lines 'flange crystal segment "
+                              "energy', '#' comments; writes one CSV line a hit")
+                   ->type_name("FILE");
+  app.add_option("-O,--output", s.output, "CSV file of --hits, replaced as one step")
+      ->type_name("FILE")
+      ->needs(hits);
+  for (const char* single : {"--flange", "--crystal", "--segment", "--energy"})
+    hits->excludes(app.get_option(single));
+  app.set_version_flag("--version", std::string(kProgram) + " " + EXOGAM_VERSION);
+
+  if (const auto word = HelpOrVersion(argc, argv)) {
+    result.exit_status = 0;
+    result.text =
+        *word == "--version" ? std::string(kProgram) + " " + EXOGAM_VERSION + "\n" : app.help();
+    return result;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    result.exit_status = 2;
+    result.text =
+        std::string(kProgram) + ": " + error.what() + "\nRun with --help for the options.\n";
+  }
+  return result;
+}

@@ -1,0 +1,24 @@
+#include "HitSolve.h"
+
+namespace {
+
+double Degrees(double radians) {
+  return (radians * 180) / PI;  // in this order, as the results have always been printed
+}
+
+}  // namespace
+
+HitAngles AnglesOf(const Vector3D& source_to_hit) {
+  const double theta = source_to_hit.angle(Vector3D(0, 0, 1));
+  return {theta, Degrees(theta), Degrees(source_to_hit.angle(Vector3D(1, 0, 0))),
+          Degrees(source_to_hit.angle(Vector3D(0, 1, 0))),
+          Degrees(source_to_hit.angle(Vector3D(0, 0, 1)))};
+}
+
+HitSolution SolveHit(TExogamGeo& model, const Hit& hit, Vector3D& source) {
+  model.SetGammaInteractionPoint(hit.flange, hit.crystal, hit.segment, hit.energy);
+  const Vector3D solution = model.newton_raphson(kInitialTheta, source, kTolerance, kMaxIterations);
+  // The solver signals failure with the zero vector; a converged solve never yields it.
+  const bool converged = solution.norm() != 0;
+  return {model.Depth(), converged, AnglesOf(solution)};
+}

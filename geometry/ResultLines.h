@@ -1,0 +1,7 @@
+#pragma once
+
+#include "HitSolve.h"
+
+// The five result lines of a single hit, in French, each flushed as it ends:
+// "Solution en radians: 1.5708" ... "Angle par rapport à Z: 90".
+void PrintResultLines(const HitAngles& angles);
