@@ -22,19 +22,58 @@ constexpr std::size_t kLz4ChecksumBytes = 8;
 
 // Each encoder writes at most `capacity` bytes of payload at `out` and returns
 // how many it wrote, or 0 when the payload does not fit (the block then stays
-// raw).
+// raw). Each thread keeps its encoder's state from block to block: setting
+// one up allocates and clears hundreds of kilobytes, which would otherwise
+// cost more than compressing a basket.
+class DeflateState {
+ public:
+  ~DeflateState() {
+    if (level_ >= 0) deflateEnd(&stream_);
+  }
+  z_stream* ready(int level) {
+    if (level_ == level) {
+      if (deflateReset(&stream_) == Z_OK) return &stream_;
+    } else {
+      if (level_ >= 0) deflateEnd(&stream_);
+      level_ = -1;
+      stream_ = z_stream{};
+      if (deflateInit(&stream_, level) == Z_OK) {
+        level_ = level;
+        return &stream_;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  z_stream stream_{};
+  int level_ = -1;
+};
+
 std::size_t deflate_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                           std::size_t capacity, int level) {
-  uLongf written = static_cast<uLongf>(capacity);
-  const int status = compress2(out, &written, in, static_cast<uLong>(n), level);
-  return status == Z_OK ? static_cast<std::size_t>(written) : 0;
+  thread_local DeflateState state;
+  z_stream* stream = state.ready(level);
+  if (stream == nullptr) return 0;
+  stream->next_in = const_cast<Bytef*>(in);
+  stream->avail_in = static_cast<uInt>(n);
+  stream->next_out = out;
+  stream->avail_out = static_cast<uInt>(capacity);
+  const int status = deflate(stream, Z_FINISH);
+  return status == Z_STREAM_END ? capacity - stream->avail_out : 0;
 }
 
 // Through the streaming encoder, whose block headers carry no sizes: some
 // readers' decoders accept only that form, which is also what ROOT writes.
+// Setting the encoder up again on the same stream reuses its memory.
 std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t capacity,
                      int level) {
-  lzma_stream stream = LZMA_STREAM_INIT;
+  struct State {
+    lzma_stream stream = LZMA_STREAM_INIT;
+    ~State() { lzma_end(&stream); }
+  };
+  thread_local State state;
+  lzma_stream& stream = state.stream;
   if (lzma_easy_encoder(&stream, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC32) != LZMA_OK) {
     return 0;
   }
@@ -43,9 +82,7 @@ std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, s
   stream.next_out = out;
   stream.avail_out = capacity;
   const lzma_ret status = lzma_code(&stream, LZMA_FINISH);
-  const std::size_t written = capacity - stream.avail_out;
-  lzma_end(&stream);
-  return status == LZMA_STREAM_END ? written : 0;
+  return status == LZMA_STREAM_END ? capacity - stream.avail_out : 0;
 }
 
 // An LZ4 block preceded by the XXH64 (seed 0) of the block, big-endian.
@@ -55,8 +92,14 @@ std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
   const auto* src = reinterpret_cast<const char*>(in);
   auto* dst = reinterpret_cast<char*>(out + kLz4ChecksumBytes);
   const int room = static_cast<int>(capacity - kLz4ChecksumBytes);
-  const int written = level >= 4 ? LZ4_compress_HC(src, dst, static_cast<int>(n), room, level)
-                                 : LZ4_compress_default(src, dst, static_cast<int>(n), room);
+  int written = 0;
+  if (level >= 4) {
+    thread_local std::vector<char> hc_state(static_cast<std::size_t>(LZ4_sizeofStateHC()));
+    written =
+        LZ4_compress_HC_extStateHC(hc_state.data(), src, dst, static_cast<int>(n), room, level);
+  } else {
+    written = LZ4_compress_default(src, dst, static_cast<int>(n), room);
+  }
   if (written <= 0) return 0;
   const XXH64_hash_t sum = XXH64(dst, static_cast<std::size_t>(written), 0);
   store_big_endian(out, sum, 8);
@@ -65,7 +108,13 @@ std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
 
 std::size_t zstd_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                        std::size_t capacity, int level) {
-  const std::size_t written = ZSTD_compress(out, capacity, in, n, 2 * level);
+  struct State {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ~State() { ZSTD_freeCCtx(context); }
+  };
+  thread_local State state;
+  if (state.context == nullptr) return 0;
+  const std::size_t written = ZSTD_compressCCtx(state.context, out, capacity, in, n, 2 * level);
   return ZSTD_isError(written) ? 0 : written;
 }
 
