@@ -7,17 +7,17 @@ namespace {
 // Streamer type codes of the member types.
 constexpr int kChar = 1, kShort = 2, kInt = 3, kFloat = 5, kDouble = 8, kLong64 = 16, kBool = 18;
 
-constexpr LeafTypeInfo kChar8{"TLeafB", 1, false, "Char_t", kChar};
-constexpr LeafTypeInfo kUChar8{"TLeafB", 1, true, "Char_t", kChar};
-constexpr LeafTypeInfo kShort16{"TLeafS", 2, false, "Short_t", kShort};
-constexpr LeafTypeInfo kUShort16{"TLeafS", 2, true, "Short_t", kShort};
-constexpr LeafTypeInfo kInt32{"TLeafI", 4, false, "Int_t", kInt};
-constexpr LeafTypeInfo kUInt32{"TLeafI", 4, true, "Int_t", kInt};
+constexpr LeafTypeInfo kChar8{"TLeafB", 1, false, "char", kChar};
+constexpr LeafTypeInfo kUChar8{"TLeafB", 1, true, "char", kChar};
+constexpr LeafTypeInfo kShort16{"TLeafS", 2, false, "short", kShort};
+constexpr LeafTypeInfo kUShort16{"TLeafS", 2, true, "short", kShort};
+constexpr LeafTypeInfo kInt32{"TLeafI", 4, false, "int", kInt};
+constexpr LeafTypeInfo kUInt32{"TLeafI", 4, true, "int", kInt};
 constexpr LeafTypeInfo kLong64Info{"TLeafL", 8, false, "Long64_t", kLong64};
 constexpr LeafTypeInfo kULong64{"TLeafL", 8, true, "Long64_t", kLong64};
-constexpr LeafTypeInfo kFloat32{"TLeafF", 4, false, "Float_t", kFloat};
-constexpr LeafTypeInfo kDouble64{"TLeafD", 8, false, "Double_t", kDouble};
-constexpr LeafTypeInfo kBoolean{"TLeafO", 1, false, "Bool_t", kBool};
+constexpr LeafTypeInfo kFloat32{"TLeafF", 4, false, "float", kFloat};
+constexpr LeafTypeInfo kDouble64{"TLeafD", 8, false, "double", kDouble};
+constexpr LeafTypeInfo kBoolean{"TLeafO", 1, false, "bool", kBool};
 
 }  // namespace
 

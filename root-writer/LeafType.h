@@ -26,7 +26,7 @@ struct LeafTypeInfo {
   const char* leaf_class;  // TLeafB, TLeafS, ...
   int bytes;               // on file, per value
   bool is_unsigned;
-  const char* type_name;  // the leaf class's fMinimum/fMaximum type (Char_t, ...)
+  const char* type_name;  // the leaf class's fMinimum/fMaximum type (char, ...)
   int type_code;          // streamer type code of that member type
 };
 

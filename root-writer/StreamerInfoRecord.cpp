@@ -10,6 +10,9 @@ namespace {
 
 using Kind = ElementSpec::Kind;
 
+// Member type names are spelled as C++ types once typedefs are resolved
+// (Int_t is "int", Color_t "short"), except Long64_t, which keeps its name.
+
 // Streamer type codes.
 constexpr int kBase = 0, kShort = 2, kInt = 3, kFloat = 5, kCounter = 6, kDouble = 8, kUChar = 11,
               kUInt = 13, kBits = 15, kLong64 = 16, kBool = 18, kOffsetP = 40, kObject = 61,
@@ -52,7 +55,7 @@ ElementSpec object_pointer(const std::string& name, const std::string& type_name
 
 ClassSpec ttree() {
   const auto l64 = [](const char* n) { return basic(n, kLong64, "Long64_t", 8); };
-  const auto i32 = [](const char* n) { return basic(n, kInt, "Int_t", 4); };
+  const auto i32 = [](const char* n) { return basic(n, kInt, "int", 4); };
   return {
       "TTree",
       kTTreeVersion,
@@ -66,12 +69,12 @@ ClassSpec ttree() {
        l64("fZipBytes"),
        l64("fSavedBytes"),
        l64("fFlushedBytes"),
-       basic("fWeight", kDouble, "Double_t", 8),
+       basic("fWeight", kDouble, "double", 8),
        i32("fTimerInterval"),
        i32("fScanField"),
        i32("fUpdate"),
        i32("fDefaultEntryOffsetLen"),
-       basic("fNClusterRange", kCounter, "Int_t", 4),
+       basic("fNClusterRange", kCounter, "int", 4),
        l64("fMaxEntries"),
        l64("fMaxEntryLoop"),
        l64("fMaxVirtualSize"),
@@ -95,7 +98,7 @@ ClassSpec ttree() {
 
 ClassSpec tbranch() {
   const auto l64 = [](const char* n) { return basic(n, kLong64, "Long64_t", 8); };
-  const auto i32 = [](const char* n) { return basic(n, kInt, "Int_t", 4); };
+  const auto i32 = [](const char* n) { return basic(n, kInt, "int", 4); };
   return {
       "TBranch",
       kTBranchVersion,
@@ -109,7 +112,7 @@ ClassSpec tbranch() {
        l64("fEntryNumber"),
        object_any("fIOFeatures", "ROOT::TIOFeatures", 1),
        i32("fOffset"),
-       basic("fMaxBaskets", kCounter, "Int_t", 4),
+       basic("fMaxBaskets", kCounter, "int", 4),
        i32("fSplitLevel"),
        l64("fEntries"),
        l64("fFirstEntry"),
@@ -118,7 +121,7 @@ ClassSpec tbranch() {
        object("fBranches", "TObjArray", 64),
        object("fLeaves", "TObjArray", 64),
        object("fBaskets", "TObjArray", 64),
-       basic_pointer("fBasketBytes", kInt, "Int_t", "fMaxBaskets", "TBranch", kTBranchVersion),
+       basic_pointer("fBasketBytes", kInt, "int", "fMaxBaskets", "TBranch", kTBranchVersion),
        basic_pointer("fBasketEntry", kLong64, "Long64_t", "fMaxBaskets", "TBranch",
                      kTBranchVersion),
        basic_pointer("fBasketSeek", kLong64, "Long64_t", "fMaxBaskets", "TBranch", kTBranchVersion),
@@ -130,9 +133,9 @@ ClassSpec tleaf() {
       "TLeaf",
       kTLeafVersion,
       0x6D1E8152,
-      {base("TNamed", 1, 64), basic("fLen", kInt, "Int_t", 4), basic("fLenType", kInt, "Int_t", 4),
-       basic("fOffset", kInt, "Int_t", 4), basic("fIsRange", kBool, "Bool_t", 1),
-       basic("fIsUnsigned", kBool, "Bool_t", 1), object_pointer("fLeafCount", "TLeaf")}};
+      {base("TNamed", 1, 64), basic("fLen", kInt, "int", 4), basic("fLenType", kInt, "int", 4),
+       basic("fOffset", kInt, "int", 4), basic("fIsRange", kBool, "bool", 1),
+       basic("fIsUnsigned", kBool, "bool", 1), object_pointer("fLeafCount", "TLeaf")}};
 }
 
 std::uint32_t leaf_checksum(const std::string& leaf_class) {
@@ -166,22 +169,22 @@ std::vector<ClassSpec> attribute_and_base_classes() {
       {"TObject",
        1,
        0x901BC02D,
-       {basic("fUniqueID", kUInt, "UInt_t", 4), basic("fBits", kBits, "UInt_t", 4)}},
+       {basic("fUniqueID", kUInt, "unsigned int", 4), basic("fBits", kBits, "unsigned int", 4)}},
       {"TAttLine",
        2,
        0x94074549,
-       {basic("fLineColor", kShort, "Color_t", 2), basic("fLineStyle", kShort, "Style_t", 2),
-        basic("fLineWidth", kShort, "Width_t", 2)}},
+       {basic("fLineColor", kShort, "short", 2), basic("fLineStyle", kShort, "short", 2),
+        basic("fLineWidth", kShort, "short", 2)}},
       {"TAttFill",
        2,
        0xFFD92A92,
-       {basic("fFillColor", kShort, "Color_t", 2), basic("fFillStyle", kShort, "Style_t", 2)}},
+       {basic("fFillColor", kShort, "short", 2), basic("fFillStyle", kShort, "short", 2)}},
       {"TAttMarker",
        2,
        0x291D8BEC,
-       {basic("fMarkerColor", kShort, "Color_t", 2), basic("fMarkerStyle", kShort, "Style_t", 2),
-        basic("fMarkerSize", kFloat, "Size_t", 4)}},
-      {"ROOT::TIOFeatures", 1, 0x1AA12F10, {basic("fIOBits", kUChar, "UChar_t", 1)}},
+       {basic("fMarkerColor", kShort, "short", 2), basic("fMarkerStyle", kShort, "short", 2),
+        basic("fMarkerSize", kFloat, "float", 4)}},
+      {"ROOT::TIOFeatures", 1, 0x1AA12F10, {basic("fIOBits", kUChar, "unsigned char", 1)}},
   };
 }
 
@@ -194,12 +197,12 @@ std::vector<ClassSpec> collection_classes() {
       {"TCollection",
        3,
        0x57E3CB9C,
-       {base("TObject", 1, 16), tstring("fName"), basic("fSize", kInt, "Int_t", 4)}},
+       {base("TObject", 1, 16), tstring("fName"), basic("fSize", kInt, "int", 4)}},
       {"TObjArray",
        3,
        0xA99E6552,
-       {base("TSeqCollection", 0, 48), basic("fLowerBound", kInt, "Int_t", 4),
-        basic("fLast", kInt, "Int_t", 4)}},
+       {base("TSeqCollection", 0, 48), basic("fLowerBound", kInt, "int", 4),
+        basic("fLast", kInt, "int", 4)}},
   };
 }
 
