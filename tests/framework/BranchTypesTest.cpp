@@ -19,11 +19,27 @@
 #include "RootInput.h"
 #include "RootOutput.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
 using testing_support::read_file;
 using testing_support::TempDir;
+
+// One input file of a run: a tree fixture, written as a ROOT file, or (made by
+// text_tree()) a text tree written as it is, which only our subset reads.
+struct Input {
+  Input(const char* text) : text(text) {}
+  Input(std::string text) : text(std::move(text)) {}
+  std::string text;
+  bool as_text = false;
+};
+
+[[maybe_unused]] Input text_tree(std::string text) {
+  Input input(std::move(text));
+  input.as_text = true;
+  return input;
+}
 
 class BranchTypesTest : public ::testing::Test {
  protected:
@@ -34,17 +50,24 @@ class BranchTypesTest : public ::testing::Test {
     QelOptionManager::Destroy();
   }
 
-  // Runs the driver's sequence of calls over `inputs` (text trees written to
-  // in0.txt, in1.txt, ...) with the efficiency lines `efficiencies`; with
-  // `detectors`, flanges 1 and 2 are listed. Returns what was warned.
-  std::string run(const std::vector<std::string>& inputs, const std::string& efficiencies,
+  // Runs the driver's sequence of calls over `inputs` (written to in0.root or
+  // in0.txt, in1.root, ...: see input()) with the efficiency lines
+  // `efficiencies`; with `detectors`, flanges 1 and 2 are listed. Returns what
+  // was warned.
+  std::string run(const std::vector<Input>& inputs, const std::string& efficiencies,
                   bool detectors = false) {
     TearDown();
     std::vector<std::string> args = {"qelefficiency", "-E", efficiency_file(efficiencies), "-O",
                                      output};
+    inputs_.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string name = "in" + std::to_string(i);
+      inputs_.push_back(
+          inputs[i].as_text
+              ? dir.write(name + ".txt", inputs[i].text).string()
+              : testing_support::write_tree(dir, name + ".root", inputs[i].text).string());
       args.push_back("-I");
-      args.push_back(dir.write("in" + std::to_string(i) + ".txt", inputs[i]).string());
+      args.push_back(inputs_.back());
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -66,7 +89,7 @@ class BranchTypesTest : public ::testing::Test {
     return warnings.str();
   }
 
-  std::string error_of_run(const std::vector<std::string>& inputs, const std::string& efficiencies,
+  std::string error_of_run(const std::vector<Input>& inputs, const std::string& efficiencies,
                            bool detectors = false) {
     try {
       run(inputs, efficiencies, detectors);
@@ -91,6 +114,9 @@ class BranchTypesTest : public ::testing::Test {
     return found;
   }
 
+  // The path of input `i` of the last run.
+  const std::string& input(std::size_t i) const { return inputs_.at(i); }
+
   std::string efficiency_file(const std::string& lines) {
     eff = dir.write("eff.txt", lines).string();
     return eff;
@@ -102,6 +128,7 @@ class BranchTypesTest : public ::testing::Test {
       dir.write("exogam.txt", "Exogam Flange 1 Distance 147\nExogam Flange 2 Distance 147\n")
           .string();
   const std::string output = (dir.path() / "results.csv").string();
+  std::vector<std::string> inputs_;
 };
 
 using Counts = std::vector<std::string>;
@@ -124,6 +151,9 @@ TEST_F(BranchTypesTest, EveryNumericTypeServesAsXBranch) {
       {'S', {"-32768", "1", "0"}, {"1/1", "1/1", "1/0", "0/0"}},
       {'s', {"65535", "1", "1"}, {"0/0", "0/0", "2/1", "1/1"}},
       {'O', {"0", "1", "1"}, {"0/0", "1/1", "2/1", "0/0"}},
+      // Text trees hold no Char_t or UChar_t; ROOT files do.
+      {'B', {"-1", "1", "127"}, {"1/1", "0/0", "1/0", "1/1"}},
+      {'b', {"255", "0", "1"}, {"0/0", "1/0", "1/1", "1/1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letter);
@@ -139,13 +169,14 @@ TEST_F(BranchTypesTest, EveryIntegerTypeOrBoolServesAsPassedBranch) {
     char letter;
     const char* not_zero;  // a value that a narrowing conversion would turn into 0
   };
-  const Case cases[] = {{'I', "-7"}, {'i', "4294967295"}, {'L', "4294967296"}, {'l', "4294967296"},
-                        {'S', "-1"}, {'s', "65535"},      {'O', "1"}};
+  const Case cases[] = {{'I', "-7"},         {'i', "4294967295"}, {'L', "4294967296"},
+                        {'l', "4294967296"}, {'S', "-1"},         {'s', "65535"},
+                        {'O', "1"},          {'B', "-128"},       {'b', "255"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letter);
-    // The string and the float branch are asked for by no efficiency: they do not matter.
-    const std::string tree = std::string("Name/C:X/D:Other/F:P/") + c.letter + "\n" +
-                             "a 0.5 1 0\nb 0.5 1 1\nc 0.5 1 " + c.not_zero + "\n";
+    // The float branch is asked for by no efficiency: it does not matter.
+    const std::string tree = std::string("X/D:Other/F:P/") + c.letter + "\n" +
+                             "0.5 1 0\n0.5 1 1\n0.5 1 " + c.not_zero + "\n";
     run({tree}, "Efficiency E X 2 0 2 P\n");
     EXPECT_EQ(counts("all"), (Counts{"0/0", "3/2", "0/0", "0/0"}));
   }
@@ -156,8 +187,8 @@ TEST_F(BranchTypesTest, EveryIntegerTypeServesAsFlangeBranch) {
     char letter;
     const char* unlisted;  // no listed flange, though it may wrap onto one as an int
   };
-  const Case cases[] = {{'I', "-1"},         {'i', "4294967295"}, {'L', "4294967298"},
-                        {'l', "4294967297"}, {'S', "-2"},         {'s', "65535"}};
+  const Case cases[] = {{'I', "-1"}, {'i', "4294967295"}, {'L', "4294967298"}, {'l', "4294967297"},
+                        {'S', "-2"}, {'s', "65535"},      {'B', "-1"},         {'b', "255"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letter);
     const std::string tree = std::string("X/F:P/O:Flange/") + c.letter + "\n" +
@@ -171,7 +202,7 @@ TEST_F(BranchTypesTest, EveryIntegerTypeServesAsFlangeBranch) {
 
 TEST_F(BranchTypesTest, BranchUnfitForItsRoleNamesFileTreeBranchAndLine) {
   struct Case {
-    const char* tree;
+    Input tree;
     const char* efficiency;  // the second line of the efficiency file
     const char* branch;
     const char* problem;  // after "branch '...' (asked for by eff.txt:2) is "
@@ -179,10 +210,14 @@ TEST_F(BranchTypesTest, BranchUnfitForItsRoleNamesFileTreeBranchAndLine) {
   const Case cases[] = {
       {"X/D:P/I\n1 1\n", "Efficiency E Energy 2 0 2 P", "Energy", "missing"},
       {"X/D:P/I\n1 1\n", "Efficiency E X 2 0 2 Full", "Full", "missing"},
-      {"X/D:P/I:Name/C\n1 1 a\n", "Efficiency E Name 2 0 2 P", "Name",
+#ifdef READS_TEXT_TREES
+      // String branches: text trees hold them, our ROOT-file writer does not
+      // (RootFileBadInputTest runs one from a real ROOT file).
+      {text_tree("X/D:P/I:Name/C\n1 1 a\n"), "Efficiency E Name 2 0 2 P", "Name",
        "a string; only one value per entry can be binned"},
-      {"X/D:P/I:Name/C\n1 1 a\n", "Efficiency E X 2 0 2 Name", "Name",
+      {text_tree("X/D:P/I:Name/C\n1 1 a\n"), "Efficiency E X 2 0 2 Name", "Name",
        "a string; only one value per entry can be counted as passed"},
+#endif
       {"X/D:P/I:F/F\n1 1 1\n", "Efficiency E X 2 0 2 F", "F",
        "Float_t; a passed branch must be of an integer type or Bool_t"},
       {"X/D:P/I\n1 1\n", "Efficiency E P 2 0 2 X", "X",
@@ -193,8 +228,8 @@ TEST_F(BranchTypesTest, BranchUnfitForItsRoleNamesFileTreeBranchAndLine) {
     // The first line asks for fit branches: the message must name the second.
     const std::string message =
         error_of_run({c.tree}, std::string("Efficiency Good X 2 0 2 P\n") + c.efficiency + "\n");
-    EXPECT_EQ(message, (dir.path() / "in0.txt").string() + ": tree 'SimulatedTree': branch '" +
-                           c.branch + "' (asked for by " + eff + ":2) is " + c.problem);
+    EXPECT_EQ(message, input(0) + ": tree 'SimulatedTree': branch '" + c.branch +
+                           "' (asked for by " + eff + ":2) is " + c.problem);
   }
 }
 
@@ -218,9 +253,8 @@ TEST_F(BranchTypesTest, TypeThatDiffersBetweenFilesNamesBothFilesAndTypes) {
     const std::string message =
         error_of_run({c.first, "X/L:P/L\n", c.second}, "Efficiency E X 2 0 2 P\n", c.detectors);
     const std::string asked_by = c.detectors ? exogam : eff + ":1";
-    EXPECT_EQ(message, (dir.path() / "in2.txt").string() + ": tree 'SimulatedTree': branch '" +
-                           c.branch + "' (asked for by " + asked_by + ") is " + c.types + " in " +
-                           (dir.path() / "in0.txt").string() +
+    EXPECT_EQ(message, input(2) + ": tree 'SimulatedTree': branch '" + c.branch +
+                           "' (asked for by " + asked_by + ") is " + c.types + " in " + input(0) +
                            "; a branch must have one type in every file of the chain");
   }
 }
@@ -228,8 +262,8 @@ TEST_F(BranchTypesTest, TypeThatDiffersBetweenFilesNamesBothFilesAndTypes) {
 TEST_F(BranchTypesTest, FileWithoutIntegerFlangeGivesOneWarningAndWholeArrayResults) {
   const std::string with_flange = "X/D:P/I:Flange/I\n0.5 1 1\n";
   struct Case {
-    std::vector<std::string> inputs;
-    const char* warning;  // after "qelefficiency: warning: in<N>.txt: tree 'SimulatedTree' "
+    std::vector<Input> inputs;
+    const char* warning;  // after "qelefficiency: warning: <input N>: tree 'SimulatedTree' "
   };
   const Case cases[] = {
       {{with_flange, "X/D:P/I\n0.5 1\n"}, "has no integer branch 'Flange'"},
@@ -237,18 +271,20 @@ TEST_F(BranchTypesTest, FileWithoutIntegerFlangeGivesOneWarningAndWholeArrayResu
        "has no integer branch 'Flange' (it is Float_t)"},
       {{"X/D:P/I:Flange/O\n0.5 1 1\n", with_flange},
        "has no integer branch 'Flange' (it is Bool_t)"},
-      {{with_flange, "X/D:P/I:Flange/C\n0.5 1 a\n"},
+#ifdef READS_TEXT_TREES
+      // A string Flange, in a text tree chained after a ROOT file.
+      {{with_flange, text_tree("X/D:P/I:Flange/C\n0.5 1 a\n")},
        "has no integer branch 'Flange' (it is a string)"},
+#endif
       {{with_flange, "X/D:P/I\n0.5 1\n", "X/D:P/I\n0.5 1\n", "X/D:P/I\n0.5 1\n"},
        "has no integer branch 'Flange' (nor do 2 other files)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warning);
     const std::string warnings = run(c.inputs, "Efficiency E X 2 0 2 P\n", true);
-    const std::string first = c.inputs[0] == with_flange ? "in1.txt" : "in0.txt";
-    EXPECT_EQ(warnings, "qelefficiency: warning: " + (dir.path() / first).string() +
-                            ": tree 'SimulatedTree' " + c.warning +
-                            ": the results are whole-array only\n");
+    const std::size_t first = c.inputs[0].text == with_flange ? 1 : 0;
+    EXPECT_EQ(warnings, "qelefficiency: warning: " + input(first) + ": tree 'SimulatedTree' " +
+                            c.warning + ": the results are whole-array only\n");
     EXPECT_EQ(counts("all")[1],
               std::to_string(c.inputs.size()) + "/" + std::to_string(c.inputs.size()));
     EXPECT_TRUE(counts("1").empty());
@@ -263,6 +299,14 @@ TEST_F(BranchTypesTest, FlangeIsNotLookedForWithoutADetectorList) {
     EXPECT_EQ(counts("all"), (Counts{"0/0", "1/1", "0/0", "0/0"}));
   }
 }
+
+#ifdef READS_TEXT_TREES
+TEST_F(BranchTypesTest, StringBranchAskedForByNoEfficiencyDoesNotMatter) {
+  // Text trees only: our ROOT-file writer holds no strings.
+  run({text_tree("Name/C:X/D:P/I\na 0.5 0\nb 0.5 1\nc 0.5 -7\n")}, "Efficiency E X 2 0 2 P\n");
+  EXPECT_EQ(counts("all"), (Counts{"0/0", "3/2", "0/0", "0/0"}));
+}
+#endif
 
 // Kinds that text trees cannot hold (arrays, leaf lists, objects), told from
 // what a tree says about the leaf.

@@ -16,15 +16,17 @@
 #include "RootInput.h"
 #include "RootOutput.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
 using testing_support::read_file;
 using testing_support::TempDir;
+using testing_support::write_tree;
 
 constexpr const char* kBranches = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
 
-// One text-tree row: energy, full-energy flag and flange (angles do not matter here).
+// One row of the fixtures' tree: energy, full-energy flag and flange (angles do not matter here).
 std::string row(double energy, int full_energy, int flange) {
   std::ostringstream out;
   out << energy << " 1.0 0.5 " << full_energy << " " << flange << "\n";
@@ -121,7 +123,7 @@ class DetectorManagerTest : public ::testing::Test {
 };
 
 TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
-  const auto input = dir.write("sample.txt", std::string(kBranches) + known_counts_rows());
+  const auto input = write_tree(dir, "sample.root", std::string(kBranches) + known_counts_rows());
   set_options({"-E", efficiency, "-I", input.string(), "-O", output});
   EXPECT_EQ(run(exogam), 32);
 
@@ -167,9 +169,9 @@ TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
 
 TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
   // Entries 0-1 in the first file, 2-4 in the second; entries from 1 on are treated.
-  const auto a = dir.write("a.txt", std::string(kBranches) + row(10, 1, 1) + row(60, 1, 1));
-  const auto b =
-      dir.write("b.txt", std::string(kBranches) + row(60, 0, 1) + row(110, 1, 1) + row(110, 1, 2));
+  const auto a = write_tree(dir, "a.root", std::string(kBranches) + row(10, 1, 1) + row(60, 1, 1));
+  const auto b = write_tree(
+      dir, "b.root", std::string(kBranches) + row(60, 0, 1) + row(110, 1, 1) + row(110, 1, 2));
   set_options({"-E", efficiency, "-I", a.string(), "-I", b.string(), "-O", output, "-F", "1"});
   EXPECT_EQ(run(""), 4);
   const auto csv = read_csv(output);
@@ -182,14 +184,14 @@ TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
 }
 
 TEST_F(DetectorManagerTest, FirstEntryPastTheEndTreatsNothing) {
-  const auto input = dir.write("sample.txt", std::string(kBranches) + row(10, 1, 1));
+  const auto input = write_tree(dir, "sample.root", std::string(kBranches) + row(10, 1, 1));
   set_options({"-E", efficiency, "-I", input.string(), "-O", output, "-F", "5"});
   EXPECT_EQ(run(""), 0);
   EXPECT_EQ(read_csv(output)[2][4], "0");
 }
 
 TEST_F(DetectorManagerTest, WithoutFlangeBranchResultsAreWholeArrayOnly) {
-  const auto input = dir.write("sample.txt", "Energy/D:FullEnergy/I\n10 1\n60 0\n");
+  const auto input = write_tree(dir, "sample.root", "Energy/D:FullEnergy/I\n10 1\n60 0\n");
   set_options({"-E", efficiency, "-I", input.string(), "-O", output});
   EXPECT_EQ(run(exogam), 2);
   const auto csv = read_csv(output);
@@ -198,29 +200,35 @@ TEST_F(DetectorManagerTest, WithoutFlangeBranchResultsAreWholeArrayOnly) {
 }
 
 TEST_F(DetectorManagerTest, BadInputFailsTheRunAndWritesNothing) {
+  enum class Form { missing, bytes, tree };  // the file: not written, `text` as is, or its tree
   struct Case {
     const char* file;
-    const char* text;  // null: the file does not exist
+    Form form;
+    const char* text;
     std::string fragment;
   };
   const Case cases[] = {
-      {"missing.txt", nullptr, "cannot open input file '"},
-      {"empty.txt", "", "' holds no tree 'SimulatedTree'"},
-      {"noenergy.txt", "Theta/D:FullEnergy/I\n1.0 1\n",
-       "noenergy.txt: tree 'SimulatedTree': branch 'Energy' (asked for by " + efficiency +
+      {"missing.root", Form::missing, "", "cannot open input file '"},
+      {"empty.root", Form::bytes, "", "' holds no tree 'SimulatedTree'"},
+      {"noenergy.root", Form::tree, "Theta/D:FullEnergy/I\n1.0 1\n",
+       "noenergy.root: tree 'SimulatedTree': branch 'Energy' (asked for by " + efficiency +
            ":1) is missing"},
-      {"floatpassed.txt", "Energy/D:FullEnergy/F\n1.0 1\n",
-       "floatpassed.txt: tree 'SimulatedTree': branch 'FullEnergy' (asked for by " + efficiency +
+      {"floatpassed.root", Form::tree, "Energy/D:FullEnergy/F\n1.0 1\n",
+       "floatpassed.root: tree 'SimulatedTree': branch 'FullEnergy' (asked for by " + efficiency +
            ":1) is Float_t; a passed branch must be of an integer type or Bool_t"},
-      {"nopassed.txt", "Energy/D\n1.0\n", "branch 'FullEnergy' (asked for by"},
-      {"shortrow.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0\n", "shortrow.txt:3:"},
-      {"badint.txt", "Energy/D:FullEnergy/I\n1.0 1\n2.0 yes\n", "badint.txt:3:"},
+      {"nopassed.root", Form::tree, "Energy/D\n1.0\n", "branch 'FullEnergy' (asked for by"},
+#ifdef READS_TEXT_TREES
+      // A malformed row of a text tree, named by its line.
+      {"shortrow.txt", Form::bytes, "Energy/D:FullEnergy/I\n1.0 1\n2.0\n", "shortrow.txt:3:"},
+      {"badint.txt", Form::bytes, "Energy/D:FullEnergy/I\n1.0 1\n2.0 yes\n", "badint.txt:3:"},
+#endif
   };
-  const auto good = dir.write("good.txt", std::string(kBranches) + row(10, 1, 1));
+  const auto good = write_tree(dir, "good.root", std::string(kBranches) + row(10, 1, 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const auto path = dir.path() / c.file;
-    if (c.text != nullptr) dir.write(c.file, c.text);
+    if (c.form == Form::bytes) dir.write(c.file, c.text);
+    if (c.form == Form::tree) write_tree(dir, c.file, c.text);
     set_options({"-E", efficiency, "-I", good.string(), "-I", path.string(), "-O", output});
     const auto message = error_of_run();
     EXPECT_NE(message.find(c.fragment), std::string::npos) << message;

@@ -7,15 +7,18 @@
 #include "Errors.h"
 #include "ReadingStatus.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// A chain of one text tree with two entries of a double branch Energy.
+// A chain of one tree with two entries of a double branch Energy.
 class ReadingStatus : public ::testing::Test {
  protected:
-  void SetUp() override { chain_.Add(dir_.write("run.txt", "Energy/D\n1\n2\n").c_str()); }
+  void SetUp() override {
+    chain_.Add(testing_support::write_tree(dir_, "run.root", "Energy/D\n1\n2\n", {"T"}).c_str());
+  }
 
   TempDir dir_;
   TChain chain_{"T"};
