@@ -11,10 +11,12 @@
 #include "BadFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
 using robustness::BadFile;
+using testing_support::own_messages;
 using testing_support::read_file;
 using testing_support::TempDir;
 
@@ -38,7 +40,7 @@ class QelEfficiencyRun : public ::testing::Test {
   void SetUp() override {
     dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
     dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
-    dir_.write("run.txt", std::string(kHeader) + "5 1 0 0 7\n15 1 0 1 3\n");
+    testing_support::write_tree(dir_, "run.root", std::string(kHeader) + "5 1 0 0 7\n15 1 0 1 3\n");
     dir_.write("efficiency.csv", kEarlier);
   }
 
@@ -46,7 +48,7 @@ class QelEfficiencyRun : public ::testing::Test {
   testing_support::ProgramResult run_with(const std::string& option, const std::string& file,
                                           const std::string& output = "efficiency.csv") {
     std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt",
-                                     "-I", "run.txt",    "-O", output};
+                                     "-I", "run.root",   "-O", output};
     for (size_t i = 0; i + 1 < args.size(); i += 2)
       if (args[i] == option) args[i + 1] = file;
     testing_support::RunOptions options;
@@ -59,9 +61,10 @@ class QelEfficiencyRun : public ::testing::Test {
                                             const std::string& listing_before) {
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    EXPECT_LT(result.err.size(), 1000u) << "a short message, not the file's content";
+    const std::string err = own_messages(result.err);
+    EXPECT_EQ(err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    EXPECT_NE(err.find(message), std::string::npos) << result.err;
+    EXPECT_LT(err.size(), 1000u) << "a short message, not the file's content";
     EXPECT_EQ(read_file(dir_.path() / "efficiency.csv"), kEarlier);
     EXPECT_EQ(robustness::folder_listing(dir_.path()), listing_before);
   }
@@ -140,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "'bad.txt' holds no tree 'SimulatedTree'"},
         BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
                      "'bad.txt' holds no tree 'SimulatedTree'"},
+#ifdef READS_TEXT_TREES
+        // Text trees: what is wrong with a line, named by its number.
         BadInputCase{"InputHugeLine", "-I", BadFile::kHugeLine, kHeader,
                      "bad.txt:2: line is longer than 16 MiB; is this a text tree?"},
         BadInputCase{"InputTruncatedRow", "-I", std::nullopt,
@@ -151,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"InputIntOutOfRange", "-I", std::nullopt,
                      std::string(kHeader) + "5 1 0 0 2147483648\n",
                      "bad.txt:2: value '2147483648' of branch Flange is out of range for I "
-                     "(32-bit int)"}),
+                     "(32-bit int)"}
+#endif
+        ),
     [](const ::testing::TestParamInfo<BadInputCase>& info) {
       return std::string(info.param.name);
     });

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "BadFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
@@ -21,25 +22,22 @@ TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
   testing_support::TempDir dir;
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   dir.write("efficiency.csv", "earlier results\n");
-  {
-    // Enough entries that the loop still runs when the signal arrives.
-    std::ofstream run(dir.path() / "run.txt", std::ios::binary);
-    run << "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
-    const std::string block = [] {
-      std::string rows;
-      for (int i = 0; i < 1000; ++i) rows += "5 1 0 0 7\n";
-      return rows;
-    }();
-    for (int i = 0; i < 4000; ++i) run << block;
-  }
+  // Enough entries that the loop still runs when the signal arrives: a file of
+  // 2000000 entries (one row repeated; zlib keeps it small), chained 10 times.
+  testing_support::TreeFixtureOptions tree;
+  tree.zlib = true;
+  tree.repeat = 2000000;
+  testing_support::write_tree(dir, "run.root",
+                              "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n", tree);
   const std::string listing = robustness::folder_listing(dir.path());
 
   testing_support::RunOptions options;
   options.workdir = dir.path().string();
   options.kill_after_signal = GetParam();
-  options.kill_after_output = " Number of Event to be treated : 4000000";
-  const auto result = testing_support::run_program(QELEFFICIENCY_PROGRAM,
-                                                   {"-E", "eff.txt", "-I", "run.txt"}, options);
+  options.kill_after_output = " Number of Event to be treated : 20000000";
+  std::vector<std::string> args = {"-E", "eff.txt"};
+  for (int i = 0; i < 10; ++i) args.insert(args.end(), {"-I", "run.root"});
+  const auto result = testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
 
   EXPECT_EQ(result.signal, GetParam()) << "exit status " << result.exit_status << "\n"
                                        << result.err;

@@ -25,4 +25,10 @@ struct RunOptions {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});
 
+// A program's standard error without the diagnostics an installed ROOT prints
+// of its own ("Error in <TFile::Init>: ..." for a file it cannot read), so that
+// a test checks the program's messages alike in both builds. Our subset prints
+// none: without ROOT the text is returned whole.
+std::string own_messages(const std::string& err);
+
 }  // namespace testing_support
