@@ -11,9 +11,11 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
+using testing_support::own_messages;
 using testing_support::ProgramResult;
 using testing_support::read_file;
 using testing_support::RunOptions;
@@ -83,6 +85,12 @@ class QelEfficiencyProgram : public ::testing::Test {
     dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   }
 
+  // Writes the tree `text` describes as the ROOT file `name` in the folder.
+  void write_tree(const std::string& name, const std::string& text,
+                  const testing_support::TreeFixtureOptions& options = {}) const {
+    testing_support::write_tree(dir_, name, text, options);
+  }
+
   ProgramResult run(const std::vector<std::string>& args) const {
     RunOptions options;
     options.workdir = dir_.path().string();
@@ -109,8 +117,8 @@ std::string final_line_pattern(const std::string& tree) {
 }
 
 TEST_F(QelEfficiencyProgram, WithoutEfficiencyFileSaysSoAndFails) {
-  dir_.write("run.txt", plain_tree(3));
-  const auto result = run({"-D", "exogam.txt", "-I", "run.txt"});
+  write_tree("run.root", plain_tree(3));
+  const auto result = run({"-D", "exogam.txt", "-I", "run.root"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "Please use a valid Efficiency File\n");
   EXPECT_EQ(result.err, "");
@@ -126,8 +134,8 @@ struct CountCase {
 
 TEST_F(QelEfficiencyProgram, AnnouncesAndTreatsTheClampedNumberOfEntries) {
   // Two trees of 4 and 6 entries: 10 in the chain.
-  dir_.write("run1.txt", plain_tree(4));
-  dir_.write("run2.txt", plain_tree(6));
+  write_tree("run1.root", plain_tree(4));
+  write_tree("run2.root", plain_tree(6));
   const CountCase cases[] = {
       {"-1", "0", 10, "2/2"},
       {"0", "0", 10, "2/2"},
@@ -143,7 +151,7 @@ TEST_F(QelEfficiencyProgram, AnnouncesAndTreatsTheClampedNumberOfEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("limit ") + c.limit + ", first " + c.first);
-    const auto result = run({"-E", "eff.txt", "-I", "run1.txt", "-I", "run2.txt", "-L", c.limit,
+    const auto result = run({"-E", "eff.txt", "-I", "run1.root", "-I", "run2.root", "-L", c.limit,
                              "-F", c.first, "-O", "out.csv"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -157,8 +165,8 @@ TEST_F(QelEfficiencyProgram, AnnouncesAndTreatsTheClampedNumberOfEntries) {
 }
 
 TEST_F(QelEfficiencyProgram, EmptyChainEndsWithACompletionLine) {
-  dir_.write("empty.txt", kHeader);
-  const auto result = run({"-E", "eff.txt", "-I", "empty.txt"});
+  write_tree("empty.root", kHeader);
+  const auto result = run({"-E", "eff.txt", "-I", "empty.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find(" Number of Event to be treated : 0 on chain SimulatedTree\n"),
             std::string::npos);
@@ -167,9 +175,9 @@ TEST_F(QelEfficiencyProgram, EmptyChainEndsWithACompletionLine) {
 }
 
 TEST_F(QelEfficiencyProgram, APatternChainsEachMatchingFileWithItsOwnCount) {
-  dir_.write("run1.txt", plain_tree(4));
-  dir_.write("run2.txt", plain_tree(6));
-  const auto result = run({"-E", "eff.txt", "-I", "run*.txt"});
+  write_tree("run1.root", plain_tree(4));
+  write_tree("run2.root", plain_tree(6));
+  const auto result = run({"-E", "eff.txt", "-I", "run*.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find(" Number of Event to be treated : 10 on chain SimulatedTree\n"),
             std::string::npos);
@@ -178,15 +186,16 @@ TEST_F(QelEfficiencyProgram, APatternChainsEachMatchingFileWithItsOwnCount) {
 }
 
 TEST_F(QelEfficiencyProgram, NamesTheChainAfterTheTreeOption) {
-  dir_.write("run.txt", plain_tree(2));
-  const auto result = run({"-E", "eff.txt", "-I", "run.txt", "-T", "GammaTree"});
+  write_tree("run.root", plain_tree(2), {"GammaTree"});
+  const auto result = run({"-E", "eff.txt", "-I", "run.root", "-T", "GammaTree"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_NE(result.out.find(" on chain GammaTree\n"), std::string::npos);
+  EXPECT_NE(result.out.find(" Number of Event to be treated : 2 on chain GammaTree\n"),
+            std::string::npos);
 }
 
 TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
-  dir_.write("run.txt", counted_tree());
-  const auto result = run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.txt"});
+  write_tree("run.root", counted_tree());
+  const auto result = run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const auto rows = read_csv(dir_.path() / "efficiency.csv");
   ASSERT_FALSE(rows.empty());
@@ -218,15 +227,46 @@ TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
   }
 }
 
+#ifdef READS_TEXT_TREES
+TEST_F(QelEfficiencyProgram, ChainsATextTreeWithARootFile) {
+  // The same entries once as a text tree, once as a ROOT file: every count doubles.
+  dir_.write("run.txt", counted_tree());
+  write_tree("run.root", counted_tree());
+  const auto result = run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.txt", "-I", "run.root"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(" Number of Event to be treated : 60 on chain SimulatedTree\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(final_line_pattern("2/2"))));
+  const auto rows = read_csv(dir_.path() / "efficiency.csv");
+  struct Expected {
+    const char* flange;
+    const char* bin_low;
+    const char* total;
+    const char* passed;
+  };
+  const Expected expected[] = {{"all", "0", "20", "0"},   {"all", "10", "20", "20"},
+                               {"all", "20", "20", "10"}, {"3", "20", "20", "10"},
+                               {"7", "10", "20", "20"},   {"7", "20", "20", "0"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(std::string("flange ") + e.flange + ", bin " + e.bin_low);
+    const CsvRow* row = find_row(rows, "Eff", e.flange, e.bin_low);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((*row)[4], e.total);
+    EXPECT_EQ((*row)[5], e.passed);
+  }
+}
+#endif
+
 TEST_F(QelEfficiencyProgram, FloatEnergiesAndBoolFlagsWithoutFlangeWarnOnceOnStandardError) {
   // Two files without Flange: one warning line for the run, naming the first.
-  dir_.write("run1.txt", "Energy/F:FullEnergy/O\n5.5 1\n15.25 0\n");
-  dir_.write("run2.txt", "Energy/F:FullEnergy/O\n25.75 1\n");
+  write_tree("run1.root", "Energy/F:FullEnergy/O\n5.5 1\n15.25 0\n");
+  write_tree("run2.root", "Energy/F:FullEnergy/O\n25.75 1\n");
   const auto result =
-      run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run1.txt", "-I", "run2.txt"});
+      run({"-D", "exogam.txt", "-E", "eff.txt", "-I", "run1.root", "-I", "run2.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err,
-            "qelefficiency: warning: run1.txt: tree 'SimulatedTree' has no integer branch "
+            "qelefficiency: warning: run1.root: tree 'SimulatedTree' has no integer branch "
             "'Flange' (nor does 1 other file): the results are whole-array only\n");
   const auto rows = read_csv(dir_.path() / "efficiency.csv");
   EXPECT_EQ(rows.size(), 1u + 5);  // the header and the whole array's rows only
@@ -242,13 +282,13 @@ TEST_F(QelEfficiencyProgram, FloatEnergiesAndBoolFlagsWithoutFlangeWarnOnceOnSta
 }
 
 TEST_F(QelEfficiencyProgram, RefusesBadCommandLinesBeforeDoingAnything) {
-  dir_.write("run.txt", plain_tree(2));
+  write_tree("run.root", plain_tree(2));
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
-      {"-E", "eff.txt", "-I", "run.txt", "-L", "abc"},
-      {"-E", "eff.txt", "-I", "run.txt", "-F", "-1"},
+      {"-E", "eff.txt", "-I", "run.root", "-L", "abc"},
+      {"-E", "eff.txt", "-I", "run.root", "-F", "-1"},
       {"-E", "eff.txt"},
-      {"-E", "eff.txt", "-I", "run.txt", "-L"},
+      {"-E", "eff.txt", "-I", "run.root", "-L"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
@@ -279,25 +319,38 @@ struct ChainCountCase {
 };
 
 TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
+  write_tree("run1.root", plain_tree(4));
+  write_tree("run2.root", plain_tree(6));
+  write_tree("empty.root", kHeader);
+  write_tree("events.root", plain_tree(4), {"events"});
+#ifdef READS_TEXT_TREES
   dir_.write("run1.txt", plain_tree(4));
-  dir_.write("run2.txt", plain_tree(6));
-  dir_.write("empty.txt", kHeader);
   dir_.write("commented.txt", std::string(kHeader) + "# a comment\n\n5 1 0 0 7\n\n25 1 0 1 3\n");
+#endif
   const std::string hzz = std::string(ROOT_FILES_DIR) + "/uproot-HZZ-zlib.root";
   const ChainCountCase cases[] = {
-      {"text trees", {"-I", "run1.txt", "-I", "run2.txt", "-I", "empty.txt"}, 0, "10\n", ""},
-      {"a pattern", {"-I", "run*.txt"}, 0, "10\n", ""},
-      {"comments and blank lines", {"-I", "commented.txt"}, 0, "2\n", ""},
+      {"trees", {"-I", "run1.root", "-I", "run2.root", "-I", "empty.root"}, 0, "10\n", ""},
+      {"a pattern", {"-I", "run*.root"}, 0, "10\n", ""},
       // The count is the chain's: what a run would read from it is not asked.
-      {"first and limit", {"-I", "run2.txt", "-F", "2", "-L", "3"}, 0, "6\n", ""},
+      {"first and limit", {"-I", "run2.root", "-F", "2", "-L", "3"}, 0, "6\n", ""},
       {"settings files not read",
-       {"-D", "none.txt", "-E", "none.txt", "-I", "run1.txt"},
+       {"-D", "none.txt", "-E", "none.txt", "-I", "run1.root"},
        0,
        "4\n",
        ""},
       {"ROOT file header", {"-T", "events", "-I", hzz}, 0, "2421\n", ""},
+      {"real and written ROOT files",
+       {"-T", "events", "-I", hzz, "-I", "events.root"},
+       0,
+       "2425\n",
+       ""},
+#ifdef READS_TEXT_TREES
+      // Text trees: their comments and blank lines are no entries, and one
+      // chain mixes them with ROOT files.
+      {"comments and blank lines", {"-I", "commented.txt"}, 0, "2\n", ""},
       {"ROOT file and text tree", {"-T", "events", "-I", hzz, "-I", "run1.txt"}, 0, "2425\n", ""},
-      {"missing input", {"-I", "run1.txt", "-I", "none.txt"}, 1, "", "none.txt"},
+#endif
+      {"missing input", {"-I", "run1.root", "-I", "none.txt"}, 1, "", "none.txt"},
       {"no such tree", {"-T", "nosuch", "-I", hzz}, 1, "", "holds no tree 'nosuch'"},
   };
   for (const auto& c : cases) {
@@ -310,7 +363,7 @@ TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
     if (*c.message == '\0') {
       EXPECT_EQ(result.err, "");
     } else {
-      EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+      EXPECT_EQ(own_messages(result.err).rfind("qelefficiency: ", 0), 0u) << result.err;
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
@@ -323,6 +376,7 @@ struct BadInputCase {
   const char* contents;  // ... with these contents (nullptr: not written)
   std::vector<std::string> args;
   const char* message;  // fragment of the error on standard error
+  bool tree = false;    // the contents are a tree fixture, written as a ROOT file
 };
 
 TEST_F(QelEfficiencyProgram, BadInputFailsWithFileAndLineAndKeepsEarlierResults) {
@@ -345,35 +399,39 @@ TEST_F(QelEfficiencyProgram, BadInputFailsWithFileAndLineAndKeepsEarlierResults)
        "# heading\nEfficiency Eff Energy 0 0 30 FullEnergy\n",
        {"-E", "bad-eff.txt"},
        "bad-eff.txt:2"},
-      {"missing input", nullptr, nullptr, {"-I", "none.txt"}, "none.txt"},
-      {"short row",
+      {"missing input", nullptr, nullptr, {"-I", "none.root"}, "none.root"},
+#ifdef READS_TEXT_TREES
+      {"short row of a text tree",
        "bad-run.txt",
        "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n5 1 0\n",
        {"-I", "bad-run.txt"},
        "bad-run.txt:3"},
+#endif
       {"missing branch",
-       "bad-run.txt",
+       "bad-run.root",
        "Theta/D:Phi/D:FullEnergy/I:Flange/I\n1 0 0 7\n",
-       {"-I", "bad-run.txt"},
-       "Energy"},
-      {"no tree", "bad-run.txt", "", {"-I", "bad-run.txt"}, "bad-run.txt"},
+       {"-I", "bad-run.root"},
+       "Energy",
+       true},
+      {"no tree", "bad-run.root", "", {"-I", "bad-run.root"}, "bad-run.root"},
   };
-  dir_.write("run.txt", good);
+  write_tree("run.root", good);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.write("efficiency.csv", "earlier results\n");
-    if (c.file != nullptr) dir_.write(c.file, c.contents);
-    std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.txt"};
+    if (c.file != nullptr && c.tree) write_tree(c.file, c.contents);
+    if (c.file != nullptr && !c.tree) dir_.write(c.file, c.contents);
+    std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.root"};
     // A case's own option replaces the default one.
     for (size_t i = 0; i + 1 < args.size(); i += 2) {
       if (args[i] == c.args[0]) args[i + 1] = c.args[1];
     }
     const auto result = run(args);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    EXPECT_EQ(own_messages(result.err).rfind("qelefficiency: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir_.path() / "efficiency.csv"), "earlier results\n");
-    std::vector<std::string> expected = {"efficiency.csv", "eff.txt", "exogam.txt", "run.txt"};
+    std::vector<std::string> expected = {"efficiency.csv", "eff.txt", "exogam.txt", "run.root"};
     if (c.file != nullptr) expected.push_back(c.file);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_contents(), expected);
