@@ -12,6 +12,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using testing_support::ProgramResult;
 using testing_support::read_file;
 using testing_support::RunOptions;
 using testing_support::TempDir;
+using testing_support::write_tree;
 
 const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
 const char* const kResultsHeader =
@@ -132,10 +134,10 @@ class QelMergeProgram : public ::testing::Test {
 TEST_F(QelMergeProgram, MergedSlicesEqualOneRunOverTheChainInAnyOrder) {
   // 75 entries in three files; slices of 17 cross the files' boundaries, and
   // the last slice, past the end of the chain, treats nothing.
-  dir_.write("run1.txt", varied_tree(30, 0));
-  dir_.write("run2.txt", varied_tree(20, 30));
-  dir_.write("run3.txt", varied_tree(25, 50));
-  const std::vector<std::string> chain = {"run1.txt", "run2.txt", "run3.txt"};
+  write_tree(dir_, "run1.root", varied_tree(30, 0));
+  write_tree(dir_, "run2.root", varied_tree(20, 30));
+  write_tree(dir_, "run3.root", varied_tree(25, 50));
+  const std::vector<std::string> chain = {"run1.root", "run2.root", "run3.root"};
   efficiency(chain, "eff.txt", 0, -1, "whole.csv");
   std::vector<std::string> parts;
   for (int slice = 0; slice < 6; ++slice) {
@@ -187,12 +189,12 @@ struct RefusalCase {
 };
 
 TEST_F(QelMergeProgram, RefusesFilesThatDoNotAddUpAndWritesNothing) {
-  dir_.write("run.txt", counted_tree());
+  write_tree(dir_, "run.root", counted_tree());
   dir_.write("eff3.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   dir_.write("wide.txt", "Efficiency Eff Energy 3 0 60 FullEnergy\n");
   // Lines 2-6: the whole array from underflow to overflow; 7-11 flange 3; 12-16 flange 7.
-  efficiency({"run.txt"}, "eff3.txt", 0, -1, "good.csv");
-  efficiency({"run.txt"}, "wide.txt", 0, -1, "wide.csv");
+  efficiency({"run.root"}, "eff3.txt", 0, -1, "good.csv");
+  efficiency({"run.root"}, "wide.txt", 0, -1, "wide.csv");
   const std::string good = read_file(dir_.path() / "good.csv");
   ASSERT_EQ(lines_of(good).size(), 16u);
   ASSERT_EQ(lines_of(good)[4], "Eff,all,20,30,10,5,0.5,0.1951821169914687,0.1951821169914687");
@@ -347,8 +349,8 @@ TEST_F(QelMergeProgram, RefusesFilesThatDoNotAddUpAndWritesNothing) {
 }
 
 TEST_F(QelMergeProgram, AnOutputThatCannotBeWrittenFailsAndLeavesNoTemporaryFile) {
-  dir_.write("run.txt", counted_tree());
-  efficiency({"run.txt"}, "eff.txt", 0, -1, "good.csv");
+  write_tree(dir_, "run.root", counted_tree());
+  efficiency({"run.root"}, "eff.txt", 0, -1, "good.csv");
   const auto before = folder_contents();
   const auto result = run(QELMERGE_PATH, {"-O", "nofolder/merged.csv", "good.csv"});
   EXPECT_EQ(result.exit_status, 1);
@@ -358,8 +360,8 @@ TEST_F(QelMergeProgram, AnOutputThatCannotBeWrittenFailsAndLeavesNoTemporaryFile
 }
 
 TEST_F(QelMergeProgram, BadCommandLinesExitWithTwoAndHelpWithZero) {
-  dir_.write("run.txt", counted_tree());
-  efficiency({"run.txt"}, "eff.txt", 0, -1, "good.csv");
+  write_tree(dir_, "run.root", counted_tree());
+  efficiency({"run.root"}, "eff.txt", 0, -1, "good.csv");
   const std::vector<std::vector<std::string>> bad = {
       {"good.csv"}, {"-O", "merged.csv"}, {"--bogus", "-O", "merged.csv", "good.csv"}, {"-O"}};
   for (const auto& args : bad) {
