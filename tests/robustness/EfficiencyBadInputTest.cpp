@@ -141,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot open input file 'bad.txt': Is a directory"},
         BadInputCase{"InputEmpty", "-I", BadFile::kEmpty, "",
                      "'bad.txt' holds no tree 'SimulatedTree'"},
-        BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
-                     "'bad.txt' holds no tree 'SimulatedTree'"},
 #ifdef READS_TEXT_TREES
         // Text trees: what is wrong with a line, named by its number.
         BadInputCase{"InputHugeLine", "-I", BadFile::kHugeLine, kHeader,
@@ -156,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"InputIntOutOfRange", "-I", std::nullopt,
                      std::string(kHeader) + "5 1 0 0 2147483648\n",
                      "bad.txt:2: value '2147483648' of branch Flange is out of range for I "
-                     "(32-bit int)"}
+                     "(32-bit int)"},
 #endif
-        ),
+        BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
+                     "'bad.txt' holds no tree 'SimulatedTree'"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) {
       return std::string(info.param.name);
     });
