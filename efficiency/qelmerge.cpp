@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "CommandLineAnswers.h"
 #include "Errors.h"
 #include "ResultsCsv.h"
 #include "ResultsMerge.h"
@@ -35,6 +36,17 @@ int run(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
+  const std::vector<std::string> words = command_line::words_of(argc, argv);
+  switch (command_line::early_request(words)) {
+    case command_line::Request::kHelp:
+      std::cout << app.help() << std::flush;
+      return 0;
+    case command_line::Request::kVersion:
+      std::cout << app.version() << std::endl;
+      return 0;
+    case command_line::Request::kRun:
+      break;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -44,7 +56,8 @@ int run(int argc, char** argv) {
     std::cout << version.what() << std::endl;
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << error.what() << "\nRun with --help for the options.\n";
+    std::cerr << kProgram << ": " << command_line::describe_error(app, error, words)
+              << "\nRun with --help for the options.\n";
     return 2;
   }
 

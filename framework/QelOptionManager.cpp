@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "CommandLineAnswers.h"
 #include "Errors.h"
 #include "TextFields.h"
 
@@ -96,16 +97,24 @@ void QelOptionManager::Parse(int argc, char** argv) {
                "headers, or the rows of text trees)");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
 
-  std::vector<std::string> args;
-  for (int i = argc - 1; i >= 1 && argv != nullptr; --i) args.emplace_back(argv[i]);
+  const std::vector<std::string> words = command_line::words_of(argc, argv);
+  switch (command_line::early_request(words)) {
+    case command_line::Request::kHelp:
+      throw qel::CommandLineExit(0, app.help());
+    case command_line::Request::kVersion:
+      throw qel::CommandLineExit(0, app.version() + "\n");
+    case command_line::Request::kRun:
+      break;
+  }
   try {
-    app.parse(args);
+    // CLI11 takes the words last first.
+    app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
   } catch (const CLI::CallForHelp&) {
     throw qel::CommandLineExit(0, app.help());
   } catch (const CLI::CallForVersion& version) {
     throw qel::CommandLineExit(0, std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
-    bad_command_line(error.what());
+    bad_command_line(command_line::describe_error(app, error, words));
   }
 
   for (const auto& [name, cli_name] : kOptionNames)

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLineAnswers.h"
 #include "NumberText.h"
 
 #ifndef EXOGAM_VERSION
@@ -33,17 +34,6 @@ const CLI::Validator kFinite(
                  : "'" + text + "' is not a finite number";
     },
     "");
-
-// --help and --version win over everything else on the line, a bad value
-// included; CLI11 would report the bad value first. Words after "--" are no options.
-std::optional<std::string_view> HelpOrVersion(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--") break;
-    if (word == "-h" || word == "--help" || word == "--version") return word;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -91,18 +81,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     hits->excludes(app.get_option(single));
   app.set_version_flag("--version", std::string(kProgram) + " " + EXOGAM_VERSION);
 
-  if (const auto word = HelpOrVersion(argc, argv)) {
+  // --help and --version win over everything else on the line, a bad value
+  // included; CLI11 would report the bad value first.
+  const std::vector<std::string> words = command_line::words_of(argc, const_cast<char**>(argv));
+  const command_line::Request request = command_line::early_request(words);
+  if (request != command_line::Request::kRun) {
     result.exit_status = 0;
-    result.text =
-        *word == "--version" ? std::string(kProgram) + " " + EXOGAM_VERSION + "\n" : app.help();
+    result.text = request == command_line::Request::kVersion ? app.version() + "\n" : app.help();
     return result;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     result.exit_status = 2;
-    result.text =
-        std::string(kProgram) + ": " + error.what() + "\nRun with --help for the options.\n";
+    result.text = std::string(kProgram) + ": " + command_line::describe_error(app, error, words) +
+                  "\nRun with --help for the options.\n";
   }
   return result;
 }

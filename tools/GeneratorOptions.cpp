@@ -3,7 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <iostream>
 #include <sstream>
+
+#include "CommandLineAnswers.h"
+
+#ifndef EXOGAM_VERSION
+#define EXOGAM_VERSION "unknown"
+#endif
 
 namespace sample {
 namespace {
@@ -62,10 +69,6 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
       "centre, seen by the flange whose 20-degree cone they cross, full energy with an "
       "energy-dependent probability.",
       "generate_sample"};
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return std::string("generate_sample: ") + e.what() +
-           "\nRun 'generate_sample --help' for the options.\n";
-  });
   app.add_option("-n,--entries", options.entries, "Number of entries to write")
       ->check(kWholeNumber)
       ->capture_default_str();
@@ -96,7 +99,21 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   app.add_option("--range", range, "Uniform energies in [LOW, HIGH) keV instead of a source")
       ->type_name("LOW HIGH")
       ->excludes(source_option);
+  app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 
+  // --help and --version answer whatever else is on the line (a required
+  // --output missing, a bad value).
+  const std::vector<std::string> words = command_line::words_of(argc, argv);
+  switch (command_line::early_request(words)) {
+    case command_line::Request::kHelp:
+      std::cout << app.help() << std::flush;
+      return {std::nullopt, 0};
+    case command_line::Request::kVersion:
+      std::cout << app.version() << std::endl;
+      return {std::nullopt, 0};
+    case command_line::Request::kRun:
+      break;
+  }
   try {
     app.parse(argc, argv);
     if (app.count("--range") > 0) {
@@ -108,8 +125,9 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
                          : OutputFormat::text;
     options.compression = {*root_writer::algorithm_named(compression), level};
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return {std::nullopt, status == 0 ? 0 : kBadCommandLine};
+    std::cerr << "generate_sample: " << command_line::describe_error(app, e, words)
+              << "\nRun 'generate_sample --help' for the options.\n";
+    return {std::nullopt, kBadCommandLine};
   }
   return {options, 0};
 }

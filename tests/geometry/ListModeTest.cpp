@@ -241,7 +241,7 @@ TEST_F(GeometryProgram, BadOptionExitsTwoWithTheMessageOnStandardError) {
   } cases[] = {
       {{"--flange", "19"}, "--flange: Value 19 not in range 1 to 18"},
       {{"--energy", "x"}, "--energy: 'x' is not a positive number"},
-      {{"--unknown"}, "The following argument was not expected: --unknown"},
+      {{"--unknown"}, "unknown option '--unknown'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
