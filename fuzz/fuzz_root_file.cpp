@@ -17,27 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "qel_root_subset/LeafTypes.h"
 
 namespace {
-
-std::string scratch_folder;
-
-void remove_scratch_folder() {
-  std::filesystem::remove_all(scratch_folder);
-}
-
-std::string make_scratch_file() {
-  const std::filesystem::path base =
-      std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string folder = (base / "exogam-fuzz-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) std::abort();
-  scratch_folder = folder;
-  std::atexit(remove_scratch_folder);
-  // Two workers exercise the read-ahead without taking the machine.
-  setenv("QEL_THREADS", "2", 1);
-  return folder + "/tree.root";
-}
 
 // One value of the branch's own type, so that the read decodes its baskets.
 std::shared_ptr<void> value_for(TTreeReader& reader, const char* branch, char letter) {
@@ -91,11 +74,11 @@ void read_tree(const std::string& path, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = make_scratch_file();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  // Two workers exercise the read-ahead without taking the machine.
+  static const bool threads_set = setenv("QEL_THREADS", "2", 1) == 0;
+  (void)threads_set;
+  static const fuzz_support::ScratchFile file("tree.root");
+  const std::string& path = file.write(data, size);
   for (const char* name : {"sample", "events", "tree", "HitStrips", "Details"}) {
     try {
       read_tree(path, name);

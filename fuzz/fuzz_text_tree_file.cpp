@@ -11,35 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TextTreeFile.h"
 
-namespace {
-
-std::string scratch_folder;
-
-void remove_scratch_folder() {
-  std::filesystem::remove_all(scratch_folder);
-}
-
-std::string make_scratch_file() {
-  const std::filesystem::path base =
-      std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string folder = (base / "exogam-fuzz-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) std::abort();
-  scratch_folder = folder;
-  std::atexit(remove_scratch_folder);
-  return folder + "/tree.txt";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = make_scratch_file();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const fuzz_support::ScratchFile file("tree.txt");
+  const std::string& path = file.write(data, size);
   // A small buffer makes rows straddle refills and long lines grow it.
   qel_root_subset::TextTreeFile file(16);
   try {
