@@ -53,7 +53,8 @@ DecodedBasket decode_embedded(const StreamedObject& basket, const BasketLocation
 }  // namespace
 
 DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
-                            std::size_t index, const BasketOwner& owner) {
+                            std::size_t index, const BasketOwner& owner,
+                            std::vector<std::uint8_t> reuse) {
   if (location.embedded) return decode_embedded(*location.embedded, location, index, owner);
   const std::string what = name_of(index, owner) + " at byte " + std::to_string(location.seek);
   const auto fail = [&](const std::string& problem) {
@@ -63,7 +64,8 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
       location.seek + static_cast<std::uint64_t>(location.nbytes) > file.size())
     throw fail("its " + std::to_string(location.nbytes) + " bytes pass the end of the file (" +
                std::to_string(file.size()) + " bytes)");
-  std::vector<std::uint8_t> stored;
+  // Each thread keeps its read buffer from one basket to the next.
+  thread_local std::vector<std::uint8_t> stored;
   file.read(location.seek, static_cast<std::size_t>(location.nbytes), stored, what);
   ByteCursor in(stored.data(), stored.size(), location.seek, what);
   const KeyHeader key = read_key_header(in);
@@ -105,6 +107,7 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   DecodedBasket decoded;
   decoded.first_entry = location.first_entry;
   decoded.entries = entries;
+  decoded.values = std::move(reuse);
   if (!key.compressed()) {
     decoded.values.assign(payload, payload + value_bytes);
   } else {

@@ -26,9 +26,11 @@ struct BasketOwner {
 };
 
 // Reads (and decompresses) the basket at `location`, checking its key and
-// header against what the branch says of it. Throws RootFileError. Safe to call
-// from several threads at once.
+// header against what the branch says of it; the values go into `reuse`, a
+// buffer of an earlier basket, so that reading allocates nothing once under
+// way. Throws RootFileError. Safe to call from several threads at once.
 DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
-                            std::size_t index, const BasketOwner& owner);
+                            std::size_t index, const BasketOwner& owner,
+                            std::vector<std::uint8_t> reuse = {});
 
 }  // namespace qel_root_subset

@@ -86,10 +86,18 @@ void BranchColumn::submit_next() {
   std::shared_ptr<Shared> shared = shared_;
   const char type = type_;
   const std::size_t size = size_;
-  ahead_.emplace_back(index, pool_.submit([shared, index, type, size] {
+  ahead_.emplace_back(index, pool_.submit_quietly([shared, index, type, size] {
     if (shared->cancelled) return DecodedBasket{};
-    DecodedBasket basket =
-        decode_basket(*shared->file, shared->baskets[index], index, shared->owner);
+    std::vector<std::uint8_t> buffer;
+    {
+      std::lock_guard<std::mutex> lock(shared->spare_mutex);
+      if (!shared->spare.empty()) {
+        buffer = std::move(shared->spare.back());
+        shared->spare.pop_back();
+      }
+    }
+    DecodedBasket basket = decode_basket(*shared->file, shared->baskets[index], index,
+                                         shared->owner, std::move(buffer));
     to_native(basket, size, type);
     return basket;
   }));
@@ -106,10 +114,20 @@ void BranchColumn::enter_basket(std::size_t index) {
     ahead_.clear();
     next_to_submit_ = index;
   }
-  // Without threads in_flight_ is 0: the one basket asked for is decoded now.
-  while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size()) submit_next();
+  // Top up in batches, once half of what was read ahead is used, so that the
+  // threads are woken once a batch. Without threads in_flight_ is 0: the one
+  // basket asked for is decoded now.
+  if (ahead_.size() <= in_flight_ / 2) {
+    while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size()) submit_next();
+    pool_.wake();
+  }
   std::future<DecodedBasket> next = std::move(ahead_.front().second);
   ahead_.pop_front();
+  if (current_.values.capacity() > 0) {
+    std::lock_guard<std::mutex> lock(shared_->spare_mutex);
+    if (shared_->spare.size() < in_flight_ + 2)
+      shared_->spare.push_back(std::move(current_.values));
+  }
   current_ = DecodedBasket{};  // keeps the entry range empty should get() throw
   current_ = next.get();
   current_index_ = index;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "qel_root_subset/Basket.h"
@@ -61,6 +62,9 @@ class BranchColumn {
     BasketOwner owner;
     std::vector<BasketLocation> baskets;
     std::atomic<bool> cancelled{false};
+    // Value buffers of baskets already read, for the next ones to fill.
+    std::mutex spare_mutex;
+    std::vector<std::vector<std::uint8_t>> spare;
   };
   std::shared_ptr<Shared> shared_;  // also held by the jobs in flight
   WorkerPool& pool_;

@@ -104,7 +104,12 @@ void TextTreeSource::advance_to(Long64_t local) {
   while (local >= current_first_ + current_.rows) {
     if (!current_.error.empty()) throw TextTreeError(current_.error);
     current_first_ += current_.rows;
-    while (ahead_.size() < in_flight_ + 1 && !cutter_done_) submit_next();
+    // Top up in batches, once half of what was parsed ahead is used, so that
+    // the threads are woken once a batch.
+    if (ahead_.size() <= in_flight_ / 2) {
+      while (ahead_.size() < in_flight_ + 1 && !cutter_done_) submit_next();
+      pool_.wake();
+    }
     if (ahead_.empty()) {
       throw TextTreeError(path_ + ": holds " + std::to_string(current_first_) +
                           " entries, fewer than the " + std::to_string(tree_->GetEntries()) +

@@ -42,11 +42,22 @@ WorkerPool& WorkerPool::shared() {
 }
 
 void WorkerPool::enqueue(std::function<void()> job) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  jobs_.push_back(std::move(job));
+}
+
+void WorkerPool::wake() {
+  if (workers_.empty()) return;
+  std::size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(std::move(job));
+    queued = jobs_.size();
   }
-  wake_.notify_one();
+  if (queued == 1) {
+    wake_.notify_one();
+  } else if (queued > 1) {
+    wake_.notify_all();
+  }
 }
 
 void WorkerPool::work() {

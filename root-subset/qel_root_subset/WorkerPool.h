@@ -24,8 +24,17 @@ class WorkerPool {
   static WorkerPool& shared();
   unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 
+  // Queues `job` and wakes a thread for it.
   template <typename Job>
   auto submit(Job job) -> std::future<decltype(job())> {
+    auto result = submit_quietly(std::move(job));
+    wake();
+    return result;
+  }
+  // Queues `job` without waking a thread: for several jobs at once, followed by
+  // one wake(), so that a batch costs one wake-up instead of one each.
+  template <typename Job>
+  auto submit_quietly(Job job) -> std::future<decltype(job())> {
     using Result = decltype(job());
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
     std::future<Result> result = task->get_future();
@@ -36,6 +45,8 @@ class WorkerPool {
     }
     return result;
   }
+  // Wakes the threads for the jobs queued.
+  void wake();
 
  private:
   void enqueue(std::function<void()> job);
