@@ -12,7 +12,7 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
       bins_per_unit_(definition_.bins / (definition_.high - definition_.low)),
       total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
       passed_(total_.size(), 0),
-      passed_by_flange_(flanges_.size(), std::vector<std::uint64_t>(total_.size(), 0)) {
+      passed_by_flange_(flanges_.size() * total_.size(), 0) {
   const int bins = definition_.bins;
   edges_.reserve(static_cast<std::size_t>(bins) + 1);
   for (int i = 0; i < bins; ++i)
@@ -26,8 +26,8 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
 namespace {
 
 void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
-                  const std::string& flange, const std::vector<std::uint64_t>& total,
-                  const std::vector<std::uint64_t>& passed) {
+                  const std::string& flange, const std::uint64_t* total,
+                  const std::uint64_t* passed) {
   const int bins = histogram.definition().bins;
   const double infinity = std::numeric_limits<double>::infinity();
   for (int slot = 0; slot <= bins + 1; ++slot) {
@@ -47,9 +47,10 @@ void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histo
 
 std::vector<ResultRow> EfficiencyHistogram::results() const {
   std::vector<ResultRow> rows;
-  append_block(rows, *this, "all", total_, passed_);
+  append_block(rows, *this, "all", total_.data(), passed_.data());
   for (std::size_t i = 0; i < flanges_.size(); ++i)
-    append_block(rows, *this, std::to_string(flanges_[i]), total_, passed_by_flange_[i]);
+    append_block(rows, *this, std::to_string(flanges_[i]), total_.data(),
+                 passed_by_flange_.data() + i * total_.size());
   return rows;
 }
 

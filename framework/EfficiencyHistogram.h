@@ -46,7 +46,7 @@ class EfficiencyHistogram {
     if (!passed) return;
     ++passed_[slot];
     if (flange >= kFirstFlange && flange <= kLastFlange && flange_index_[flange] >= 0)
-      ++passed_by_flange_[flange_index_[flange]][slot];
+      ++passed_by_flange_[static_cast<std::size_t>(flange_index_[flange]) * total_.size() + slot];
   }
 
   // The rows of the results: the whole array, then one block per listed flange,
@@ -61,7 +61,8 @@ class EfficiencyHistogram {
   std::array<int, kLastFlange + 1> flange_index_;
   std::vector<std::uint64_t> total_;
   std::vector<std::uint64_t> passed_;
-  std::vector<std::vector<std::uint64_t>> passed_by_flange_;
+  // One block of bins + 2 counters per listed flange, back to back.
+  std::vector<std::uint64_t> passed_by_flange_;
 };
 
 }  // namespace qel
