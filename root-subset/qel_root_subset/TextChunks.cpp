@@ -1,6 +1,7 @@
 #include "qel_root_subset/TextChunks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,91 +14,104 @@
 
 namespace qel_root_subset {
 
-ParsedRows parse_chunk(const TextChunk& chunk, const std::vector<Branch>& branches,
-                       const std::string& path) {
+TextChunks::TextChunks(const std::string& path, std::uint64_t rows_begin, std::size_t chunk_size)
+    : path_(path), begin_(rows_begin), chunk_size_(std::max<std::size_t>(chunk_size, 1)) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw TextTreeError("cannot open '" + path + "': " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    throw TextTreeError("cannot read '" + path + "': " + std::strerror(error));
+  }
+  end_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), begin_);
+  count_ = static_cast<std::size_t>((end_ - begin_ + chunk_size_ - 1) / chunk_size_);
+}
+
+TextChunks::~TextChunks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t TextChunks::read_at(std::uint64_t offset, std::size_t n, std::string& out) const {
+  const std::size_t before = out.size();
+  out.resize(before + n);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r =
+        ::pread(fd_, out.data() + before + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw TextTreeError(path_ + ": cannot read: " + std::strerror(errno));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  out.resize(before + got);
+  return got;
+}
+
+ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches) const {
   ParsedRows parsed;
+  const std::uint64_t range_begin = begin_ + k * chunk_size_;
+  const std::uint64_t range_end = std::min<std::uint64_t>(range_begin + chunk_size_, end_);
+  // The range and one byte before it (does a line start at its first byte?),
+  // then on to the end of the last line that starts in it.
+  thread_local std::string text;
+  text.clear();
+  const std::uint64_t from = range_begin > begin_ ? range_begin - 1 : range_begin;
+  read_at(from, static_cast<std::size_t>(range_end - from), text);
+  std::size_t start = 0;
+  if (range_begin > begin_) {
+    // Skip the line that began before the range: it is the previous chunk's.
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos || newline + 1 >= text.size()) return parsed;
+    start = newline + 1;
+  }
+  std::size_t searched = text.size();
+  bool too_long = false;
+  while (text.empty() || text.back() != '\n') {
+    if (text.size() - start > LineReader::kMaxLineLength) {
+      // A line this long is no row: keep the whole lines before it.
+      too_long = true;
+      const std::size_t last = text.rfind('\n');
+      text.resize(last == std::string::npos || last < start ? start : last + 1);
+      break;
+    }
+    if (read_at(from + text.size(), 65536, text) == 0) break;  // the file's last line
+    const std::size_t newline = text.find('\n', searched);
+    if (newline != std::string::npos) {
+      text.resize(newline + 1);
+      break;
+    }
+    searched = text.size();
+  }
+
   const std::size_t width = branches.size();
-  const std::string_view text = chunk.text;
-  // Rows are rarely shorter than 8 bytes: reserve once instead of growing.
-  parsed.values.reserve(width * (text.size() / 8 + 1));
+  const std::string_view all(text.data() + start, text.size() - start);
+  parsed.values.reserve(width * (all.size() / 8 + 1));
   std::string error;
-  long line_number = chunk.first_line;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(begin, end - begin);
+  std::size_t line_begin = 0;
+  while (line_begin < all.size()) {
+    std::size_t line_end = all.find('\n', line_begin);
+    if (line_end == std::string_view::npos) line_end = all.size();
+    const std::string_view line = all.substr(line_begin, line_end - line_begin);
     if (!is_blank_or_comment(line)) {
       parsed.values.resize(parsed.values.size() + width);
       if (!parse_row(line, branches, parsed.values.data() + parsed.values.size() - width, error)) {
         parsed.values.resize(parsed.values.size() - width);
-        parsed.error = path + ":" + std::to_string(line_number) + ": " + error;
+        parsed.error_line = parsed.lines;
+        parsed.error = error;
         return parsed;
       }
       ++parsed.rows;
     }
-    ++line_number;
-    begin = end + 1;
+    ++parsed.lines;
+    line_begin = line_end + 1;
+  }
+  if (too_long) {
+    parsed.error_line = parsed.lines;
+    parsed.error = "line is longer than " + std::to_string(LineReader::kMaxLineLength >> 20) +
+                   " MiB; is this a text tree?";
   }
   return parsed;
-}
-
-TextChunkCutter::TextChunkCutter(const std::string& path, std::uint64_t rows_begin, long first_line,
-                                 std::size_t chunk_size)
-    : path_(path), chunk_size_(std::max<std::size_t>(chunk_size, 1)), next_line_(first_line) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw TextTreeError("cannot open '" + path + "': " + std::strerror(errno));
-  if (::lseek(fd_, static_cast<off_t>(rows_begin), SEEK_SET) < 0) {
-    const int error = errno;
-    ::close(fd_);
-    throw TextTreeError("cannot seek in '" + path + "': " + std::strerror(error));
-  }
-}
-
-TextChunkCutter::~TextChunkCutter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool TextChunkCutter::read_more(std::size_t n) {
-  const std::size_t before = carry_.size();
-  carry_.resize(before + n);
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd_, carry_.data() + before + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw TextTreeError(path_ + ": cannot read: " + std::strerror(errno));
-    if (r == 0) {
-      at_end_ = true;
-      break;
-    }
-    got += static_cast<std::size_t>(r);
-  }
-  carry_.resize(before + got);
-  return got > 0;
-}
-
-bool TextChunkCutter::next(TextChunk& chunk) {
-  if (carry_.size() < chunk_size_ && !at_end_) read_more(chunk_size_ - carry_.size() + 4096);
-  // Cut after the last whole line; a line longer than the chunk makes it grow.
-  std::size_t cut = carry_.rfind('\n');
-  while (cut == std::string::npos && !at_end_) {
-    if (carry_.size() > LineReader::kMaxLineLength) {
-      throw TextTreeError(path_ + ":" + std::to_string(next_line_) + ": line is longer than " +
-                          std::to_string(LineReader::kMaxLineLength >> 20) +
-                          " MiB; is this a text tree?");
-    }
-    const std::size_t searched = carry_.size();
-    read_more(chunk_size_);
-    const std::size_t found = carry_.find('\n', searched);
-    if (found != std::string::npos) cut = carry_.rfind('\n');
-  }
-  if (carry_.empty()) return false;
-  const std::size_t length = cut == std::string::npos ? carry_.size() : cut + 1;
-  chunk.first_line = next_line_;
-  chunk.text.assign(carry_, 0, length);
-  carry_.erase(0, length);
-  next_line_ += static_cast<long>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
-  return true;
 }
 
 }  // namespace qel_root_subset

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,54 +10,51 @@
 
 namespace qel_root_subset {
 
-// Whole lines of a text tree, cut from the file for one worker to parse, with
-// the number of the chunk's first line in the file.
-struct TextChunk {
-  std::string text;
-  long first_line = 0;
-};
-
-// The entries of one chunk: `rows` entries of one Slot per branch, back to back.
-// A malformed row ends the chunk: `error` then holds the message, with the
-// file and the line, and the rows before it are there.
+// The entries of one chunk of a text tree: `rows` entries of one Slot per
+// branch, back to back, and the number of lines the chunk holds. A malformed
+// row (or a line too long to be one) ends the chunk: `error` then says what is
+// wrong, `error_line` is its line counted from the chunk's first, and the rows
+// before it are there.
 struct ParsedRows {
   std::vector<Slot> values;
   long long rows = 0;
+  long lines = 0;
+  long error_line = 0;
   std::string error;
 };
 
-// Parses every entry line of `chunk`; `path` names the file in the message of
-// a malformed row.
-ParsedRows parse_chunk(const TextChunk& chunk, const std::vector<Branch>& branches,
-                       const std::string& path);
-
-// Cuts a text tree file into chunks of whole lines of about `chunk_size` bytes,
-// in file order, from the byte where its rows begin.
-class TextChunkCutter {
+// A text tree's rows cut into chunks by byte ranges, for workers to read and
+// parse on their own: chunk k holds the lines that start in its range
+// [begin + k*size, begin + (k+1)*size), read on to the end of the last one. So
+// no chunk depends on another, and the lines, counted per chunk, add up to the
+// file's line numbers when the chunks are taken in order.
+class TextChunks {
  public:
   static constexpr std::size_t kDefaultChunkSize = std::size_t{1} << 20;
 
-  // Throws TextTreeError when the file cannot be opened.
-  TextChunkCutter(const std::string& path, std::uint64_t rows_begin, long first_line,
-                  std::size_t chunk_size = kDefaultChunkSize);
-  ~TextChunkCutter();
-  TextChunkCutter(const TextChunkCutter&) = delete;
-  TextChunkCutter& operator=(const TextChunkCutter&) = delete;
+  // Opens `path`, whose rows start at byte `rows_begin`. Throws TextTreeError
+  // when it cannot be opened.
+  TextChunks(const std::string& path, std::uint64_t rows_begin,
+             std::size_t chunk_size = kDefaultChunkSize);
+  ~TextChunks();
+  TextChunks(const TextChunks&) = delete;
+  TextChunks& operator=(const TextChunks&) = delete;
 
-  // The next chunk; false at the end of the file. Throws TextTreeError when
-  // the file cannot be read or a line is longer than rows ever are.
-  bool next(TextChunk& chunk);
+  std::size_t count() const { return count_; }
+  // Reads and parses chunk `k`. Throws TextTreeError when the file cannot be
+  // read. Safe to call from several threads at once.
+  ParsedRows parse(std::size_t k, const std::vector<Branch>& branches) const;
 
  private:
-  // Appends up to `n` bytes of the file to carry_; false at its end.
-  bool read_more(std::size_t n);
+  // Reads up to `n` bytes at `offset` onto the end of `out`; the count read.
+  std::size_t read_at(std::uint64_t offset, std::size_t n, std::string& out) const;
 
   std::string path_;
   int fd_ = -1;
+  std::uint64_t begin_;
+  std::uint64_t end_;  // the file's size when opened
   std::size_t chunk_size_;
-  std::string carry_;  // bytes read after the last cut
-  long next_line_;
-  bool at_end_ = false;
+  std::size_t count_;
 };
 
 }  // namespace qel_root_subset

@@ -47,7 +47,7 @@ std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
 TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_name,
                                Long64_t entries)
     : TextTreeSource(path, tree_name, entries, WorkerPool::shared(),
-                     TextChunkCutter::kDefaultChunkSize) {}
+                     TextChunks::kDefaultChunkSize) {}
 
 TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_name,
                                Long64_t entries, WorkerPool& pool, std::size_t chunk_size)
@@ -81,33 +81,34 @@ void* TextTreeSource::bind(const std::string& name, char type) {
 
 void TextTreeSource::restart() {
   ahead_.clear();
-  cutter_.reset();
-  cutter_ = std::make_unique<TextChunkCutter>(path_, rows_begin_, first_line_, chunk_size_);
-  cutter_done_ = false;
+  if (!chunks_) chunks_ = std::make_shared<const TextChunks>(path_, rows_begin_, chunk_size_);
+  next_chunk_ = 0;
   current_ = ParsedRows{};
   current_first_ = 0;
+  current_line_ = first_line_;
   positioned_ = true;
 }
 
 void TextTreeSource::submit_next() {
-  auto chunk = std::make_shared<TextChunk>();
-  if (!cutter_->next(*chunk)) {
-    cutter_done_ = true;
-    return;
-  }
   // The job holds its own copies: it may outlive this source if the loop stops.
-  ahead_.push_back(pool_.submit(
-      [chunk, branches = branches_, path = path_] { return parse_chunk(*chunk, branches, path); }));
+  ahead_.push_back(
+      pool_.submit_quietly([chunks = chunks_, k = next_chunk_++, branches = branches_] {
+        return chunks->parse(k, branches);
+      }));
 }
 
 void TextTreeSource::advance_to(Long64_t local) {
   while (local >= current_first_ + current_.rows) {
-    if (!current_.error.empty()) throw TextTreeError(current_.error);
+    if (!current_.error.empty()) {
+      throw TextTreeError(path_ + ":" + std::to_string(current_line_ + current_.error_line) + ": " +
+                          current_.error);
+    }
     current_first_ += current_.rows;
+    current_line_ += current_.lines;
     // Top up in batches, once half of what was parsed ahead is used, so that
     // the threads are woken once a batch.
     if (ahead_.size() <= in_flight_ / 2) {
-      while (ahead_.size() < in_flight_ + 1 && !cutter_done_) submit_next();
+      while (ahead_.size() < in_flight_ + 1 && next_chunk_ < chunks_->count()) submit_next();
       pool_.wake();
     }
     if (ahead_.empty()) {

@@ -16,10 +16,10 @@ namespace qel_root_subset {
 class WorkerPool;
 
 // A text tree (ROOT's TTree::ReadFile format) as a source of entries. The file
-// is cut into chunks of whole lines that the shared worker threads parse ahead
-// of the reader, a fixed number at a time, taken in file order: the values,
-// and the message and line of a malformed row, are those of a one-thread read.
-// Going back reopens the file.
+// is cut into chunks of whole lines that the shared worker threads read and
+// parse ahead of the reader, a fixed number at a time, taken in file order: the
+// values, and the message and line of a malformed row, are those of a
+// one-thread read. Going back starts the file over.
 class TextTreeSource : public TreeSource {
  public:
   // Opens `path`, whose entry lines were counted as `entries`. Throws
@@ -51,11 +51,12 @@ class TextTreeSource : public TreeSource {
   std::size_t in_flight_;
   std::uint64_t rows_begin_ = 0;
   long first_line_ = 0;
-  std::unique_ptr<TextChunkCutter> cutter_;
-  bool cutter_done_ = false;
+  std::shared_ptr<const TextChunks> chunks_;  // also held by the jobs in flight
+  std::size_t next_chunk_ = 0;
   std::deque<std::future<ParsedRows>> ahead_;
   ParsedRows current_;
   Long64_t current_first_ = 0;  // entry number of current_'s first row
+  long current_line_ = 0;       // line number of current_'s first line
   std::vector<Slot> slots_;     // the entry the reader stands on
   std::vector<std::size_t> bound_;
   bool positioned_ = false;  // false before the first read and after a failed one
