@@ -1,10 +1,18 @@
 #include "qel_root_subset/WorkerPool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 namespace qel_root_subset {
+
+namespace {
+
+// Jobs queued for each thread woken.
+constexpr std::size_t kJobsPerThread = 4;
+
+}  // namespace
 
 unsigned configured_threads() {
   if (const char* text = std::getenv("QEL_THREADS")) {
@@ -48,28 +56,31 @@ void WorkerPool::enqueue(std::function<void()> job) {
 
 void WorkerPool::wake() {
   if (workers_.empty()) return;
-  std::size_t queued = 0;
+  unsigned threads = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queued = jobs_.size();
+    threads = std::min<unsigned>(
+        idle_, static_cast<unsigned>((jobs_.size() + kJobsPerThread - 1) / kJobsPerThread));
   }
-  if (queued == 1) {
-    wake_.notify_one();
-  } else if (queued > 1) {
-    wake_.notify_all();
-  }
+  for (unsigned i = 0; i < threads; ++i) wake_.notify_one();
 }
 
 void WorkerPool::work() {
   while (true) {
     std::function<void()> job;
+    bool more = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      const unsigned busy = threads() - idle_;
+      more = idle_ > 0 && jobs_.size() > kJobsPerThread * busy;
     }
+    if (more) wake_.notify_one();
     job();
   }
 }

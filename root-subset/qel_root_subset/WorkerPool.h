@@ -45,7 +45,9 @@ class WorkerPool {
     }
     return result;
   }
-  // Wakes the threads for the jobs queued.
+  // Wakes threads for the jobs queued: one for every few jobs, since waking a
+  // thread costs more than a short job. A thread that finds a long queue wakes
+  // another, so that the threads at work follow the backlog.
   void wake();
 
  private:
@@ -55,6 +57,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  unsigned idle_ = 0;  // threads waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
