@@ -46,6 +46,9 @@ class RootFile {
   // 'T'"). With `nbytes` above 0 the record must be that long.
   Record read_record(std::uint64_t offset, const std::string& what, std::int32_t nbytes = 0) const;
 
+  // The keys of the top directory, as its keys list holds them.
+  std::vector<KeyHeader> top_keys() const { return read_keys(top_, "the top directory"); }
+
   // The key at `path` ("name", or "dir/sub/name" through subdirectories), of
   // its highest cycle; nullopt when there is none.
   std::optional<KeyHeader> find_key(const std::string& path) const;
