@@ -34,6 +34,9 @@ enum BasicType {
   kFloat16 = 19
 };
 
+// A member pointer marked "->" in its class, never null.
+constexpr int kObjectAlways = 63;
+
 bool is_floating(int type) {
   return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16;
 }
@@ -296,6 +299,12 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
   if (kind == "TStreamerBase") {
     if (element.name == "TObject") return read_tobject(into);
     if (element.name == "TNamed") return read_tnamed(into);
+    // An array base (a histogram's bin contents) is its count and values, as
+    // its own streamer writes it, without a version.
+    if (element.name.rfind("TArray", 0) == 0) {
+      into.members.emplace_back("fArray", read_array(element.name));
+      return;
+    }
     // A base class's members become the object's own.
     const int version = into.version;
     read_into(element.name, into);
@@ -337,6 +346,14 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
     return;
   }
   if (kind == "TStreamerObjectPointer") {
+    // A pointer that always points somewhere (type 63) is streamed as the
+    // object itself, without a pointer's byte count and class.
+    if (type == kObjectAlways) {
+      std::string pointee = element.type_name;
+      if (!pointee.empty() && pointee.back() == '*') pointee.pop_back();
+      into.members.emplace_back(element.name, read_in_place(pointee));
+      return;
+    }
     into.members.emplace_back(element.name, read_pointer());
     return;
   }
