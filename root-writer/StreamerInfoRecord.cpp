@@ -13,10 +13,8 @@ using Kind = ElementSpec::Kind;
 // Member type names are spelled as C++ types once typedefs are resolved
 // (Int_t is "int", Color_t "short"), except Long64_t, which keeps its name.
 
-// Streamer type codes.
-constexpr int kBase = 0, kShort = 2, kInt = 3, kFloat = 5, kCounter = 6, kDouble = 8, kUChar = 11,
-              kUInt = 13, kBits = 15, kLong64 = 16, kBool = 18, kOffsetP = 40, kObject = 61,
-              kAny = 62, kObjectP = 64, kTString = 65, kTObject = 66, kTNamed = 67;
+using namespace type_code;
+using namespace element;
 
 constexpr std::int16_t kStreamerInfoVersion = 9;
 constexpr std::int16_t kStreamerElementVersion = 4;
@@ -25,33 +23,6 @@ constexpr std::uint32_t kListBits = 0x02000000;
 constexpr int kPointerSize = 8;
 
 constexpr int kTTreeVersion = 20, kTBranchVersion = 13, kTLeafVersion = 2, kTLeafXVersion = 1;
-
-ElementSpec base(const std::string& name, int version, int size) {
-  const int type = name == "TObject" ? kTObject : name == "TNamed" ? kTNamed : kBase;
-  return {Kind::base, name, type, "BASE", size, version, "", "", 0};
-}
-ElementSpec basic(const std::string& name, int type, const std::string& type_name, int size) {
-  return {Kind::basic_type, name, type, type_name, size, 0, "", "", 0};
-}
-ElementSpec basic_pointer(const std::string& name, int element_type, const std::string& type_name,
-                          const std::string& count_name, const std::string& count_class,
-                          int count_version) {
-  return {Kind::basic_pointer, name,         kOffsetP + element_type,
-          type_name + "*",     kPointerSize, 0,
-          count_name,          count_class,  count_version};
-}
-ElementSpec tstring(const std::string& name) {
-  return {Kind::string, name, kTString, "TString", 24, 0, "", "", 0};
-}
-ElementSpec object(const std::string& name, const std::string& type_name, int size) {
-  return {Kind::object, name, kObject, type_name, size, 0, "", "", 0};
-}
-ElementSpec object_any(const std::string& name, const std::string& type_name, int size) {
-  return {Kind::object_any, name, kAny, type_name, size, 0, "", "", 0};
-}
-ElementSpec object_pointer(const std::string& name, const std::string& type_name) {
-  return {Kind::object_pointer, name, kObjectP, type_name + "*", kPointerSize, 0, "", "", 0};
-}
 
 ClassSpec ttree() {
   const auto l64 = [](const char* n) { return basic(n, kLong64, "Long64_t", 8); };
@@ -129,13 +100,12 @@ ClassSpec tbranch() {
 }
 
 ClassSpec tleaf() {
-  return {
-      "TLeaf",
-      kTLeafVersion,
-      0x6D1E8152,
-      {base("TNamed", 1, 64), basic("fLen", kInt, "int", 4), basic("fLenType", kInt, "int", 4),
-       basic("fOffset", kInt, "int", 4), basic("fIsRange", kBool, "bool", 1),
-       basic("fIsUnsigned", kBool, "bool", 1), object_pointer("fLeafCount", "TLeaf")}};
+  return {"TLeaf",
+          kTLeafVersion,
+          0x6D1E8152,
+          {base("TNamed", 1, 64), basic("fLen", kInt, "int", 4), basic("fLenType", kInt, "int", 4),
+           basic("fOffset", kInt, "int", 4), basic("fIsRange", kBool, "bool", 1),
+           basic("fIsUnsigned", kBool, "bool", 1), object_pointer("fLeafCount", "TLeaf")}};
 }
 
 std::uint32_t leaf_checksum(const std::string& leaf_class) {
@@ -161,49 +131,6 @@ ClassSpec tleaf_of(LeafType type) {
           {base("TLeaf", kTLeafVersion, 96),
            basic("fMinimum", info.type_code, info.type_name, info.bytes),
            basic("fMaximum", info.type_code, info.type_name, info.bytes)}};
-}
-
-std::vector<ClassSpec> attribute_and_base_classes() {
-  return {
-      {"TNamed", 1, 0xDFB74A3C, {base("TObject", 1, 16), tstring("fName"), tstring("fTitle")}},
-      {"TObject",
-       1,
-       0x901BC02D,
-       {basic("fUniqueID", kUInt, "unsigned int", 4), basic("fBits", kBits, "unsigned int", 4)}},
-      {"TAttLine",
-       2,
-       0x94074549,
-       {basic("fLineColor", kShort, "short", 2), basic("fLineStyle", kShort, "short", 2),
-        basic("fLineWidth", kShort, "short", 2)}},
-      {"TAttFill",
-       2,
-       0xFFD92A92,
-       {basic("fFillColor", kShort, "short", 2), basic("fFillStyle", kShort, "short", 2)}},
-      {"TAttMarker",
-       2,
-       0x291D8BEC,
-       {basic("fMarkerColor", kShort, "short", 2), basic("fMarkerStyle", kShort, "short", 2),
-        basic("fMarkerSize", kFloat, "float", 4)}},
-      {"ROOT::TIOFeatures", 1, 0x1AA12F10, {basic("fIOBits", kUChar, "unsigned char", 1)}},
-  };
-}
-
-// The collections have streamers of their own; their descriptions are what
-// their members are, for readers that list them.
-std::vector<ClassSpec> collection_classes() {
-  return {
-      {"TList", 5, 0x69C5C3BB, {base("TSeqCollection", 0, 48)}},
-      {"TSeqCollection", 0, 0xFC6C3BC6, {base("TCollection", 3, 48)}},
-      {"TCollection",
-       3,
-       0x57E3CB9C,
-       {base("TObject", 1, 16), tstring("fName"), basic("fSize", kInt, "int", 4)}},
-      {"TObjArray",
-       3,
-       0xA99E6552,
-       {base("TSeqCollection", 0, 48), basic("fLowerBound", kInt, "int", 4),
-        basic("fLast", kInt, "int", 4)}},
-  };
 }
 
 const char* element_class(Kind kind) {
@@ -272,10 +199,88 @@ void write_streamer_info(ObjectWriter& w, const ClassSpec& c) {
 
 }  // namespace
 
+namespace element {
+
+ElementSpec base(const std::string& name, int version, int size) {
+  const int type = name == "TObject" ? kTObject : name == "TNamed" ? kTNamed : kBase;
+  return {Kind::base, name, type, "BASE", size, version, "", "", 0};
+}
+ElementSpec basic(const std::string& name, int type, const std::string& type_name, int size) {
+  return {Kind::basic_type, name, type, type_name, size, 0, "", "", 0};
+}
+ElementSpec basic_pointer(const std::string& name, int element_type, const std::string& type_name,
+                          const std::string& count_name, const std::string& count_class,
+                          int count_version) {
+  return {Kind::basic_pointer, name,         kOffsetP + element_type,
+          type_name + "*",     kPointerSize, 0,
+          count_name,          count_class,  count_version};
+}
+ElementSpec tstring(const std::string& name) {
+  return {Kind::string, name, kTString, "TString", 24, 0, "", "", 0};
+}
+ElementSpec object(const std::string& name, const std::string& type_name, int size) {
+  return {Kind::object, name, kObject, type_name, size, 0, "", "", 0};
+}
+ElementSpec object_any(const std::string& name, const std::string& type_name, int size) {
+  return {Kind::object_any, name, kAny, type_name, size, 0, "", "", 0};
+}
+ElementSpec object_pointer(const std::string& name, const std::string& type_name, int type) {
+  return {Kind::object_pointer, name, type, type_name + "*", kPointerSize, 0, "", "", 0};
+}
+
+}  // namespace element
+
+std::vector<ClassSpec> core_classes() {
+  return {
+      {"TNamed", 1, 0xDFB74A3C, {base("TObject", 1, 16), tstring("fName"), tstring("fTitle")}},
+      {"TObject",
+       1,
+       0x901BC02D,
+       {basic("fUniqueID", kUInt, "unsigned int", 4), basic("fBits", kBits, "unsigned int", 4)}},
+  };
+}
+
+std::vector<ClassSpec> attribute_classes() {
+  return {
+      {"TAttLine",
+       2,
+       0x94074549,
+       {basic("fLineColor", kShort, "short", 2), basic("fLineStyle", kShort, "short", 2),
+        basic("fLineWidth", kShort, "short", 2)}},
+      {"TAttFill",
+       2,
+       0xFFD92A92,
+       {basic("fFillColor", kShort, "short", 2), basic("fFillStyle", kShort, "short", 2)}},
+      {"TAttMarker",
+       2,
+       0x291D8BEC,
+       {basic("fMarkerColor", kShort, "short", 2), basic("fMarkerStyle", kShort, "short", 2),
+        basic("fMarkerSize", kFloat, "float", 4)}},
+  };
+}
+
+std::vector<ClassSpec> collection_classes() {
+  return {
+      {"TList", 5, 0x69C5C3BB, {base("TSeqCollection", 0, 48)}},
+      {"TSeqCollection", 0, 0xFC6C3BC6, {base("TCollection", 3, 48)}},
+      {"TCollection",
+       3,
+       0x57E3CB9C,
+       {base("TObject", 1, 16), tstring("fName"), basic("fSize", kInt, "int", 4)}},
+      {"TObjArray",
+       3,
+       0xA99E6552,
+       {base("TSeqCollection", 0, 48), basic("fLowerBound", kInt, "int", 4),
+        basic("fLast", kInt, "int", 4)}},
+  };
+}
+
 std::vector<ClassSpec> classes_of_flat_tree(const std::vector<LeafType>& leaf_types) {
   std::vector<ClassSpec> classes{ttree()};
-  const auto bases = attribute_and_base_classes();
-  classes.insert(classes.end(), bases.begin(), bases.end());
+  for (auto& c : core_classes()) classes.push_back(std::move(c));
+  for (auto& c : attribute_classes()) classes.push_back(std::move(c));
+  classes.push_back(
+      {"ROOT::TIOFeatures", 1, 0x1AA12F10, {basic("fIOBits", kUChar, "unsigned char", 1)}});
   classes.push_back(tbranch());
   std::vector<std::string> leaf_classes;
   for (LeafType t : leaf_types) {

@@ -32,6 +32,42 @@ struct ClassSpec {
   std::vector<ElementSpec> elements;
 };
 
+// Streamer type codes of members.
+namespace type_code {
+constexpr int kBase = 0, kChar = 1, kShort = 2, kInt = 3, kFloat = 5, kCounter = 6, kDouble = 8,
+              kUChar = 11, kUInt = 13, kBits = 15, kLong64 = 16, kBool = 18, kOffsetP = 40,
+              kObject = 61, kAny = 62, kObjectNeverNull = 63, kObjectP = 64, kTString = 65,
+              kTObject = 66, kTNamed = 67;
+}  // namespace type_code
+
+// The members of class tables, one builder per kind of element.
+namespace element {
+// A base class of `version`; TObject and TNamed get their own type codes.
+ElementSpec base(const std::string& name, int version, int size);
+ElementSpec basic(const std::string& name, int type, const std::string& type_name, int size);
+// A pointer to `count_name` values of `element_type` (a member of
+// `count_class` version `count_version`).
+ElementSpec basic_pointer(const std::string& name, int element_type, const std::string& type_name,
+                          const std::string& count_name, const std::string& count_class,
+                          int count_version);
+ElementSpec tstring(const std::string& name);
+ElementSpec object(const std::string& name, const std::string& type_name, int size);
+ElementSpec object_any(const std::string& name, const std::string& type_name, int size);
+// A pointer to a TObject-derived object: type_code::kObjectP, or
+// kObjectNeverNull for one that is streamed in place.
+ElementSpec object_pointer(const std::string& name, const std::string& type_name,
+                           int type = type_code::kObjectP);
+}  // namespace element
+
+// TNamed and TObject, as ROOT 6 describes them.
+std::vector<ClassSpec> core_classes();
+// TAttLine, TAttFill and TAttMarker version 2.
+std::vector<ClassSpec> attribute_classes();
+// TList, TSeqCollection, TCollection and TObjArray: they have streamers of
+// their own; their descriptions are what their members are, for readers that
+// list them.
+std::vector<ClassSpec> collection_classes();
+
 // Every class a flat tree of `leaf_types` streams (the tree, its branches,
 // their leaves and base classes), and the collections that hold them.
 std::vector<ClassSpec> classes_of_flat_tree(const std::vector<LeafType>& leaf_types);

@@ -5,22 +5,15 @@
 #include <random>
 #include <stdexcept>
 
+#include "FileFrame.h"
 #include "StreamerInfoRecord.h"
 
 namespace root_writer {
 
 namespace {
 
-constexpr std::uint64_t kBegin = 100;         // the top directory's record
-constexpr std::int32_t kFileVersion = 62004;  // ROOT 6.20/04 wrote these class versions
-constexpr std::int32_t kLargeFileVersion = 1000000;
-constexpr std::int16_t kDirectoryVersion = 5;
-constexpr std::int16_t kLargeOffset = 1000;
-constexpr std::size_t kDirectoryRecordBytes = 60;
-constexpr std::size_t kSmallestCompressedObject = 257;  // ROOT leaves short objects raw
+constexpr std::uint64_t kBegin = kFirstRecord;  // the top directory's record
 constexpr std::int64_t kNoFixedClusters = -30000000;
-constexpr std::int16_t kUUIDVersion = 1;
-constexpr std::uint64_t kFreeSpanOfBigFile = 1000000000;
 
 std::size_t in_flight_limit(unsigned threads) {
   return 4 * static_cast<std::size_t>(std::max(1u, threads));
@@ -143,21 +136,7 @@ KeyHeader TreeFileWriter::make_key(const std::string& class_name, const std::str
 }
 
 KeyHeader TreeFileWriter::write_record(KeyHeader key, ByteBuffer object, bool may_compress) {
-  const std::size_t key_length = key.length();
-  const std::size_t objlen = object.size() - key_length;
-  key.objlen = static_cast<std::int32_t>(objlen);
-  std::optional<std::vector<std::uint8_t>> compressed;
-  if (may_compress && objlen >= kSmallestCompressedObject) {
-    compressed = compress_blocks(object.data() + key_length, objlen, options_.compression);
-  }
-  if (compressed) {
-    key.nbytes = static_cast<std::int32_t>(key_length + compressed->size());
-    object.bytes().resize(key_length);
-    object.raw(compressed->data(), compressed->size());
-  } else {
-    key.nbytes = static_cast<std::int32_t>(object.size());
-  }
-  key.write_into(object.bytes().data());
+  key = seal_record(std::move(key), object, may_compress, options_.compression);
   append(object);
   return key;
 }
@@ -212,84 +191,39 @@ void TreeFileWriter::close() {
   write_header_and_directory(seek_keys, keys_key.nbytes);
 }
 
-// One free segment from the end of the file on, as ROOT leaves a closed file:
-// up to 2000000000, or a billion bytes past the end of a big file.
 void TreeFileWriter::write_free_segments(const KeyHeader& key) {
   seek_free_ = position_;
-  bool large = false;
-  for (;;) {
-    const std::size_t segment_bytes = large ? 18 : 10;
-    const std::uint64_t end = position_ + key.length() + segment_bytes;
-    const std::uint64_t last =
-        end <= options_.big_file_start ? kStartBigFile : end + kFreeSpanOfBigFile;
-    const bool needs_large = last > options_.big_file_start;
-    if (needs_large != large) {
-      large = needs_large;
-      continue;
-    }
-    ByteBuffer record(key.length());
-    if (large) {
-      record.i16(1001);
-      record.u64(end);
-      record.u64(last);
-    } else {
-      record.i16(1);
-      record.u32(static_cast<std::uint32_t>(end));
-      record.u32(static_cast<std::uint32_t>(last));
-    }
-    nbytes_free_ = write_record(key, std::move(record), false).nbytes;
-    return;
-  }
+  nbytes_free_ =
+      write_record(key, free_segments_object(position_, key.length(), options_.big_file_start),
+                   false)
+          .nbytes;
 }
 
 void TreeFileWriter::write_header_and_directory(std::uint64_t seek_keys, std::int32_t nbytes_keys) {
-  const std::uint64_t end = position_;
-  const bool large_file = end > options_.big_file_start;
-  ByteBuffer header;
-  header.raw("root", 4);
-  header.i32(kFileVersion + (large_file ? kLargeFileVersion : 0));
-  header.i32(static_cast<std::int32_t>(kBegin));
-  const auto pointer = [&](std::uint64_t v) {
-    if (large_file) {
-      header.u64(v);
-    } else {
-      header.u32(static_cast<std::uint32_t>(v));
-    }
-  };
-  pointer(end);
-  pointer(seek_free_);
-  header.i32(nbytes_free_);
-  header.i32(1);  // free segments
-  header.i32(nbytes_name_);
-  header.u8(large_file ? 8 : 4);
-  header.i32(options_.compression.setting());
-  pointer(seek_info_);
-  header.i32(nbytes_info_);
-  header.i16(kUUIDVersion);
-  header.raw(uuid_, sizeof uuid_);
-  sink_.overwrite(0, header.data(), header.size());
+  FileHeaderFields header;
+  header.end = position_;
+  header.seek_free = seek_free_;
+  header.nbytes_free = nbytes_free_;
+  header.nbytes_name = nbytes_name_;
+  header.compress = options_.compression.setting();
+  header.seek_info = seek_info_;
+  header.nbytes_info = nbytes_info_;
+  header.uuid = uuid_;
+  header.big_file_start = options_.big_file_start;
+  const ByteBuffer header_bytes = file_header(header);
+  sink_.overwrite(0, header_bytes.data(), header_bytes.size());
 
-  const bool large_directory = seek_keys > options_.big_file_start;
-  ByteBuffer directory;
-  directory.i16(kDirectoryVersion + (large_directory ? kLargeOffset : 0));
-  directory.u32(datime_);  // created
-  directory.u32(datime_);  // modified
-  directory.i32(nbytes_keys);
-  directory.i32(nbytes_name_);
-  if (large_directory) {
-    directory.u64(kBegin);  // fSeekDir
-    directory.u64(0);       // fSeekParent
-    directory.u64(seek_keys);
-  } else {
-    directory.u32(static_cast<std::uint32_t>(kBegin));
-    directory.u32(0);
-    directory.u32(static_cast<std::uint32_t>(seek_keys));
-  }
-  directory.i16(kUUIDVersion);
-  directory.raw(uuid_, sizeof uuid_);
-  directory.bytes().resize(kDirectoryRecordBytes, 0);
-  sink_.overwrite(kBegin + static_cast<std::uint64_t>(nbytes_name_), directory.data(),
-                  directory.size());
+  DirectoryFields directory;
+  directory.datime = datime_;
+  directory.nbytes_keys = nbytes_keys;
+  directory.nbytes_name = nbytes_name_;
+  directory.seek_dir = kBegin;
+  directory.seek_keys = seek_keys;
+  directory.uuid = uuid_;
+  directory.big_file_start = options_.big_file_start;
+  const ByteBuffer directory_bytes = directory_record(directory);
+  sink_.overwrite(kBegin + static_cast<std::uint64_t>(nbytes_name_), directory_bytes.data(),
+                  directory_bytes.size());
 }
 
 }  // namespace root_writer

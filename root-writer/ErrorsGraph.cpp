@@ -1,0 +1,67 @@
+#include "ErrorsGraph.h"
+
+#include <stdexcept>
+
+#include "HistogramClasses.h"
+
+namespace root_writer {
+
+namespace {
+
+constexpr double kUnsetRange = -1111;  // fMinimum, fMaximum: chosen when drawn
+
+// A member pointer to `values.size()` doubles: a flag byte (1: values follow;
+// 0: none), then the values.
+void points(ByteBuffer& out, const std::vector<double>& values) {
+  out.u8(values.empty() ? 0 : 1);
+  for (double v : values) out.f64(v);
+}
+
+void attributes(ByteBuffer& out) {
+  const std::size_t line = out.begin_object(kGraphAttributeVersion);
+  out.i16(1);  // colour
+  out.i16(1);  // style
+  out.i16(1);  // width
+  out.end_object(line);
+  const std::size_t fill = out.begin_object(kGraphAttributeVersion);
+  out.i16(0);
+  out.i16(1001);
+  out.end_object(fill);
+  const std::size_t marker = out.begin_object(kGraphAttributeVersion);
+  out.i16(1);
+  out.i16(20);  // full circles
+  out.f32(1.0f);
+  out.end_object(marker);
+}
+
+}  // namespace
+
+void write_tgraph_asymm_errors(ObjectWriter& w, const ErrorsGraph& g) {
+  const std::size_t n = g.x.size();
+  for (const auto* v : {&g.y, &g.x_low, &g.x_high, &g.y_low, &g.y_high}) {
+    if (v->size() != n)
+      throw std::invalid_argument("graph '" + g.name + "': vectors of different lengths");
+  }
+  ByteBuffer& out = w.out();
+  const std::size_t graph = out.begin_object(kTGraphAsymmErrorsVersion);
+  const std::size_t base = out.begin_object(kTGraphVersion);
+  w.tnamed(g.name, g.title);
+  attributes(out);
+  out.i32(static_cast<std::int32_t>(n));
+  points(out, g.x);
+  points(out, g.y);
+  const auto functions = w.begin_pointer("TList");
+  w.end_object(w.begin_list("", 0));
+  w.end_pointer(functions);
+  w.null_pointer();  // no histogram: one is made when the graph is drawn
+  out.f64(kUnsetRange);
+  out.f64(kUnsetRange);
+  out.end_object(base);
+  points(out, g.x_low);
+  points(out, g.x_high);
+  points(out, g.y_low);
+  points(out, g.y_high);
+  out.end_object(graph);
+}
+
+}  // namespace root_writer

@@ -1,0 +1,112 @@
+#include "Histogram1D.h"
+
+#include <stdexcept>
+
+#include "HistogramClasses.h"
+
+namespace root_writer {
+
+namespace {
+
+constexpr double kUnsetRange = -1111;  // fMinimum, fMaximum: chosen when drawn
+
+void array_d(ByteBuffer& out, const std::vector<double>& values) {
+  out.i32(static_cast<std::int32_t>(values.size()));
+  for (double v : values) out.f64(v);
+}
+
+void attributes(ByteBuffer& out) {
+  const std::size_t line = out.begin_object(kHistogramAttributeVersion);
+  out.i16(602);  // colour
+  out.i16(1);    // style
+  out.i16(1);    // width
+  out.end_object(line);
+  const std::size_t fill = out.begin_object(kHistogramAttributeVersion);
+  out.i16(0);
+  out.i16(1001);
+  out.end_object(fill);
+  const std::size_t marker = out.begin_object(kHistogramAttributeVersion);
+  out.i16(1);
+  out.i16(1);
+  out.f32(1.0f);
+  out.end_object(marker);
+}
+
+void axis(ObjectWriter& w, const std::string& name, const std::string& title, int bins, double low,
+          double high, const std::vector<double>& edges) {
+  ByteBuffer& out = w.out();
+  const std::size_t count = out.begin_object(kTAxisVersion);
+  w.tnamed(name, title);
+  const std::size_t att = out.begin_object(kTAttAxisVersion);
+  out.i32(510);  // divisions
+  out.i16(1);    // axis colour
+  out.i16(1);    // label colour
+  out.i16(62);   // label font
+  out.f32(0.005f);
+  out.f32(0.04f);
+  out.f32(0.03f);  // tick length
+  out.f32(1.0f);   // title offset
+  out.f32(0.04f);
+  out.i16(1);   // title colour
+  out.i16(62);  // title font
+  out.end_object(att);
+  out.i32(bins);
+  out.f64(low);
+  out.f64(high);
+  array_d(out, edges);
+  out.i32(0);  // first bin shown: all
+  out.i32(0);
+  out.u8(0);  // no time display
+  out.tstring("");
+  out.end_object(count);
+}
+
+}  // namespace
+
+void write_th1d(ObjectWriter& w, const Histogram1D& h) {
+  if (h.edges.size() < 2 || h.contents.size() != h.edges.size() + 1)
+    throw std::invalid_argument("histogram '" + h.name + "': " + std::to_string(h.edges.size()) +
+                                " edges and " + std::to_string(h.contents.size()) + " contents");
+  const int bins = static_cast<int>(h.edges.size()) - 1;
+  double entries = 0, sum = 0, sum_x = 0, sum_x2 = 0;
+  for (std::size_t slot = 0; slot < h.contents.size(); ++slot) {
+    const double c = h.contents[slot];
+    entries += c;
+    if (slot == 0 || slot == h.contents.size() - 1) continue;
+    const double centre = (h.edges[slot - 1] + h.edges[slot]) / 2;
+    sum += c;
+    sum_x += c * centre;
+    sum_x2 += c * centre * centre;
+  }
+
+  ByteBuffer& out = w.out();
+  const std::size_t th1d = out.begin_object(kTH1DVersion);
+  const std::size_t th1 = out.begin_object(kTH1Version);
+  w.tnamed(h.name, h.title);
+  attributes(out);
+  out.i32(bins + 2);  // cells
+  axis(w, "xaxis", h.x_title, bins, h.edges.front(), h.edges.back(), h.edges);
+  axis(w, "yaxis", h.y_title, 1, 0, 1, {});
+  axis(w, "zaxis", "", 1, 0, 1, {});
+  out.i16(0);     // bar offset
+  out.i16(1000);  // bar width
+  out.f64(entries);
+  out.f64(sum);  // sum of weights
+  out.f64(sum);  // of squared weights: unit weights
+  out.f64(sum_x);
+  out.f64(sum_x2);
+  out.f64(kUnsetRange);
+  out.f64(kUnsetRange);
+  out.f64(0);        // no normalisation
+  array_d(out, {});  // contours
+  array_d(out, {});  // squared weights: not kept
+  out.tstring("");   // draw option
+  // The list of fitted functions, never null, streamed in place.
+  const std::size_t functions = w.begin_list("", 0);
+  w.end_object(functions);
+  out.end_object(th1);
+  array_d(out, h.contents);
+  out.end_object(th1d);
+}
+
+}  // namespace root_writer

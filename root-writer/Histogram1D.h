@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ObjectWriter.h"
+
+namespace root_writer {
+
+// A one-dimensional histogram of doubles, as a TH1D holds it.
+struct Histogram1D {
+  std::string name;
+  std::string title;
+  std::string x_title;
+  std::string y_title;
+  // The bins' edges, bins + 1 of them, increasing. They are stored as the
+  // axis's own edges, so a reader finds exactly these, not edges it works out
+  // from the range.
+  std::vector<double> edges;
+  // bins + 2 values: the underflow, the bins, the overflow.
+  std::vector<double> contents;
+};
+
+// Streams `h` as a TH1D (version 1, over TH1 version 3, TAxis 6, TAttAxis 4)
+// in place, as a record's top object: the statistics of unit-weight fills
+// (entries over every slot, sums over the bins at their centres), no sums of
+// squared weights (the errors are the square roots of the contents).
+void write_th1d(ObjectWriter& w, const Histogram1D& h);
+
+}  // namespace root_writer
