@@ -4,12 +4,14 @@
 
 #include <iostream>
 
+#include "AtomicFile.h"
 #include "BranchCheck.h"
 #include "DetectorConfiguration.h"
 #include "Errors.h"
 #include "NumericBranchValue.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
+#include "ResultsRootFile.h"
 #include "RootHistogramsCalib.h"
 #include "RootInput.h"
 #include "RootOutput.h"
@@ -148,8 +150,15 @@ void DetectorManager::Efficiency() {
 
 void DetectorManager::WriteHistogramsEfficiency() {
   if (!computed_) Efficiency();
-  RootOutput::getInstance(QelOptionManager::getInstance()->OutputFile)
-      ->Write(qel::format_results_csv(results_));
+  const QelOptionManager& options = *QelOptionManager::getInstance();
+  RootOutput* output = RootOutput::getInstance(options.OutputFile);
+  const auto root_file = [this](const std::string& path) {
+    return qel::format_results_root(results_, definitions_, path);
+  };
+  output->Write(qel::is_root_file_name(output->GetFileName()) ? root_file(output->GetFileName())
+                                                              : qel::format_results_csv(results_));
+  if (!options.RootOutputFile.empty())
+    qel::write_file_atomically(options.RootOutputFile, root_file(options.RootOutputFile));
 }
 
 }  // namespace QelL

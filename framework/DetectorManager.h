@@ -41,7 +41,9 @@ class DetectorManager {
   // Counts the entry on which the reader stands.
   void FillHistogramsEfficiency();
   void Efficiency();
-  // Writes the results to the option manager's output file, through RootOutput.
+  // Writes the results to the option manager's output file, through RootOutput:
+  // CSV, or ROOT objects when its name ends in .root; and as ROOT objects to
+  // the --root-output file when one is given.
   void WriteHistogramsEfficiency();
   // This framework runs no thread of its own: there is nothing to stop.
   void StopThread() {}

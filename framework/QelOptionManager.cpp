@@ -31,9 +31,11 @@ int to_int(const std::string& option, const std::string& word) {
 
 // The option names that IsDefault knows, with CLI11's name of each.
 const std::pair<const char*, const char*> kOptionNames[] = {
-    {"Detector", "--detector"}, {"Efficiency", "--efficiency"}, {"Input", "--input"},
-    {"Tree", "--tree"},         {"Output", "--output"},         {"Histograms", "--histograms"},
-    {"Limit", "--limit"},       {"First", "--first"},           {"Count", "--count"}};
+    {"Detector", "--detector"}, {"Efficiency", "--efficiency"},
+    {"Input", "--input"},       {"Tree", "--tree"},
+    {"Output", "--output"},     {"Histograms", "--histograms"},
+    {"Limit", "--limit"},       {"First", "--first"},
+    {"Count", "--count"},       {"RootOutput", "--root-output"}};
 
 }  // namespace
 
@@ -80,8 +82,12 @@ void QelOptionManager::Parse(int argc, char** argv) {
   app.add_option("-T,--tree", TreeName, "Name of the trees in the input files")
       ->capture_default_str()
       ->type_name("NAME");
-  app.add_option("-O,--output", OutputFile, "Results file (CSV)")
+  app.add_option("-O,--output", OutputFile,
+                 "Results file: CSV, or ROOT objects when it ends in .root")
       ->capture_default_str()
+      ->type_name("FILE");
+  app.add_option("--root-output", RootOutputFile,
+                 "A second results file, of ROOT objects (histograms and efficiency graphs)")
       ->type_name("FILE");
   app.add_option("-H,--histograms", HistogramsCalibName, "Name of the histogram set")
       ->capture_default_str()
@@ -126,4 +132,6 @@ void QelOptionManager::Parse(int argc, char** argv) {
     bad_command_line("--count needs at least one --input file to count");
   if (given_.count("Efficiency") > 0 && InputFiles.empty())
     bad_command_line("--efficiency needs at least one --input file to read");
+  if (!RootOutputFile.empty() && RootOutputFile == OutputFile)
+    bad_command_line("--root-output names the --output file: give two files");
 }

@@ -16,14 +16,15 @@ class QelOptionManager {
 
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
-  // "Limit", "First", "Count". An unknown name throws qel::Error.
+  // "Limit", "First", "Count", "RootOutput". An unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
   std::string ConfigurationFile;  // -D; empty: no detector list
   std::string EfficiencyFile;     // -E
   std::string HistogramsCalibName = "Efficiency";
   std::string TreeName = "SimulatedTree";
-  std::string OutputFile = "efficiency.csv";
+  std::string OutputFile = "efficiency.csv";  // CSV, or ROOT objects when it ends in .root
+  std::string RootOutputFile;  // --root-output: the results as ROOT objects too; empty: none
   std::vector<std::string> InputFiles;  // -I, in chain order
   int EntryLimit = -1;
   int FirstEntry = 0;

@@ -1,0 +1,136 @@
+#include "ResultsRootFile.h"
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "Errors.h"
+#include "ErrorsGraph.h"
+#include "Histogram1D.h"
+#include "HistogramClasses.h"
+#include "ObjectsFileWriter.h"
+#include "StringSink.h"
+
+namespace qel {
+
+namespace {
+
+// Rows [begin, end) of the results: one efficiency's block for one flange,
+// from the underflow to the overflow.
+struct Block {
+  std::size_t begin;
+  std::size_t end;
+};
+
+std::vector<Block> blocks_of(const std::vector<ResultRow>& rows) {
+  std::vector<Block> blocks;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i + 1;
+    while (j < rows.size() && rows[j].name == rows[i].name && rows[j].flange == rows[i].flange) ++j;
+    if (j - i < 3) throw Error("results of '" + rows[i].name + "' hold fewer than one bin");
+    blocks.push_back({i, j});
+    i = j;
+  }
+  return blocks;
+}
+
+std::string block_label(const ResultRow& row) {
+  return row.flange == "all" ? row.name : row.name + ", flange " + row.flange;
+}
+
+}  // namespace
+
+bool is_root_file_name(const std::string& path) {
+  const std::string extension = ".root";
+  return path.size() > extension.size() &&
+         path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+std::string results_object_name(const std::string& name, const std::string& flange,
+                                const std::string& what) {
+  return flange == "all" ? name + "_" + what : name + "_f" + flange + "_" + what;
+}
+
+std::string results_directory(const std::string& flange) {
+  if (flange == "all") return "";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "flange_%02d", std::stoi(flange));
+  return buffer;
+}
+
+std::string format_results_root(const std::vector<ResultRow>& rows,
+                                const std::vector<EfficiencyDefinition>& definitions,
+                                const std::string& file_name) {
+  std::map<std::string, const EfficiencyDefinition*> by_name;
+  for (const auto& d : definitions) by_name[d.name] = &d;
+
+  root_writer::StringSink sink;
+  root_writer::ObjectsFileOptions options;
+  options.file_name = file_name;
+  options.file_title = "efficiencies";
+  root_writer::ObjectsFileWriter file(sink, options);
+  std::map<std::string, root_writer::ObjectsFileWriter::Directory> directories;
+
+  for (const Block& b : blocks_of(rows)) {
+    const ResultRow& first = rows[b.begin];
+    const auto found = by_name.find(first.name);
+    if (found == by_name.end())
+      throw Error("results of an undefined efficiency '" + first.name + "'");
+    const EfficiencyDefinition& definition = *found->second;
+    const std::string directory_name = results_directory(first.flange);
+    auto directory = root_writer::ObjectsFileWriter::kTop;
+    if (!directory_name.empty()) {
+      auto [at, added] = directories.emplace(directory_name, 0);
+      if (added) at->second = file.make_directory(directory_name, "flange " + first.flange);
+      directory = at->second;
+    }
+
+    root_writer::Histogram1D total, passed;
+    for (std::size_t i = b.begin + 1; i < b.end; ++i) total.edges.push_back(rows[i].bin_low);
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+      total.contents.push_back(static_cast<double>(rows[i].total));
+      passed.contents.push_back(static_cast<double>(rows[i].passed));
+    }
+    passed.edges = total.edges;
+    total.x_title = passed.x_title = definition.x_branch;
+    const std::string label = block_label(first);
+    const std::string pass_rule =
+        first.flange == "all" ? definition.passed_branch + " != 0"
+                              : definition.passed_branch + " != 0 and Flange == " + first.flange;
+    total.name = results_object_name(first.name, first.flange, "total");
+    total.title = label + ": entries";
+    total.y_title = "entries";
+    passed.name = results_object_name(first.name, first.flange, "passed");
+    passed.title = label + ": passed entries (" + pass_rule + ")";
+    passed.y_title = "passed entries";
+
+    root_writer::ErrorsGraph efficiency;
+    efficiency.name = results_object_name(first.name, first.flange, "eff");
+    efficiency.title = label + ": efficiency, 68.27 % Clopper-Pearson intervals;" +
+                       definition.x_branch + ";efficiency";
+    for (std::size_t i = b.begin + 1; i + 1 < b.end; ++i) {
+      const ResultRow& row = rows[i];
+      if (!row.efficiency) continue;
+      const double half_width = (row.bin_high - row.bin_low) / 2;
+      efficiency.x.push_back((row.bin_low + row.bin_high) / 2);
+      efficiency.x_low.push_back(half_width);
+      efficiency.x_high.push_back(half_width);
+      efficiency.y.push_back(*row.efficiency);
+      efficiency.y_low.push_back(*row.efficiency - row.lower);
+      efficiency.y_high.push_back(row.upper - *row.efficiency);
+    }
+
+    for (const auto* h : {&total, &passed}) {
+      file.write_object(directory, "TH1D", h->name, h->title,
+                        [h](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, *h); });
+    }
+    file.write_object(directory, "TGraphAsymmErrors", efficiency.name, efficiency.title,
+                      [&efficiency](root_writer::ObjectWriter& w) {
+                        root_writer::write_tgraph_asymm_errors(w, efficiency);
+                      });
+  }
+  file.close(root_writer::classes_of_histograms_and_graphs());
+  return sink.take();
+}
+
+}  // namespace qel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EfficiencyDefinitions.h"
+#include "ResultsCsv.h"
+
+namespace qel {
+
+// True when `path` names a ROOT file (it ends in ".root"): results files so
+// named are written as ROOT objects, others as CSV.
+bool is_root_file_name(const std::string& path);
+
+// The names of one block's objects: <name>_total, <name>_passed and
+// <name>_eff for the whole array, <name>_f<flange>_... for a flange.
+std::string results_object_name(const std::string& name, const std::string& flange,
+                                const std::string& what);
+// The directory of a flange's objects ("flange_03"); empty for "all".
+std::string results_directory(const std::string& flange);
+
+// The results as the bytes of a ROOT file named `file_name`: for each
+// efficiency and each block (the whole array in the top directory, each flange
+// in its own directory) a TH1D of the totals and one of the passed counts
+// (every slot, the underflow and overflow too, over the results' own edges),
+// and a TGraphAsymmErrors of the efficiency with its Clopper-Pearson interval,
+// one point per bin with entries at the bin's centre. `definitions` give the
+// axis titles. Counts above 2^53 are rounded in a TH1D's doubles.
+std::string format_results_root(const std::vector<ResultRow>& rows,
+                                const std::vector<EfficiencyDefinition>& definitions,
+                                const std::string& file_name);
+
+}  // namespace qel
