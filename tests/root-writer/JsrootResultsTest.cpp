@@ -1,0 +1,207 @@
+// qelefficiency's results written as ROOT objects, read by jsroot (the npm
+// package, through read_objects_with_jsroot.mjs), an independent reader:
+// every histogram and graph of the file must equal the run's CSV, bin by bin
+// (counts, edges) and point by point (efficiency, interval), with nothing
+// else in the file. The ROOT file comes beside the CSV (--root-output) or
+// alone (-O FILE.root).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::TempDir;
+
+std::string missing_jsroot() {
+  if (std::string(NODE_PROGRAM).empty()) return "Node.js (node) is not installed";
+  if (!fs::exists(fs::path(JSROOT_PACKAGE) / "modules" / "main.mjs"))
+    return std::string("the npm package jsroot is not installed in ") + JSROOT_PACKAGE;
+  return {};
+}
+
+// One row of the results CSV, numbers read back as written.
+struct CsvRow {
+  std::string name, flange;
+  double low, high;
+  double total, passed;
+  bool has_efficiency;
+  double efficiency, error_low, error_high;
+};
+
+std::vector<CsvRow> read_csv(const fs::path& path) {
+  std::vector<CsvRow> rows;
+  std::istringstream in(read_file(path));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::string field;
+    std::istringstream fields(line);
+    while (std::getline(fields, field, ',')) f.push_back(field);
+    if (!line.empty() && line.back() == ',') f.push_back("");
+    EXPECT_EQ(f.size(), 9u) << line;
+    if (f.size() != 9) continue;
+    CsvRow r;
+    r.name = f[0];
+    r.flange = f[1];
+    r.low = std::stod(f[2]);
+    r.high = std::stod(f[3]);
+    r.total = static_cast<double>(std::stoull(f[4]));
+    r.passed = static_cast<double>(std::stoull(f[5]));
+    r.has_efficiency = !f[6].empty();
+    if (r.has_efficiency) {
+      r.efficiency = std::stod(f[6]);
+      r.error_low = std::stod(f[7]);
+      r.error_high = std::stod(f[8]);
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// The x branch of each efficiency of a definitions file.
+std::map<std::string, std::string> x_branches(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string keyword, name, x;
+    if (words >> keyword >> name >> x && keyword == "Efficiency") out[name] = x;
+  }
+  return out;
+}
+
+std::vector<double> numbers(const nlohmann::json& array) {
+  std::vector<double> out;
+  for (const auto& v : array) out.push_back(v.get<double>());
+  return out;
+}
+
+// Compares what jsroot read (`objects`) with the CSV's rows, block by block.
+void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<CsvRow>& rows,
+                              const std::map<std::string, std::string>& x_branch) {
+  std::map<std::string, nlohmann::json> by_path;
+  for (const auto& o : objects) by_path[o.at("path").get<std::string>()] = o;
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t end = i;
+    while (end < rows.size() && rows[end].name == rows[i].name &&
+           rows[end].flange == rows[i].flange)
+      ++end;
+    ++blocks;
+    const CsvRow& first = rows[i];
+    SCOPED_TRACE(first.name + " flange " + first.flange);
+    std::string prefix = first.name + "_";
+    if (first.flange != "all") {
+      const std::string two_digits = (first.flange.size() == 1 ? "0" : "") + first.flange;
+      prefix = "flange_" + two_digits + "/" + first.name + "_f" + first.flange + "_";
+    }
+    std::vector<double> totals, passed, edges;
+    std::vector<double> x, x_err, y, y_low, y_high;
+    for (std::size_t r = i; r < end; ++r) {
+      totals.push_back(rows[r].total);
+      passed.push_back(rows[r].passed);
+      if (r > i) edges.push_back(rows[r].low);
+      if (r > i && r + 1 < end && rows[r].has_efficiency) {
+        x.push_back((rows[r].low + rows[r].high) / 2);
+        x_err.push_back((rows[r].high - rows[r].low) / 2);
+        y.push_back(rows[r].efficiency);
+        y_low.push_back(rows[r].error_low);
+        y_high.push_back(rows[r].error_high);
+      }
+    }
+    for (const auto& [what, counts] : {std::pair{"total", &totals}, std::pair{"passed", &passed}}) {
+      SCOPED_TRACE(what);
+      const auto found = by_path.find(prefix + what);
+      ASSERT_NE(found, by_path.end()) << prefix + what << " is not in the file";
+      const nlohmann::json& h = found->second;
+      EXPECT_EQ(h.at("class"), "TH1D");
+      EXPECT_EQ(numbers(h.at("contents")), *counts);
+      EXPECT_EQ(h.at("bins").get<std::size_t>(), edges.size() - 1);
+      EXPECT_EQ(numbers(h.at("edges")), edges);
+      EXPECT_EQ(h.at("low").get<double>(), edges.front());
+      EXPECT_EQ(h.at("high").get<double>(), edges.back());
+      EXPECT_EQ(h.at("x_title"), x_branch.at(first.name));
+      double entries = 0;
+      for (double c : *counts) entries += c;
+      EXPECT_EQ(h.at("entries").get<double>(), entries);
+    }
+    const auto found = by_path.find(prefix + "eff");
+    ASSERT_NE(found, by_path.end()) << prefix + "eff is not in the file";
+    const nlohmann::json& g = found->second;
+    EXPECT_EQ(g.at("class"), "TGraphAsymmErrors");
+    EXPECT_EQ(g.at("points").get<std::size_t>(), x.size());
+    EXPECT_EQ(numbers(g.at("x")), x);
+    EXPECT_EQ(numbers(g.at("x_low")), x_err);
+    EXPECT_EQ(numbers(g.at("x_high")), x_err);
+    EXPECT_EQ(numbers(g.at("y")), y);
+    EXPECT_EQ(numbers(g.at("y_low")), y_low);
+    EXPECT_EQ(numbers(g.at("y_high")), y_high);
+    i = end;
+  }
+  EXPECT_EQ(objects.size(), 3 * blocks) << "the file holds objects that are not results";
+}
+
+struct ResultsCase {
+  const char* name;
+  bool beside_csv;  // --root-output beside -O x.csv; otherwise -O x.root and a second CSV run
+};
+
+class JsrootResults : public testing::TestWithParam<ResultsCase> {
+ protected:
+  void SetUp() override {
+    const std::string why = missing_jsroot();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
+  TempDir dir;
+  const auto sample = dir.path() / "sample.root";
+  const auto csv = dir.path() / "efficiency.csv";
+  const auto root = dir.path() / "efficiency.root";
+  ASSERT_EQ(
+      run_program(GENERATE_SAMPLE, {"-n", "30000", "-s", "4", "-o", sample.string()}).exit_status,
+      0);
+  const std::string detectors = std::string(EXAMPLES_DIR) + "/exogam.txt";
+  const std::string definitions = std::string(EXAMPLES_DIR) + "/efficiency.txt";
+  const std::vector<std::string> common{"-D", detectors, "-E", definitions, "-I", sample.string()};
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto result = run_program(QELEFFICIENCY, args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+  };
+  if (GetParam().beside_csv) {
+    run({"-O", csv.string(), "--root-output", root.string()});
+  } else {
+    run({"-O", root.string()});
+    run({"-O", csv.string()});
+  }
+  ASSERT_TRUE(fs::exists(root));
+  const auto read =
+      run_program(NODE_PROGRAM, {JSROOT_OBJECTS_SCRIPT, JSROOT_PACKAGE, root.string()});
+  ASSERT_EQ(read.exit_status, 0) << "jsroot refused " << root << ":\n" << read.err;
+  const auto rows = read_csv(csv);
+  ASSERT_FALSE(rows.empty());
+  expect_objects_equal_csv(nlohmann::json::parse(read.out), rows, x_branches(definitions));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, JsrootResults,
+                         testing::Values(ResultsCase{"beside_csv", true},
+                                         ResultsCase{"by_extension", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
