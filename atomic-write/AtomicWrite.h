@@ -1,25 +1,96 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 // Writing a whole file so that readers see the old content or the new, never a
-// part: used by qelefficiency (through QelCore) and interaction_geometry, which
-// share nothing else, so it stands on its own with no dependency.
+// part: used by qelefficiency (through QelCore), interaction_geometry and
+// generate_sample, which share nothing else, so it stands on its own with no
+// dependency.
 namespace atomic_write {
 
 // A file that could not be written. The text names the path, the step that failed
 // and the system's reason: "'out.csv': write: No space left on device".
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  Error(const std::string& path, const std::string& step, int error_number);
+  const std::string& path() const { return path_; }
+  const std::string& step() const { return step_; }
+  int error_number() const { return error_number_; }
+
+ private:
+  std::string path_;
+  std::string step_;
+  int error_number_;
 };
 
-// Replaces the file at `path` by `content` as one step: the text goes to a
-// temporary file beside it, which is renamed into place only once every byte is
-// written and the file is closed. On any failure the temporary file is removed, an
-// earlier file at `path` stays whole, and atomic_write::Error says why.
-// A special file (a device such as /dev/stdout, a pipe) is written in place instead.
+// The step named in Error when the temporary file cannot be created: the folder is
+// missing or not writable.
+extern const char* const kCreateStep;
+
+// A file being replaced. What `path` names is decided on the path as given (lstat):
+// - a regular file, or nothing yet: the bytes go to a temporary file beside it,
+//   created by the constructor (so that a missing or read-only folder is found
+//   before any work is done) and renamed over `path` by commit(). Its name,
+//   `<name>.partial-<pid>@<host>-XXXXXX`, says which process wrote it: a
+//   constructor removes those of processes of this host that are gone (killed
+//   by SIGKILL, say), and SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE
+//   and SIGABRT, like a normal exit without commit(), remove the file before the
+//   process ends. The replaced file's permission bits are kept.
+// - a symbolic link: never renamed over; the file it leads to is written through
+//   it in place. When that is the file standard output or standard error is
+//   writing (-O /dev/stdout > out.csv), the bytes follow on that stream.
+// - a device, FIFO or socket: written in place.
+// - a folder: refused by the constructor.
+class Replacement {
+ public:
+  explicit Replacement(const std::string& path);  // throws Error
+  ~Replacement();                                 // discards when not committed
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Whether the target is written in place (no temporary file).
+  bool in_place() const { return in_place_; }
+  // Whether the bytes can be rewritten at an offset (a temporary file).
+  bool seekable() const { return !in_place_; }
+
+  void write(const void* data, std::size_t size);  // throws Error
+  // Rewrites earlier bytes; only when seekable().
+  void write_at(std::uint64_t offset, const void* data, std::size_t size);  // throws Error
+  // Syncs the temporary file and renames it over the path (or closes the
+  // special file). A signal already pending when the rename would happen
+  // stops it: the temporary file is removed and the signal ends the process,
+  // so that an interrupted run never installs its results. One that arrives
+  // during the rename is too late and is dropped: the results are installed.
+  void commit();  // throws Error
+  // Removes the temporary file (or closes the special file); no error.
+  void discard() noexcept;
+
+ private:
+  void open_in_place();
+  [[noreturn]] void fail(const char* step, int error);
+
+  std::string path_;
+  std::string temporary_;  // empty when written in place
+  int fd_ = -1;
+  int slot_ = -1;  // the signal-cleanup slot that holds temporary_
+  bool in_place_ = false;
+  bool through_link_ = false;  // a symbolic link: its target may be a regular file
+  bool fifo_ = false;          // opened at the first write: a reader may come later
+  bool truncate_pending_ = false;
+  bool done_ = false;
+};
+
+// Replaces the file at `path` by `content` as one step (see Replacement). On any
+// failure the temporary file is removed, an earlier file at `path` stays whole, and
+// atomic_write::Error says why.
 void write_file(const std::string& path, const std::string& content);
+
+// Removes the temporary files that processes of this host left beside `path` and
+// that are gone; Replacement's constructor calls it.
+void remove_stale_temporaries(const std::string& path);
 
 }  // namespace atomic_write

@@ -1,15 +1,27 @@
+#include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "EfficiencyRun.h"
 #include "Errors.h"
 
 int main(int argc, char** argv) {
+  // Standard output carries only the banner and the progress line: a reader
+  // that goes (| head) must not end the pass before the results are installed.
+  // Writes to it then fail quietly; a results file on a closed pipe still
+  // fails with EPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return RunEfficiency(argc, argv);
   } catch (const qel::CommandLineExit& exit) {
     (exit.exit_status() == 0 ? std::cout : std::cerr) << exit.text() << std::flush;
     return exit.exit_status();
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qelefficiency: out of memory; the run needs more memory than the system "
+                 "gives it (no results written)"
+              << std::endl;
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "qelefficiency: " << error.what() << std::endl;
     return 1;

@@ -5,13 +5,36 @@
 
 namespace qel {
 
-// The writing itself is shared with interaction_geometry; the framework only says
-// which file it was, in its own error type.
+namespace {
+
+[[noreturn]] void fail(const atomic_write::Error& error) {
+  throw Error(std::string("cannot write results file ") + error.what());
+}
+
+}  // namespace
+
+// The writing itself is shared with interaction_geometry and generate_sample; the
+// framework only says which file it was, in its own error type.
 void write_file_atomically(const std::string& path, const std::string& content) {
+  PendingFile(path).replace(content);
+}
+
+PendingFile::PendingFile(const std::string& path) {
   try {
-    atomic_write::write_file(path, content);
+    file_ = std::make_unique<atomic_write::Replacement>(path);
   } catch (const atomic_write::Error& error) {
-    throw Error(std::string("cannot write results file ") + error.what());
+    fail(error);
+  }
+}
+
+PendingFile::~PendingFile() = default;
+
+void PendingFile::replace(const std::string& content) {
+  try {
+    file_->write(content.data(), content.size());
+    file_->commit();
+  } catch (const atomic_write::Error& error) {
+    fail(error);
   }
 }
 

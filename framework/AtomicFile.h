@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace atomic_write {
+class Replacement;
+}
 
 namespace qel {
 
@@ -8,7 +13,25 @@ namespace qel {
 // temporary file beside it, which is renamed into place only once every byte is
 // written and the file is closed. On any failure the temporary file is removed,
 // an earlier file at `path` stays whole, and qel::Error names the path and the cause.
-// A special file (a device such as /dev/stdout, a pipe) is written in place instead.
+// A special file (a device such as /dev/stdout, a pipe, a symbolic link) is
+// written in place instead.
 void write_file_atomically(const std::string& path, const std::string& content);
+
+// The same in two steps, so that the file is created before the work that fills
+// it: the constructor creates the temporary file (or opens the special file), so
+// that a missing folder or a read-only one is found at once; replace() writes
+// the content and installs it. Going without replace() removes the temporary file.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& path);  // throws qel::Error
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  void replace(const std::string& content);  // throws qel::Error
+
+ private:
+  std::unique_ptr<atomic_write::Replacement> file_;
+};
 
 }  // namespace qel

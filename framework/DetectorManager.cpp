@@ -75,11 +75,16 @@ void DetectorManager::ReadConfigurationFile(std::string path) {
 }
 
 void DetectorManager::ReadEfficiencyFile(std::string path) {
-  definitions_ = qel::read_efficiency_definitions(path);
+  // Each efficiency gets a block of results for the whole array and one per
+  // listed flange: the definitions' cells are counted against the cap so.
+  definitions_ = qel::read_efficiency_definitions_in_blocks(path, 1 + detectors_.size());
 }
 
 void DetectorManager::InitializeRootInput() {
   const QelOptionManager& options = *QelOptionManager::getInstance();
+  // The results file is created first, before the input is checked and
+  // treated: a results file that cannot be written stops the run here.
+  RootOutput::getInstance(options.OutputFile)->Open();
   RootInput& input = *RootInput::getInstance();
   input.Open(options.InputFiles, options.TreeName, options.FirstEntry,
              branch_requests(definitions_, detector_file_));

@@ -26,7 +26,8 @@ class DetectorManager {
   // An empty name means no detector list: whole-array results only.
   void ReadConfigurationFile(std::string path);
   void ReadEfficiencyFile(std::string path);
-  // Builds RootInput's chain and reader from the option manager's settings and
+  // Creates the results file's temporary file (RootOutput::Open), then builds
+  // RootInput's chain and reader from the option manager's settings and
   // checks every input file. Per-flange results need an integer branch Flange in
   // every input file with entries; when a detector list is given and a file
   // lacks it, the results are whole-array only and one warning line saying so

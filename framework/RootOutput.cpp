@@ -1,7 +1,5 @@
 #include "RootOutput.h"
 
-#include "AtomicFile.h"
-
 RootOutput* RootOutput::instance_ = nullptr;
 
 RootOutput* RootOutput::getInstance(std::string fileName) {
@@ -14,6 +12,12 @@ void RootOutput::Destroy() {
   instance_ = nullptr;
 }
 
-void RootOutput::Write(const std::string& content) const {
-  qel::write_file_atomically(file_name_, content);
+void RootOutput::Open() {
+  if (!pending_) pending_ = std::make_unique<qel::PendingFile>(file_name_);
+}
+
+void RootOutput::Write(const std::string& content) {
+  Open();
+  auto pending = std::move(pending_);  // one results file per Open()
+  pending->replace(content);
 }

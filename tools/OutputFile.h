@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "AtomicWrite.h"
 #include "ByteSink.h"
 
 namespace sample {
@@ -16,12 +18,14 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A file replaced as one step. The bytes go to a temporary file beside the
-// target, which commit() syncs and renames over it; until then the target, if
-// it existed, is untouched. A failed write, an object that goes before
-// commit(), and SIGINT, SIGTERM or SIGHUP all remove the temporary file, so no
-// partial file is ever left. A target that is not a regular file (/dev/stdout,
-// a pipe) is written in place; when the format rewrites earlier bytes
+// A file replaced as one step, through atomic_write::Replacement: the bytes go
+// to a temporary file beside the target, which commit() syncs and renames over
+// it; until then the target, if it existed, is untouched. A failed write, an
+// object that goes before commit(), the end of the process without commit()
+// and SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ all remove the temporary
+// file; one left by a killed run is removed by the next run that writes the
+// same target. A target that is not a regular file (/dev/stdout, a pipe, a
+// symbolic link) is written in place; when the format rewrites earlier bytes
 // (`Access::rewrites`), the bytes are first gathered in an unnamed scratch file
 // and copied to it by commit().
 class OutputFile : public root_writer::ByteSink {
@@ -34,7 +38,7 @@ class OutputFile : public root_writer::ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Whether the target is a special file written in place.
-  bool in_place() const { return in_place_; }
+  bool in_place() const { return target_->in_place(); }
 
   void write(const char* data, std::size_t size) { append(data, size); }
   void append(const void* data, std::size_t size) override;  // throws OutputError
@@ -43,15 +47,13 @@ class OutputFile : public root_writer::ByteSink {
 
  private:
   [[noreturn]] void fail(const std::string& what, int error);
+  [[noreturn]] void fail(const atomic_write::Error& error);
   void copy_scratch_to_target();
   void discard();
 
   std::string path_;
-  std::string temporary_;  // empty when the target is written in place
-  int fd_ = -1;            // the temporary, scratch or special file
-  int target_fd_ = -1;     // the special file, when a scratch file gathers the bytes
-  bool in_place_ = false;
-  bool committed_ = false;
+  std::unique_ptr<atomic_write::Replacement> target_;
+  int scratch_fd_ = -1;  // gathers the bytes of a rewritten format for a special file
 };
 
 }  // namespace sample

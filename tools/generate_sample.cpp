@@ -3,6 +3,7 @@
 // file formats).
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "EnergySource.h"
 #include "GeneratorOptions.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   bool in_place = false;
   try {
     in_place = write_sample(options);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "generate_sample: out of memory (no sample written)\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "generate_sample: " << e.what() << '\n';
     return 1;
