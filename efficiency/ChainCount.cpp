@@ -2,10 +2,6 @@
 
 #include <TChain.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "Errors.h"
@@ -16,10 +12,8 @@ std::uint64_t count_chain_entries(const std::vector<std::string>& files, const s
   try {
     for (const auto& path : qel::expand_input_files(files)) {
       // The same checks, and messages, as the run's own opening of the chain.
-      if (!std::ifstream(path))
-        throw qel::Error("cannot open input file '" + path + "': " + std::strerror(errno));
-      if (std::filesystem::is_directory(path))
-        throw qel::Error("cannot open input file '" + path + "': " + std::strerror(EISDIR));
+      // A regular, readable file: a FIFO or a device is refused before it is opened.
+      qel::check_input_file(path);
       // nentries 0: the file is opened and its entries counted now.
       TChain one(tree.c_str());
       if (one.Add(path.c_str(), 0) == 0)

@@ -1,9 +1,14 @@
 #include "InputFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "Errors.h"
 
@@ -45,6 +50,25 @@ std::vector<std::string> expand_input_files(const std::vector<std::string>& name
     files.insert(files.end(), found.begin(), found.end());
   }
   return files;
+}
+
+void check_input_file(const std::string& path) {
+  const auto cannot_open = [&path](const std::string& why) {
+    throw Error("cannot open input file '" + path + "': " + why);
+  };
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) cannot_open(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) cannot_open(std::strerror(EISDIR));
+  if (!S_ISREG(status.st_mode))
+    cannot_open(std::string(S_ISFIFO(status.st_mode)   ? "it is a FIFO or pipe"
+                            : S_ISSOCK(status.st_mode) ? "it is a socket"
+                                                       : "it is a device") +
+                ", which can be read only once, and an input is read twice (checked before the "
+                "pass, then treated); give a regular file");
+  // A regular file opens at once: this tells an unreadable one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) cannot_open(std::strerror(errno));
+  ::close(fd);
 }
 
 }  // namespace qel

@@ -12,4 +12,10 @@ namespace qel {
 // never an empty run.
 std::vector<std::string> expand_input_files(const std::vector<std::string>& names);
 
+// Throws qel::Error unless `path` names a regular file that can be opened for
+// reading: inputs are read twice (checked before the pass, then treated), which a
+// FIFO, a pipe (process substitution) or a device cannot give. The check opens
+// nothing that could wait: a FIFO is known by its type before it is opened.
+void check_input_file(const std::string& path);
+
 }  // namespace qel

@@ -1,11 +1,14 @@
 #include "QelOptionManager.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <limits>
 #include <memory>
 
 #include "CommandLineAnswers.h"
 #include "Errors.h"
+#include "InputFiles.h"
 #include "TextFields.h"
 
 #ifndef QEL_VERSION
@@ -36,6 +39,55 @@ const std::pair<const char*, const char*> kOptionNames[] = {
     {"Output", "--output"},     {"Histograms", "--histograms"},
     {"Limit", "--limit"},       {"First", "--first"},
     {"Count", "--count"},       {"RootOutput", "--root-output"}};
+
+// A file given by one option, as the system identifies it.
+struct NamedFile {
+  const char* option;
+  std::string path;
+  struct stat status;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string named(const NamedFile& file) {
+  return std::string(file.option) + " '" + file.path + "'";
+}
+
+// Refuses, before any file is read, a results file that is one of the files
+// the run reads (under any name: ./, a hard or symbolic link), which the
+// results would replace, and an input file given twice, whose entries would be
+// counted twice. Only regular files are compared: a device written in place
+// replaces nothing. Files that do not exist are left to the readers to report.
+void check_distinct_files(const QelOptionManager& options) {
+  std::vector<NamedFile> read;
+  const auto add = [&read](const char* option, const std::string& path) {
+    struct stat status {};
+    if (!path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      read.push_back({option, path, status});
+  };
+  add("-D", options.ConfigurationFile);
+  add("-E", options.EfficiencyFile);
+  const std::size_t first_input = read.size();
+  for (const auto& path : qel::expand_input_files(options.InputFiles)) add("-I", path);
+
+  struct stat output {};
+  if (!options.CountEntries && stat(options.OutputFile.c_str(), &output) == 0 &&
+      S_ISREG(output.st_mode)) {
+    for (const auto& file : read)
+      if (same_file(file.status, output))
+        throw qel::Error("-O '" + options.OutputFile + "' is the same file as " + named(file) +
+                         ": the results would replace it; name another results file");
+  }
+  if (options.AllowRepeatedInput) return;
+  for (std::size_t i = first_input; i < read.size(); ++i)
+    for (std::size_t j = first_input; j < i; ++j)
+      if (same_file(read[i].status, read[j].status))
+        throw qel::Error(named(read[j]) + " and " + named(read[i]) +
+                         " are the same file: its entries would be counted twice; give it once, "
+                         "or add --allow-repeated-input to chain it again");
+}
 
 }  // namespace
 
@@ -101,6 +153,9 @@ void QelOptionManager::Parse(int argc, char** argv) {
   app.add_flag("--count", CountEntries,
                "Print the number of entries of the input chain and exit (reads the files' "
                "headers, or the rows of text trees)");
+  app.add_flag("--allow-repeated-input", AllowRepeatedInput,
+               "Accept an input file given more than once (under any name); its entries are "
+               "then counted once per time it is given");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
 
   const std::vector<std::string> words = command_line::words_of(argc, argv);
@@ -134,4 +189,5 @@ void QelOptionManager::Parse(int argc, char** argv) {
     bad_command_line("--efficiency needs at least one --input file to read");
   if (!RootOutputFile.empty() && RootOutputFile == OutputFile)
     bad_command_line("--root-output names the --output file: give two files");
+  check_distinct_files(*this);
 }

@@ -10,7 +10,9 @@ class QelOptionManager {
   // The first call parses the command line; later calls return the same instance
   // and ignore their arguments. --help and --version throw qel::CommandLineExit
   // with status 0 and the text for standard output; a bad command line throws it
-  // with status 2 and a message for standard error.
+  // with status 2 and a message for standard error. A results file that is one
+  // of the files read, or an input file given twice (without
+  // --allow-repeated-input), throws qel::Error before any file is read.
   static QelOptionManager* getInstance(int argc = 0, char** argv = nullptr);
   static void Destroy();
 
@@ -31,6 +33,8 @@ class QelOptionManager {
   // --count: print the number of entries of the input chain and stop, without
   // reading the detector or efficiency files.
   bool CountEntries = false;
+  // --allow-repeated-input: an input file may be given more than once.
+  bool AllowRepeatedInput = false;
   // Set by the driver; they select nothing in this framework.
   bool RunFlagA = false;
   bool RunFlagB = false;

@@ -3,11 +3,6 @@
 #include <TChain.h>
 #include <TTreeReader.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include "BranchCheck.h"
 #include "Errors.h"
 #include "InputFiles.h"
@@ -37,11 +32,8 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   qel::BranchTypeCheck check(branches);
   try {
     for (const auto& path : qel::expand_input_files(files)) {
-      if (!std::ifstream(path))
-        throw qel::Error("cannot open input file '" + path + "': " + std::strerror(errno));
-      // A folder opens as a stream but holds no rows: say so rather than "no tree".
-      if (std::filesystem::is_directory(path))
-        throw qel::Error("cannot open input file '" + path + "': " + std::strerror(EISDIR));
+      // A regular, readable file: a FIFO or a device is refused before it is opened.
+      qel::check_input_file(path);
       // nentries 0: the file is opened (and, for text trees, every row checked) now.
       TChain one(tree.c_str());
       if (one.Add(path.c_str(), 0) == 0)
