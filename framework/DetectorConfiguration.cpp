@@ -1,6 +1,7 @@
 #include "DetectorConfiguration.h"
 
 #include <cmath>
+#include <functional>
 
 #include "Errors.h"
 #include "TextFields.h"
@@ -11,18 +12,22 @@ namespace {
 
 constexpr const char* kLineForm = "expected 'Exogam Flange <1..18> Distance <mm>'";
 
-// The entries of the meaningful lines of `path`.
-std::map<int, double> from_lines(const std::vector<TextLine>& lines, const std::string& path) {
-  std::map<int, double> distances;
-  std::map<int, int> line_of_flange;
-  for (const auto& line : lines) {
+// Takes the meaningful lines of `path` one at a time.
+class DetectorLines {
+ public:
+  explicit DetectorLines(const std::string& path) : path_(path) {}
+  std::map<int, double> take_distances() { return std::move(distances_); }
+
+  void operator()(const TextLine& line) {
+    const std::string& path = path_;
     const std::string where = path + ":" + std::to_string(line.number) + ": ";
     const auto& w = line.words;
-    if (w[0] != "Exogam") throw Error(where + "unknown word '" + w[0] + "', " + kLineForm);
+    if (w[0] != "Exogam")
+      throw Error(where + "unknown word '" + shown_word(w[0]) + "', " + kLineForm);
     if (w.size() > 1 && w[1] != "Flange")
-      throw Error(where + "unknown word '" + w[1] + "', " + kLineForm);
+      throw Error(where + "unknown word '" + shown_word(w[1]) + "', " + kLineForm);
     if (w.size() > 3 && w[3] != "Distance")
-      throw Error(where + "unknown word '" + w[3] + "', " + kLineForm);
+      throw Error(where + "unknown word '" + shown_word(w[3]) + "', " + kLineForm);
     if (w.size() != 5)
       throw Error(where + kLineForm + ", found " + std::to_string(w.size()) + " words");
 
@@ -35,23 +40,31 @@ std::map<int, double> from_lines(const std::vector<TextLine>& lines, const std::
     if (!std::isfinite(*distance) || *distance <= 0)
       throw Error(where + "distance " + w[4] + " must be a positive number of mm");
 
-    const auto [previous, fresh] = line_of_flange.emplace(*flange, line.number);
+    const auto [previous, fresh] = line_of_flange_.emplace(*flange, line.number);
     if (!fresh)
       throw Error(where + "flange " + w[2] + " is listed twice (first on line " +
                   std::to_string(previous->second) + ")");
-    distances[*flange] = *distance;
+    distances_[*flange] = *distance;
   }
-  return distances;
-}
+
+ private:
+  const std::string& path_;
+  std::map<int, double> distances_;
+  std::map<int, int> line_of_flange_;
+};
 
 }  // namespace
 
 std::map<int, double> read_detector_configuration(const std::string& path) {
-  return from_lines(read_text_lines(path, "detector file"), path);
+  DetectorLines lines(path);
+  for_each_text_line(path, "detector file", std::ref(lines));
+  return lines.take_distances();
 }
 
 std::map<int, double> parse_detector_configuration(std::istream& in, const std::string& name) {
-  return from_lines(parse_text_lines(in, name, "detector file"), name);
+  DetectorLines lines(name);
+  for_each_text_line(in, name, "detector file", std::ref(lines));
+  return lines.take_distances();
 }
 
 }  // namespace qel

@@ -1,7 +1,9 @@
 #include "EfficiencyDefinitions.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "Errors.h"
 #include "TextFields.h"
@@ -13,26 +15,83 @@ namespace {
 #define QEL_EFFICIENCY_LINE "'Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>'"
 constexpr const char* kLineForm = "expected " QEL_EFFICIENCY_LINE;
 
-// The entries of the meaningful lines of `path`.
-std::vector<EfficiencyDefinition> from_lines(const std::vector<TextLine>& lines,
-                                             const std::string& path) {
-  std::vector<EfficiencyDefinition> definitions;
-  std::map<std::string, int> line_of_name;
-  for (const auto& line : lines) {
-    const std::string where = path + ":" + std::to_string(line.number) + ": ";
+// Whether `text` holds a UTF-8 sequence of a printable character (U+00A0 on)
+// at `at`; advances `at` past it.
+bool printable_utf8(const std::string& text, std::size_t& at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned long code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return false;
+  }
+  if (at + length > text.size()) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return false;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code < 0xA0 || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return false;
+  at += length;
+  return true;
+}
+
+// Why `name` cannot name an efficiency, or nothing. The name is a CSV field of the
+// results: it must need no quoting, show as written, and not be taken by a
+// spreadsheet for a formula.
+std::optional<std::string> bad_name(const std::string& name) {
+  if (name.find_first_of(",\"") != std::string::npos) return "must not contain ',' or '\"'";
+  if (std::string("=+-@").find(name.front()) != std::string::npos)
+    return "must not start with '=', '+', '-' or '@' (a spreadsheet takes it for a formula)";
+  for (std::size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (byte > 0x20 && byte < 0x7F) {
+      ++at;
+    } else if (!printable_utf8(name, at)) {
+      return "holds a byte that is no printable character (" + std::to_string(byte) + " at byte " +
+             std::to_string(at + 1) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+// Takes the meaningful lines of `path` one at a time.
+class DefinitionLines {
+ public:
+  DefinitionLines(const std::string& path, std::size_t blocks) : path_(path), blocks_(blocks) {}
+
+  std::vector<EfficiencyDefinition> take_definitions() {
+    if (definitions_.empty())
+      throw Error(path_ + ": defines no efficiency; add a line " + QEL_EFFICIENCY_LINE);
+    return std::move(definitions_);
+  }
+
+  void operator()(const TextLine& line) {
+    const std::string where = path_ + ":" + std::to_string(line.number) + ": ";
     const auto& w = line.words;
-    if (w[0] != "Efficiency") throw Error(where + "unknown word '" + w[0] + "', " + kLineForm);
+    if (w[0] != "Efficiency")
+      throw Error(where + "unknown word '" + shown_word(w[0]) + "', " + kLineForm);
     if (w.size() != 7)
       throw Error(where + kLineForm + ", found " + std::to_string(w.size()) + " words");
 
     EfficiencyDefinition d;
     d.name = w[1];
-    // The name is a CSV field of the results; keep it free of quoting.
-    if (d.name.find_first_of(",\"") != std::string::npos)
-      throw Error(where + "name '" + d.name + "' must not contain ',' or '\"'");
+    if (const auto why = bad_name(d.name))
+      throw Error(where + "name '" + shown_word(d.name) + "' " + *why);
     d.x_branch = w[2];
     d.passed_branch = w[6];
-    d.source = path;
+    d.source = path_;
     d.line = line.number;
 
     const auto bins = parse_int(w[3]);
@@ -44,31 +103,65 @@ std::vector<EfficiencyDefinition> from_lines(const std::vector<TextLine>& lines,
     if (!low || !std::isfinite(*low)) throw Error(where + "low '" + w[4] + "' is not a number");
     const auto high = parse_double(w[5]);
     if (!high || !std::isfinite(*high)) throw Error(where + "high '" + w[5] + "' is not a number");
-    if (!(*low < *high) || !std::isfinite(*high - *low))
-      throw Error(where + "low " + w[4] + " is not below high " + w[5]);
+    if (!(*low < *high)) throw Error(where + "low " + w[4] + " is not below high " + w[5]);
+    // The bins are computed from the width and the width of one bin: both must be
+    // finite numbers above zero.
+    if (!std::isfinite(*high - *low))
+      throw Error(where + "the range's width, high " + w[5] + " - low " + w[4] +
+                  ", is larger than the largest double; narrow the range");
+    if (!((*high - *low) / *bins > 0))
+      throw Error(where + "each of " + w[3] + " bins over [" + w[4] + ", " + w[5] +
+                  ") would be narrower than the smallest double; use fewer bins or a wider "
+                  "range");
     d.low = *low;
     d.high = *high;
 
-    const auto [previous, fresh] = line_of_name.emplace(d.name, line.number);
+    const auto [previous, fresh] = line_of_name_.emplace(d.name, line.number);
     if (!fresh)
       throw Error(where + "efficiency '" + d.name + "' is defined twice (first on line " +
                   std::to_string(previous->second) + ")");
-    definitions.push_back(std::move(d));
+    cells_ += (static_cast<unsigned long long>(d.bins) + 2) * blocks_;
+    if (cells_ > kMaxHistogramCells)
+      throw Error(where + "the efficiencies up to this line need " + std::to_string(cells_) +
+                  " histogram cells ((bins + 2) per efficiency, times " + std::to_string(blocks_) +
+                  (blocks_ == 1 ? " for the whole array" : " for the whole array and each flange") +
+                  "); at most " + std::to_string(kMaxHistogramCells) +
+                  " are kept in memory: use fewer bins, efficiencies or flanges, or split the run");
+    definitions_.push_back(std::move(d));
   }
-  if (definitions.empty())
-    throw Error(path + ": defines no efficiency; add a line " + QEL_EFFICIENCY_LINE);
-  return definitions;
-}
+
+ private:
+  const std::string& path_;
+  unsigned long long blocks_;
+  unsigned long long cells_ = 0;
+  std::vector<EfficiencyDefinition> definitions_;
+  std::map<std::string, int> line_of_name_;
+};
 
 }  // namespace
 
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path) {
-  return from_lines(read_text_lines(path, "efficiency file"), path);
+  return read_efficiency_definitions_in_blocks(path, 1);
 }
 
 std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
                                                                const std::string& name) {
-  return from_lines(parse_text_lines(in, name, "efficiency file"), name);
+  return parse_efficiency_definitions_in_blocks(in, name, 1);
+}
+
+std::vector<EfficiencyDefinition> read_efficiency_definitions_in_blocks(const std::string& path,
+                                                                        std::size_t blocks) {
+  DefinitionLines lines(path, blocks);
+  for_each_text_line(path, "efficiency file", std::ref(lines));
+  return lines.take_definitions();
+}
+
+std::vector<EfficiencyDefinition> parse_efficiency_definitions_in_blocks(std::istream& in,
+                                                                         const std::string& name,
+                                                                         std::size_t blocks) {
+  DefinitionLines lines(name, blocks);
+  for_each_text_line(in, name, "efficiency file", std::ref(lines));
+  return lines.take_definitions();
 }
 
 }  // namespace qel

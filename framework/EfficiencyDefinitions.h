@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -24,12 +25,25 @@ struct EfficiencyDefinition {
 
 // Largest bin count accepted: the counters of every bin are kept in memory.
 constexpr int kMaxBins = 1000000;
+// Largest number of histogram cells of a run, over every efficiency and block
+// (the whole array and each flange): each cell is a counter, an edge and a row of
+// the results, a few hundred bytes at most, kept until the results are written.
+constexpr unsigned long long kMaxHistogramCells = 4000000;
 
-// The definitions of an efficiency file, in file order. A file that defines
-// nothing is an error: there would be nothing to compute.
+// The definitions of an efficiency file, in file order, checked line by line as
+// it is read. A file that defines nothing is an error: there would be nothing to
+// compute. The definitions may need at most kMaxHistogramCells cells, (bins + 2)
+// each for the whole array.
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path);
+// The same with `blocks` blocks of results per efficiency (1 for the whole array,
+// plus one per listed flange): (bins + 2) × blocks cells each.
+std::vector<EfficiencyDefinition> read_efficiency_definitions_in_blocks(const std::string& path,
+                                                                        std::size_t blocks);
 // The same over text already open; `name` stands for the file in messages.
 std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
                                                                const std::string& name);
+std::vector<EfficiencyDefinition> parse_efficiency_definitions_in_blocks(std::istream& in,
+                                                                         const std::string& name,
+                                                                         std::size_t blocks);
 
 }  // namespace qel

@@ -9,14 +9,22 @@ namespace qel {
 EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges)
     : definition_(std::move(definition)),
       flanges_(std::move(flanges)),
+      bin_width_((definition_.high - definition_.low) / definition_.bins),
       bins_per_unit_(definition_.bins / (definition_.high - definition_.low)),
+      divides_(!std::isnormal(bins_per_unit_)),
       total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
       passed_(total_.size(), 0),
       passed_by_flange_(flanges_.size() * total_.size(), 0) {
   const int bins = definition_.bins;
+  const double width = definition_.high - definition_.low;  // finite: the definitions check it
   edges_.reserve(static_cast<std::size_t>(bins) + 1);
-  for (int i = 0; i < bins; ++i)
-    edges_.push_back(definition_.low + (definition_.high - definition_.low) * i / bins);
+  for (int i = 0; i < bins; ++i) {
+    // width * i overflows only for a width near the largest double; the edge is
+    // then taken from the width of one bin.
+    const double offset = width * i;
+    edges_.push_back(std::isfinite(offset) ? definition_.low + offset / bins
+                                           : definition_.low + bin_width_ * i);
+  }
   edges_.push_back(definition_.high);
   flange_index_.fill(-1);
   for (std::size_t i = 0; i < flanges_.size(); ++i)

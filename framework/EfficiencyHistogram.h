@@ -27,13 +27,18 @@ class EfficiencyHistogram {
     const int bins = definition_.bins;
     if (x < definition_.low) return 0;
     if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
-    int bin = static_cast<int>((x - definition_.low) * bins_per_unit_);
-    if (bin >= bins) bin = bins - 1;
-    // Rounding may put x one bin off the edges written in the results; follow
-    // the edges. (x is inside [low, high) here, so the estimate is within one
-    // bin of the truth.)
-    if (bin > 0 && x < edges_[static_cast<std::size_t>(bin)]) --bin;
-    if (bin + 1 < bins && x >= edges_[static_cast<std::size_t>(bin) + 1]) ++bin;
+    // x is inside [low, high) here, so x - low is finite and not negative. Where
+    // bins / (high - low) overflows (a range narrower than a bin count's
+    // reciprocal of the largest double), divide by the bin width instead.
+    const double x_offset = x - definition_.low;
+    const double estimate = divides_ ? x_offset / bin_width_ : x_offset * bins_per_unit_;
+    // Converted only once known to be below bins: a double beyond int's range
+    // (or NaN) has no int.
+    int bin = estimate < bins ? static_cast<int>(estimate) : bins - 1;
+    // Rounding may put x a bin off the edges written in the results; follow
+    // the edges.
+    while (bin > 0 && x < edges_[static_cast<std::size_t>(bin)]) --bin;
+    while (bin + 1 < bins && x >= edges_[static_cast<std::size_t>(bin) + 1]) ++bin;
     return static_cast<std::size_t>(bin) + 1;
   }
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
@@ -57,7 +62,9 @@ class EfficiencyHistogram {
   EfficiencyDefinition definition_;
   std::vector<int> flanges_;
   std::vector<double> edges_;  // bins + 1 edges, the ones written in the results
-  double bins_per_unit_;       // bins / (high - low)
+  double bin_width_;           // (high - low) / bins, above zero
+  double bins_per_unit_;       // bins / (high - low); may overflow
+  bool divides_;               // bins_per_unit_ is not a normal number: use bin_width_
   std::array<int, kLastFlange + 1> flange_index_;
   std::vector<std::uint64_t> total_;
   std::vector<std::uint64_t> passed_;

@@ -1,45 +1,168 @@
 #include "TextFields.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "Errors.h"
 
 namespace qel {
 
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Cuts the bytes of a settings file into lines as they come and hands on the
+// meaningful ones.
+class LineSplitter {
+ public:
+  LineSplitter(const std::string& name, const std::string& what,
+               const std::function<void(const TextLine&)>& take)
+      : name_(name), what_(what), take_(take) {}
+
+  void add(const char* data, std::size_t size) {
+    while (size > 0) {
+      const auto* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+      const std::size_t piece = newline ? static_cast<std::size_t>(newline - data) : size;
+      if (line_.size() + piece > kMaxSettingsLine)
+        throw Error(name_ + ":" + std::to_string(number_ + 1) + ": line is longer than " +
+                    std::to_string(kMaxSettingsLine) + " bytes; check that this is the " + what_);
+      line_.append(data, piece);
+      if (!newline) return;
+      end_line();
+      data += piece + 1;
+      size -= piece + 1;
+    }
+  }
+
+  void finish() {
+    if (!line_.empty()) end_line();
+  }
+
+ private:
+  void end_line() {
+    ++number_;
+    std::string_view text = line_;
+    text = text.substr(0, text.find('#'));
+    TextLine line{number_, {}};
+    for (std::size_t at = 0; at < text.size();) {
+      while (at < text.size() && is_space(text[at])) ++at;
+      const std::size_t start = at;
+      while (at < text.size() && !is_space(text[at])) ++at;
+      if (at > start) line.words.emplace_back(text.substr(start, at - start));
+    }
+    line_.clear();
+    if (!line.words.empty()) take_(line);
+  }
+
+  const std::string& name_;
+  const std::string& what_;
+  const std::function<void(const TextLine&)>& take_;
+  std::string line_;
+  int number_ = 0;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void for_each_text_line(const std::string& path, const std::string& what,
+                        const std::function<void(const TextLine&)>& take) {
+  // Opened without waiting: opening a FIFO that nothing writes to would wait
+  // for a writer without end.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0)
+    throw Error("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+  struct stat status {};
+  const bool pipe =
+      fstat(file.get(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+  LineSplitter lines(path, what, take);
+  char buffer[65536];
+  if (pipe) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got == 0)
+      throw Error("cannot read " + what + " '" + path +
+                  "': it is a FIFO or pipe that nothing writes to (or that ended before its "
+                  "first byte); start its writer first, or give a regular file");
+    if (got > 0) lines.add(buffer, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EAGAIN)
+      throw Error("cannot read " + what + " '" + path + "': " + std::strerror(errno));
+  }
+  // A writer is there (or the file is no pipe): from now on wait for the bytes.
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags >= 0) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Error("cannot read " + what + " '" + path + "': " + std::strerror(errno));
+    }
+    if (got == 0) break;
+    lines.add(buffer, static_cast<std::size_t>(got));
+  }
+  lines.finish();
+}
+
+void for_each_text_line(std::istream& in, const std::string& name, const std::string& what,
+                        const std::function<void(const TextLine&)>& take) {
+  LineSplitter lines(name, what, take);
+  char buffer[65536];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    if (in.bad()) break;
+    lines.add(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) throw Error("cannot read " + what + " '" + name + "': " + std::strerror(errno));
+  lines.finish();
+}
+
 std::vector<TextLine> read_text_lines(const std::string& path, const std::string& what) {
-  std::ifstream in(path);
-  if (!in) throw Error("cannot open " + what + " '" + path + "': " + std::strerror(errno));
-  return parse_text_lines(in, path, what);
+  std::vector<TextLine> lines;
+  for_each_text_line(path, what, [&lines](const TextLine& line) { lines.push_back(line); });
+  return lines;
 }
 
 std::vector<TextLine> parse_text_lines(std::istream& in, const std::string& name,
                                        const std::string& what) {
   std::vector<TextLine> lines;
-  // One byte more than the longest line, for getline's terminating NUL.
-  std::vector<char> buffer(kMaxSettingsLine + 1);
-  for (int number = 1;; ++number) {
-    in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto length = static_cast<std::size_t>(in.gcount());
-    if (in.bad()) break;
-    if (in.fail()) {
-      if (length == 0) break;  // end of the input
-      throw Error(name + ":" + std::to_string(number) + ": line is longer than " +
-                  std::to_string(kMaxSettingsLine) + " bytes; check that this is the " + what);
-    }
-    std::string text(buffer.data(), length - (in.eof() ? 0 : 1));  // without the '\n'
-    if (const auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    TextLine line{number, {}};
-    std::istringstream words(text);
-    for (std::string word; words >> word;) line.words.push_back(word);
-    if (!line.words.empty()) lines.push_back(std::move(line));
-    if (in.eof()) break;
-  }
-  if (in.bad()) throw Error("cannot read " + what + " '" + name + "': " + std::strerror(errno));
+  for_each_text_line(in, name, what, [&lines](const TextLine& line) { lines.push_back(line); });
   return lines;
+}
+
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t kShown = 40;
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (char c : word.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xFu];
+    }
+  }
+  if (word.size() > kShown) out += "... (" + std::to_string(word.size()) + " bytes)";
+  return out;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -16,16 +17,31 @@ struct TextLine {
   std::vector<std::string> words;
 };
 
-// The non-blank lines of a settings file. `what` names the file's kind in the
-// error when it cannot be opened ("cannot open detector file 'x': No such file
-// or directory").
+// Hands each non-blank line of a settings file to `take` as soon as it is read,
+// so that a bad line stops the reading there and only one line is held at a
+// time. `what` names the file's kind in messages ("cannot open detector file
+// 'x': No such file or directory"). A line longer than kMaxSettingsLine bytes is
+// an error found as the line is read: settings lines hold a few words, and a
+// huge one (a binary file, a wrong path) is never held in memory.
+//
+// The file is read once. A FIFO or pipe is read as it comes, but one that nothing
+// writes to (or that ends before its first byte) is refused at once, rather than
+// waited for without end.
+void for_each_text_line(const std::string& path, const std::string& what,
+                        const std::function<void(const TextLine&)>& take);
+// The same over text already open; `name` stands for the file in messages.
+void for_each_text_line(std::istream& in, const std::string& name, const std::string& what,
+                        const std::function<void(const TextLine&)>& take);
+constexpr std::size_t kMaxSettingsLine = 65536;
+
+// Every non-blank line at once, for callers that keep them all.
 std::vector<TextLine> read_text_lines(const std::string& path, const std::string& what);
-// The same over text already open; `name` stands for the file in messages. A
-// line longer than kMaxSettingsLine bytes is an error: settings lines hold a few
-// words, and a huge one (a binary file, a wrong path) is not held in memory.
 std::vector<TextLine> parse_text_lines(std::istream& in, const std::string& name,
                                        const std::string& what);
-constexpr std::size_t kMaxSettingsLine = 65536;
+
+// A word as quoted in a message: bytes that are no printable ASCII as \xHH, and a
+// long word (a line of a binary file) cut after 40 bytes.
+std::string shown_word(std::string_view word);
 
 // Strict conversions: the whole word must be the number, nothing before or after.
 std::optional<int> parse_int(std::string_view word);
