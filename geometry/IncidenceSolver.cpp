@@ -2,6 +2,7 @@
 // |P - S| cos(theta) - (P - S).A, whose slope is a forward difference.
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "TExogamGeo.h"
@@ -29,6 +30,14 @@ double TExogamGeo::equation_derivative(double theta, Vector3D& point, Vector3D& 
 
 Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                                     int max_iterations) {
+  // A depth of zero or below (coefficients that are negative or cross zero in
+  // the table) places no hit inside the crystal: there is nothing to solve. (A
+  // NaN or infinite depth, from no usable table or a zero coefficient, runs the
+  // iterations, which cannot converge.)
+  if (InvalidDepth(depth)) {
+    if (console_output) std::cerr << InvalidDepthMessage(depth);
+    return Vector3D();
+  }
   double theta = initial_theta;
   Vector3D axis(0, 1, 0);
   setflange(&axis);
@@ -47,6 +56,18 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
   }
   if (console_output) std::cerr << NonConvergenceMessage(max_iterations);
   return Vector3D();
+}
+
+bool InvalidDepth(double depth) {
+  return std::isfinite(depth) && depth <= 0;
+}
+
+std::string InvalidDepthMessage(double depth) {
+  std::ostringstream text;
+  text << "Profondeur d'interaction " << depth
+       << " mm : elle doit être positive et finie (coefficients d'atténuation négatifs "
+          "dans la table), pas de solution.\n";
+  return text.str();
 }
 
 std::string NonConvergenceMessage(int max_iterations) {

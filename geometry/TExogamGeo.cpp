@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -109,12 +108,18 @@ void TExogamGeo::setflange(Vector3D* v) {
 }
 
 void TExogamGeo::ReadPhotonCS() {
-  std::ifstream file(kCrossSectionPath);
-  if (!file) {
+  std::map<double, double> read;
+  std::string problem;
+  bool opened = false;
+  if (ReadCrossSectionFile(kCrossSectionPath, read, problem, opened)) {
+    for (const auto& entry : read) cross_section[entry.first] = entry.second;
+  } else if (!opened) {
     std::cout << " No CS file found " << kCrossSectionPath << std::endl;
-    return;
+  } else {
+    // A file that is not a table (binary, endless, a FIFO without writer) adds
+    // nothing: what was read of it is no data.
+    std::cout << " CS file " << kCrossSectionPath << " unusable: " << problem << std::endl;
   }
-  ReadCrossSectionLines(file, cross_section);
 }
 
 double TExogamGeo::interaction_depth(double energy) const {

@@ -73,7 +73,8 @@ class TExogamGeo {
   double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
   // Solves for the incidence angle of the recorded hit and returns the vector from
   // the source to the hit point (mm), or (0, 0, 0) after a message on standard error
-  // when no step fell below `tolerance` within `max_iterations`. A flange without a
+  // when no step fell below `tolerance` within `max_iterations`, or at once when the
+  // depth is zero or negative (InvalidDepth). A flange without a
   // distance entry is placed at distance 0 and gets that entry.
   Vector3D newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                           int max_iterations);
@@ -101,3 +102,9 @@ class TExogamGeo {
 // The solver's failure message, "Newton-Raphson n'a pas convergé après N itérations."
 // with its line feed, for callers that report a quiet model's failed solve.
 std::string NonConvergenceMessage(int max_iterations);
+// Whether a depth is a number that places no hit in the crystal: zero or negative.
+// newton_raphson then fails at once, with InvalidDepthMessage's line on standard
+// error. NaN (no usable table) and infinity (a zero coefficient) are not among
+// them: their solve runs and cannot converge.
+bool InvalidDepth(double depth);
+std::string InvalidDepthMessage(double depth);

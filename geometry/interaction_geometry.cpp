@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ std::map<unsigned int, double> FlangeDistances() {
 int RunSingleHit(TExogamGeo& model, const Hit& hit, Vector3D& source, bool quiet) {
   model.SetConsoleOutput(!quiet);
   const HitSolution solution = SolveHit(model, hit, source);
-  if (quiet && !solution.converged) std::cerr << NonConvergenceMessage(kMaxIterations);
+  if (quiet && !solution.converged)
+    std::cerr << (InvalidDepth(solution.depth) ? InvalidDepthMessage(solution.depth)
+                                               : NonConvergenceMessage(kMaxIterations));
   PrintResultLines(solution.angles);
   return solution.converged ? 0 : 1;
 }
@@ -65,7 +68,8 @@ int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& so
   if (failed > 0)
     std::cerr << "interaction_geometry: " << failed << " of " << hits.size()
               << " hits did not converge within " << kMaxIterations
-              << " iterations (converged 0)\n";
+              << " iterations or have an interaction depth that is not a positive number "
+                 "(converged 0)\n";
   return failed > 0 ? 1 : 0;
 }
 
@@ -97,6 +101,10 @@ int main(int argc, char** argv) {
     std::cerr << "interaction_geometry: " << error.what() << std::endl;
   } catch (const atomic_write::Error& error) {
     std::cerr << "interaction_geometry: cannot write the results file " << error.what()
+              << std::endl;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "interaction_geometry: out of memory; the hit list needs more memory than "
+                 "the system gives (nothing written)"
               << std::endl;
   }
   return 1;
