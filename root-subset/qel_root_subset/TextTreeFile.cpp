@@ -4,20 +4,37 @@
 
 namespace qel_root_subset {
 
+namespace {
+
+// A first line meant as a branch description: text with a typed item (a '/'),
+// no byte of a binary file.
+bool looks_like_description(std::string_view line) {
+  if (line.find('/') == std::string_view::npos || line.size() > 4096) return false;
+  for (char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') return false;
+  return true;
+}
+
+}  // namespace
+
 TextTreeFile::TextTreeFile(std::size_t buffer_size) : lines_(buffer_size) {}
 
 bool TextTreeFile::open(const std::string& path) {
   path_ = path;
   has_tree_ = false;
+  description_problem_.clear();
   branches_.clear();
   entries_read_ = 0;
   if (!lines_.open(path)) return false;
   std::string_view line;
   while (lines_.next_line(line)) {
     if (is_blank_or_comment(line)) continue;
-    if (auto branches = parse_branch_description(line)) {
+    std::string why;
+    if (auto branches = parse_branch_description(line, &why)) {
       branches_ = std::move(*branches);
       has_tree_ = true;
+    } else if (looks_like_description(line)) {
+      description_problem_ = why;
     }
     break;
   }
@@ -29,7 +46,8 @@ void TextTreeFile::open_tree(const std::string& path, const std::string& tree_na
   if (!has_tree_) {
     throw TextTreeError(path + ": holds no tree '" + tree_name +
                         "': its first line is not a branch description such as "
-                        "'Energy/D:Flange/I'");
+                        "'Energy/D:Flange/I'" +
+                        (description_problem_.empty() ? "" : ": " + description_problem_));
   }
 }
 

@@ -29,6 +29,9 @@ class TextTreeFile {
   const std::string& error() const { return lines_.error(); }
   const std::string& path() const { return path_; }
   bool has_tree() const { return has_tree_; }
+  // Why a first line meant as a branch description (text with a '/') is not a
+  // valid one; empty otherwise.
+  const std::string& description_problem() const { return description_problem_; }
   const std::vector<Branch>& branches() const { return branches_; }
 
   // Reads the next entry into values[0..branches().size()), or only checks it
@@ -49,6 +52,7 @@ class TextTreeFile {
   LineReader lines_;
   std::string path_;
   bool has_tree_ = false;
+  std::string description_problem_;
   std::vector<Branch> branches_;
   std::string error_;
   long long entries_read_ = 0;

@@ -224,7 +224,12 @@ bool is_blank_or_comment(std::string_view line) {
   return line.empty() || line.front() == '#';
 }
 
-std::optional<std::vector<Branch>> parse_branch_description(std::string_view line) {
+std::optional<std::vector<Branch>> parse_branch_description(std::string_view line,
+                                                            std::string* why) {
+  const auto refuse = [why](std::string reason) -> std::optional<std::vector<Branch>> {
+    if (why != nullptr) *why = std::move(reason);
+    return std::nullopt;
+  };
   line = trim(line);
   std::vector<Branch> branches;
   char type = 'F';
@@ -233,13 +238,24 @@ std::optional<std::vector<Branch>> parse_branch_description(std::string_view lin
     const std::string_view item = line.substr(0, colon);
     const std::size_t slash = item.find('/');
     const std::string_view name = item.substr(0, slash);
+    if (item.empty())
+      return refuse("the description has an empty item (a ':' at an end, or two in a row)");
     if (slash != std::string_view::npos) {
-      if (item.size() != slash + 2 || !is_type_letter(item[slash + 1])) return std::nullopt;
+      if (item.size() != slash + 2 || !is_type_letter(item[slash + 1]))
+        return refuse("'" + std::string(item) +
+                      "': the type after '/' must be one letter of D F I i L l S s O C");
       type = item[slash + 1];
     }
-    if (!is_name(name)) return std::nullopt;
+    if (!is_name(name)) {
+      if (name.find('[') != std::string_view::npos)
+        return refuse("'" + std::string(item) +
+                      "': arrays are not read from text trees; one value per branch");
+      return refuse("'" + std::string(name) +
+                    "' is not a branch name (letters, digits and '_', not starting with a digit)");
+    }
     for (const Branch& earlier : branches) {
-      if (earlier.name == name) return std::nullopt;
+      if (earlier.name == name)
+        return refuse("branch '" + std::string(name) + "' is described twice");
     }
     branches.push_back(Branch{std::string(name), type});
     if (colon == std::string_view::npos) break;

@@ -41,8 +41,10 @@ bool is_blank_or_comment(std::string_view line);
 
 // The branches of a description line `name/T:name/T...`; a first item without
 // type is F, a later one takes the type before it. nullopt when the line is not
-// a valid description (so the file holds no tree).
-std::optional<std::vector<Branch>> parse_branch_description(std::string_view line);
+// a valid description (so the file holds no tree), with the reason in `why`
+// when given ("branch 'x' is described twice").
+std::optional<std::vector<Branch>> parse_branch_description(std::string_view line,
+                                                            std::string* why = nullptr);
 
 // Parses one entry line: values separated by blanks, tabs or '\r', one per
 // branch, each of its branch's type. Stores them in values[0..n) unless

@@ -38,7 +38,12 @@ Long64_t count_tree_entries(const std::string& path, const std::string& tree_nam
   TextTreeFile file;
   if (must_hold_tree) {
     file.open_tree(path, tree_name);
-  } else if (!file.open(path) || !file.has_tree()) {
+  } else if (!file.open(path)) {
+    return -1;
+  } else if (!file.has_tree()) {
+    // A description that is wrong, rather than a file that is no text tree at
+    // all: say what is wrong with it.
+    if (!file.description_problem().empty()) file.open_tree(path, tree_name);
     return -1;
   }
   return count_text_entries(file);
