@@ -1,7 +1,9 @@
-// qelefficiency interrupted by SIGINT or SIGTERM while it treats entries: it ends
-// by that signal, and the earlier results file stays whole with no temporary
-// file beside it.
+// qelefficiency interrupted by SIGINT, SIGTERM, SIGHUP or SIGQUIT while it
+// treats entries: it ends by that signal, and the earlier results file stays
+// whole with no temporary file beside it (the one created before the pass is
+// removed).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <string>
@@ -35,7 +37,10 @@ TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
   options.workdir = dir.path().string();
   options.kill_after_signal = GetParam();
   options.kill_after_output = " Number of Event to be treated : 20000000";
-  std::vector<std::string> args = {"-E", "eff.txt"};
+  // SIGQUIT would leave a core file beside the results.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  std::vector<std::string> args = {"-E", "eff.txt", "--allow-repeated-input"};
   for (int i = 0; i < 10; ++i) args.insert(args.end(), {"-I", "run.root"});
   const auto result = testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
 
@@ -45,9 +50,19 @@ TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
   EXPECT_EQ(robustness::folder_listing(dir.path()), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QelEfficiencySignal, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, QelEfficiencySignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
+                           switch (info.param) {
+                             case SIGINT:
+                               return std::string("Sigint");
+                             case SIGTERM:
+                               return std::string("Sigterm");
+                             case SIGHUP:
+                               return std::string("Sighup");
+                             default:
+                               return std::string("Sigquit");
+                           }
                          });
 
 }  // namespace

@@ -32,12 +32,28 @@ testing_support::ProgramResult run_in(const TempDir& dir) {
 
 const std::string kCannotOpen = std::string(" No CS file found ./") + kDataFile + "\n";
 
-// Every line printed: the depth line first (after the line saying the file
-// cannot be opened, when it cannot) and the five result lines last.
-void expect_all_lines(const testing_support::ProgramResult& result, bool cannot_open = false) {
+// What the model says first of a table it cannot use: that it cannot open it,
+// or why it reads nothing of it.
+std::string first_line(BadFile kind) {
+  switch (kind) {
+    case BadFile::kUnreadable:
+      return kCannotOpen;
+    case BadFile::kBinary:
+      return std::string(" CS file ./") + kDataFile +
+             " unusable: byte 1 is a NUL byte: the file is not text\n";
+    case BadFile::kFolder:
+      return std::string(" CS file ./") + kDataFile + " unusable: Is a directory\n";
+    default:
+      return "";
+  }
+}
+
+// Every line printed: the depth line first (after the line saying why the file
+// cannot be used, when it says so) and the five result lines last.
+void expect_all_lines(const testing_support::ProgramResult& result,
+                      const std::string& before = "") {
   EXPECT_EQ(result.signal, 0);
-  const std::string first =
-      cannot_open ? kCannotOpen + "Interaction Depth :" : "Interaction Depth :";
+  const std::string first = before + "Interaction Depth :";
   EXPECT_EQ(result.out.rfind(first, 0), 0u) << result.out.substr(0, 200);
   const auto last = result.out.rfind(kLastLabel);
   ASSERT_NE(last, std::string::npos);
@@ -52,7 +68,7 @@ TEST_P(GeometryBadDataFile, PrintsEveryLineAndReportsTheFailedSolve) {
   TempDir dir;
   robustness::make_bad_file(dir, kDataFile, GetParam(), "1 2\n");
   const auto result = run_in(dir);
-  expect_all_lines(result, GetParam() == BadFile::kUnreadable);
+  expect_all_lines(result, first_line(GetParam()));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, kNoConvergence);
 }
