@@ -10,10 +10,12 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "DetectorConfiguration.h"
 #include "Errors.h"
+#include "ResultsRootParts.h"
 #include "TextFields.h"
 
 namespace qel {
@@ -53,6 +55,38 @@ std::string bin_text(const ResultRow& row) {
 
 std::string block_text(const ResultRow& row) {
   return "efficiency '" + row.name + "', flange " + row.flange;
+}
+
+// Where row i of `table` stands, for messages: the line of a CSV file, the
+// histogram of a ROOT file (just the file past its last row).
+std::string place(const ResultsTable& table, std::size_t i) {
+  if (table.objects.empty()) return table.file + ":" + std::to_string(i + 2);
+  if (i < table.objects.size()) return table.file + ": histogram '" + table.objects[i] + "'";
+  return table.file;
+}
+
+std::string end_text(const ResultsTable& table, std::size_t i) {
+  if (table.objects.empty()) return "which ends before line " + std::to_string(i + 2);
+  return "which ends before it";
+}
+
+// The branches `part` tells for an efficiency must be those `sum` knows: the
+// same name, bins and flanges over another branch are other definitions.
+void check_branches(const ResultsTable& sum, const ResultsTable& part) {
+  for (const auto& [name, b] : part.branches) {
+    const auto known = sum.branches.find(name);
+    if (known == sum.branches.end()) continue;
+    const EfficiencyBranches& k = known->second;
+    for (const auto& [what, mine, theirs] :
+         {std::tuple<const char*, const std::string&, const std::string&>{"x branch", b.x_branch,
+                                                                          k.x_branch},
+          {"passed branch", b.passed_branch, k.passed_branch}}) {
+      if (mine.empty() || theirs.empty() || mine == theirs) continue;
+      throw Error(part.file + ": efficiency '" + name + "' has the " + what + " '" + mine +
+                  "' where " + k.file + " has '" + theirs +
+                  "': the files come from other efficiency definitions");
+    }
+  }
 }
 
 // Reads one line without its end into `line`; false at the end of the input.
@@ -221,6 +255,16 @@ ResultsTable read_results(const std::string& path) {
   if (!in) throw Error(path + ": cannot open results file: " + std::strerror(errno));
   if (std::filesystem::is_directory(path))
     throw Error(path + ": cannot open results file: " + std::strerror(EISDIR));
+  // Told apart by content, as qelefficiency tells its inputs apart: every ROOT
+  // file begins with "root", which no results CSV does (its header does not).
+  char magic[4] = {};
+  in.read(magic, sizeof magic);
+  if (in.gcount() == sizeof magic && std::string(magic, sizeof magic) == "root") {
+    in.close();
+    return read_root_results(path);
+  }
+  in.clear();
+  in.seekg(0);
   return parse_results(in, path);
 }
 
@@ -228,12 +272,11 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
   // Every row is checked before any is added, so that a refusal leaves `sum` whole.
   const std::size_t rows = std::max(sum.rows.size(), part.rows.size());
   for (std::size_t i = 0; i < rows; ++i) {
-    const std::string line = std::to_string(i + 2);
-    const std::string where = part.file + ":" + line + ": ";
-    const std::string reference = sum.file + ":" + line;
+    const std::string where = place(part, i) + ": ";
+    const std::string reference = place(sum, i);
     if (i >= sum.rows.size())
       throw Error(where + block_text(part.rows[i]) + ", bin " + bin_text(part.rows[i]) +
-                  " is not in " + sum.file + ", which ends before line " + line +
+                  " is not in " + sum.file + ", " + end_text(sum, i) +
                   ": the files come from other efficiency definitions or flanges");
     const ResultRow& s = sum.rows[i];
     if (i >= part.rows.size())
@@ -256,6 +299,8 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
       throw Error(where + "total " + text_of(p.total) + " of " + block_text(p) + ", bin " +
                   bin_text(p) + " added to " + text_of(s.total) + " overflows 64 bits");
   }
+  check_branches(sum, part);
+  for (const auto& [name, b] : part.branches) sum.branches.emplace(name, b);
   for (std::size_t i = 0; i < rows; ++i) {
     sum.rows[i].total += part.rows[i].total;
     sum.rows[i].passed += part.rows[i].passed;
@@ -276,6 +321,23 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
   for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read_results(paths[i]));
   for (auto& row : sum.rows) set_efficiency(row);
   return sum;
+}
+
+std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged) {
+  std::vector<EfficiencyDefinition> definitions;
+  std::set<std::string> seen;
+  for (const auto& row : merged.rows) {
+    if (!seen.insert(row.name).second) continue;
+    EfficiencyDefinition d;
+    d.name = row.name;
+    const auto known = merged.branches.find(row.name);
+    if (known != merged.branches.end()) {
+      d.x_branch = known->second.x_branch;
+      d.passed_branch = known->second.passed_branch;
+    }
+    definitions.push_back(std::move(d));
+  }
+  return definitions;
 }
 
 }  // namespace qel

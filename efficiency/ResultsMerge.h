@@ -1,18 +1,34 @@
 #pragma once
 
 #include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "EfficiencyDefinitions.h"
 #include "ResultsCsv.h"
 
 namespace qel {
 
-// A results file of qelefficiency read back. Row i stands on line i + 2 of the
-// file (the header is line 1).
+// The branches an efficiency was defined with, as a ROOT results file tells
+// them in its titles (a CSV file does not): the x axis's title and the passed
+// histogram's rule. `file` is the part they were read from, for messages.
+struct EfficiencyBranches {
+  std::string x_branch;
+  std::string passed_branch;
+  std::string file;
+};
+
+// A results file of qelefficiency read back. Row i stands on line i + 2 of a
+// CSV file (the header is line 1); the rows of a ROOT file are in the same
+// order, and messages about them name the histogram instead of a line.
 struct ResultsTable {
   std::string file;  // as messages name it
   std::vector<ResultRow> rows;
+  std::map<std::string, EfficiencyBranches> branches;  // by efficiency name; ROOT parts only
+  // For a ROOT file: the histogram each row's counts come from, by row
+  // ("flange_03/Eff_f3_total"); empty for CSV.
+  std::vector<std::string> objects;
 };
 
 // Reads a results file as qelefficiency writes it, and nothing else: the
@@ -24,6 +40,8 @@ struct ResultsTable {
 // file whose last line has no end is truncated. Throws qel::Error
 // "<file>:<line>: <what>" on the first fault.
 ResultsTable parse_results(std::istream& in, const std::string& file);
+// Reads the results file at `path`: a ROOT file (one that begins with "root",
+// whatever its name) through read_root_results(), any other as CSV.
 ResultsTable read_results(const std::string& path);
 
 // Adds the total and passed counts of `part` to those of `sum`, row by row;
@@ -31,7 +49,8 @@ ResultsTable read_results(const std::string& path);
 // recomputes them). Both must list the same efficiencies, flanges and bins in
 // the same order; otherwise, or when a count would overflow 64 bits, qel::Error
 // names `part`'s file and line (and `sum`'s where they differ) and `sum` is
-// left unchanged.
+// left unchanged. The branches known for an efficiency must agree too; those
+// only `part` knows are added to `sum`.
 void add_counts(ResultsTable& sum, const ResultsTable& part);
 
 // The sum of the results files at `paths` (at least one), read and checked one
@@ -40,5 +59,10 @@ void add_counts(ResultsTable& sum, const ResultsTable& part);
 // The sum is the same in any order of the paths. A file given twice (under any
 // name) is an error, since its counts would be added twice.
 ResultsTable merge_results_files(const std::vector<std::string>& paths);
+
+// The definitions a ROOT output of `merged` is written with: one per
+// efficiency, in the order of the rows, with the branches a ROOT part told
+// (empty when only CSV parts held it; the titles then leave them out).
+std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged);
 
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "ResultsCsv.h"
 #include "ResultsMerge.h"
+#include "ResultsRootFile.h"
 
 #ifndef QEL_VERSION
 #define QEL_VERSION "unknown"
@@ -24,12 +25,16 @@ int run(int argc, char** argv) {
   CLI::App app(
       "Adds, bin by bin, the total and passed counts of results files written by "
       "qelefficiency over slices of one chain, and writes the results of the whole chain: "
-      "the same bytes as one qelefficiency run over it. The files must come from the same "
-      "efficiency definitions and flanges; nothing is written when one does not.",
+      "the same bytes as one qelefficiency run over it. Parts may be CSV or ROOT results "
+      "files (told apart by content; ROOT parts only in the build without an installed ROOT). "
+      "The files must come from the same efficiency definitions and flanges; nothing is "
+      "written when one does not.",
       kProgram);
   std::string output;
   std::vector<std::string> inputs;
-  app.add_option("-O,--output", output, "Merged results file (CSV), written once complete")
+  app.add_option("-O,--output", output,
+                 "Merged results file: CSV, or ROOT histograms and graphs when FILE ends in .root; "
+                 "written once complete")
       ->required()
       ->type_name("FILE");
   app.add_option("parts", inputs, "Results files of qelefficiency to add up, in any order")
@@ -62,7 +67,10 @@ int run(int argc, char** argv) {
   }
 
   const qel::ResultsTable merged = qel::merge_results_files(inputs);
-  qel::write_file_atomically(output, qel::format_results_csv(merged.rows));
+  qel::write_file_atomically(
+      output, qel::is_root_file_name(output)
+                  ? qel::format_results_root(merged.rows, qel::definitions_of(merged), output)
+                  : qel::format_results_csv(merged.rows));
   return 0;
 }
 

@@ -101,7 +101,10 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     total.title = label + ": entries";
     total.y_title = "entries";
     passed.name = results_object_name(first.name, first.flange, "passed");
-    passed.title = label + ": passed entries (" + pass_rule + ")";
+    // Results merged from CSV parts alone do not know the passed branch.
+    passed.title = definition.passed_branch.empty()
+                       ? label + ": passed entries"
+                       : label + ": passed entries (" + pass_rule + ")";
     passed.y_title = "passed entries";
 
     root_writer::ErrorsGraph efficiency;

@@ -25,7 +25,8 @@ std::string results_directory(const std::string& flange);
 // (every slot, the underflow and overflow too, over the results' own edges),
 // and a TGraphAsymmErrors of the efficiency with its Clopper-Pearson interval,
 // one point per bin with entries at the bin's centre. `definitions` give the
-// axis titles. Counts above 2^53 are rounded in a TH1D's doubles.
+// axis titles (an empty branch leaves its part of the titles out). Counts above 2^53 are rounded in
+// a TH1D's doubles.
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
                                 const std::string& file_name);

@@ -190,4 +190,14 @@ std::optional<KeyHeader> RootFile::find_key(const std::string& key_path) const {
   }
 }
 
+std::vector<KeyHeader> RootFile::directory_keys(const KeyHeader& directory) const {
+  const std::string what = "directory '" + directory.name + "'";
+  if (directory.class_name != "TDirectory" && directory.class_name != "TDirectoryFile")
+    fail(path(), "'" + directory.name + "' is a " + directory.class_name + ", not a directory");
+  return read_keys(
+      read_directory(directory.seek_key + static_cast<std::uint64_t>(directory.key_length),
+                     directory.seek_key, what),
+      what);
+}
+
 }  // namespace qel_root_subset

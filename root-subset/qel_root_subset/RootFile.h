@@ -53,6 +53,11 @@ class RootFile {
   // its highest cycle; nullopt when there is none.
   std::optional<KeyHeader> find_key(const std::string& path) const;
 
+  // The keys of the subdirectory whose key is `directory` (one of this file's
+  // keys, of class TDirectory), as its keys list holds them: the way to list a
+  // subdirectory, or to find a name that holds a '/'.
+  std::vector<KeyHeader> directory_keys(const KeyHeader& directory) const;
+
  private:
   struct Directory {
     std::uint64_t seek_dir = 0;

@@ -1,0 +1,322 @@
+// Reading qelefficiency's ROOT results files back, through the record layers
+// of the bundled ROOT subset (built only without an installed ROOT).
+#include "ResultsRootParts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "DetectorConfiguration.h"
+#include "Errors.h"
+#include "ResultsRootFile.h"
+#include "qel_root_subset/ByteCursor.h"
+#include "qel_root_subset/ObjectReader.h"
+#include "qel_root_subset/RootFile.h"
+
+namespace qel {
+
+namespace {
+
+using qel_root_subset::ByteCursor;
+using qel_root_subset::KeyHeader;
+using qel_root_subset::MemberValue;
+using qel_root_subset::ObjectPtr;
+using qel_root_subset::ObjectReader;
+using qel_root_subset::Record;
+using qel_root_subset::RootFile;
+using qel_root_subset::StreamedObject;
+using qel_root_subset::StreamerInfos;
+
+// The largest count a histogram's double holds exactly, with every smaller one.
+constexpr double kLargestExactCount = 9007199254740992.0;  // 2^53
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::string text_of(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// A TH1D of the counts read back: its edges and its slots.
+struct Counts {
+  std::string path;  // "flange_03/Eff_f3_total", as messages name it
+  std::vector<double> edges;
+  std::vector<std::uint64_t> slots;
+  std::string title;
+  std::string x_title;
+};
+
+class ResultsFileReader {
+ public:
+  explicit ResultsFileReader(const std::string& path) : path_(path), file_(path) {}
+
+  ResultsTable read() {
+    ResultsTable table;
+    table.file = path_;
+    const std::vector<KeyHeader> top = file_.top_keys();
+    std::vector<std::string> names;  // the efficiencies, in the file's order
+    std::vector<std::pair<std::string, KeyHeader>> flanges;
+    std::map<std::string, KeyHeader> top_objects;
+    for (const KeyHeader& key : top) {
+      if (key.class_name == "TDirectory" || key.class_name == "TDirectoryFile") {
+        const std::string flange = flange_of_directory(key.name);
+        if (flange.empty())
+          fail("directory '" + key.name +
+               "' is not a flange's directory 'flange_NN' (01 to 18): not a results file");
+        if (!has(flanges, key.name)) flanges.emplace_back(flange, key);
+        continue;
+      }
+      top_objects[key.name] = key;
+      if (key.class_name == "TH1D" && ends_with(key.name, "_total")) {
+        const std::string name = key.name.substr(0, key.name.size() - 6);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      }
+    }
+    if (names.empty())
+      fail("no TH1D '<name>_total' in the top directory: not a results file of qelefficiency");
+    check_known(top_objects, names, "all", "the top directory");
+    load_infos();
+
+    for (const std::string& name : names) {
+      const Counts total = counts(top_objects, "", name, "all", "total");
+      const Counts passed = counts(top_objects, "", name, "all", "passed");
+      table.branches[name] = branches_of(name, total, passed);
+      add_block(table, name, "all", total, passed);
+    }
+    std::map<std::string, std::map<std::string, KeyHeader>> flange_objects;
+    for (const auto& [flange, key] : flanges) {
+      auto& objects = flange_objects[flange];
+      for (const KeyHeader& inner : file_.directory_keys(key)) objects[inner.name] = inner;
+      check_known(objects, names, flange, "directory '" + key.name + "'");
+    }
+    // The CSV's order: each efficiency's whole array, then its flanges.
+    std::vector<ResultRow> rows;
+    std::vector<std::string> objects;
+    std::size_t next = 0;
+    for (const std::string& name : names) {
+      const std::size_t begin = next;
+      while (next < table.rows.size() && table.rows[next].name == name) ++next;
+      rows.insert(rows.end(), table.rows.begin() + static_cast<long>(begin),
+                  table.rows.begin() + static_cast<long>(next));
+      objects.insert(objects.end(), table.objects.begin() + static_cast<long>(begin),
+                     table.objects.begin() + static_cast<long>(next));
+      for (const auto& [flange, key] : flanges) {
+        const auto& in = flange_objects[flange];
+        ResultsTable block;
+        add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"),
+                  counts(in, key.name + "/", name, flange, "passed"));
+        rows.insert(rows.end(), block.rows.begin(), block.rows.end());
+        objects.insert(objects.end(), block.objects.begin(), block.objects.end());
+      }
+    }
+    table.rows = std::move(rows);
+    table.objects = std::move(objects);
+    return table;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const { throw Error(path_ + ": " + what); }
+
+  static bool has(const std::vector<std::pair<std::string, KeyHeader>>& flanges,
+                  const std::string& name) {
+    for (const auto& [flange, key] : flanges)
+      if (key.name == name) return true;
+    return false;
+  }
+
+  // "3" for "flange_03"; empty for any other name.
+  static std::string flange_of_directory(const std::string& name) {
+    if (name.size() != 9 || !starts_with(name, "flange_")) return "";
+    const char tens = name[7], units = name[8];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') return "";
+    const int flange = (tens - '0') * 10 + (units - '0');
+    if (flange < kFirstFlange || flange > kLastFlange) return "";
+    return std::to_string(flange);
+  }
+
+  // Every object of a block's directory must be one qelefficiency writes there
+  // for one of the efficiencies: anything else means another kind of file.
+  void check_known(const std::map<std::string, KeyHeader>& objects,
+                   const std::vector<std::string>& names, const std::string& flange,
+                   const std::string& where) const {
+    std::map<std::string, std::string> expected;  // object name -> its class
+    for (const std::string& name : names) {
+      expected[results_object_name(name, flange, "total")] = "TH1D";
+      expected[results_object_name(name, flange, "passed")] = "TH1D";
+      expected[results_object_name(name, flange, "eff")] = "TGraphAsymmErrors";
+    }
+    for (const auto& [name, key] : objects) {
+      const auto found = expected.find(name);
+      if (found == expected.end())
+        fail("key '" + name + "' (" + key.class_name + ") in " + where +
+             " is not an object qelefficiency writes: not a results file");
+      if (found->second != key.class_name)
+        fail("'" + prefix_of(flange) + name + "' is a " + key.class_name + ", not a " +
+             found->second);
+    }
+  }
+
+  static std::string prefix_of(const std::string& flange) {
+    const std::string directory = results_directory(flange);
+    return directory.empty() ? "" : directory + "/";
+  }
+
+  void load_infos() {
+    const auto& header = file_.header();
+    if (header.seek_info == 0)
+      fail("no streamer-info record: the histograms cannot be read, not a results file");
+    const Record record =
+        file_.read_record(header.seek_info, "the streamer info", header.nbytes_info);
+    const std::string where = path_ + ": the streamer info";
+    ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
+    in.seek(static_cast<std::size_t>(record.key.key_length));
+    const StreamerInfos none;
+    ObjectReader reader(in, none);
+    const MemberValue list = reader.read_in_place("TList");
+    const auto* items = std::get_if<std::vector<ObjectPtr>>(&list);
+    if (items == nullptr) fail("the streamer-info record holds no list: the file is damaged");
+    infos_ = qel_root_subset::streamer_infos_of(*items);
+  }
+
+  // The histogram `<name>[_f<flange>]_<what>` of `objects`, its slots checked.
+  Counts counts(const std::map<std::string, KeyHeader>& objects, const std::string& prefix,
+                const std::string& name, const std::string& flange, const std::string& what) {
+    Counts c;
+    c.path = prefix + results_object_name(name, flange, what);
+    const auto found = objects.find(results_object_name(name, flange, what));
+    if (found == objects.end())
+      fail("histogram '" + c.path + "' is missing: every efficiency and flange has a '_total' " +
+           "and a '_passed' TH1D");
+    const std::string where = path_ + ": histogram '" + c.path + "'";
+    const Record record = file_.read_record(found->second.seek_key, "histogram '" + c.path + "'");
+    ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
+    in.seek(static_cast<std::size_t>(record.key.key_length));
+    ObjectReader reader(in, infos_);
+    const MemberValue value = reader.read_in_place(record.key.class_name);
+    const auto* object = std::get_if<ObjectPtr>(&value);
+    const auto refuse = [&](const std::string& why) -> void { throw Error(where + ": " + why); };
+    if (object == nullptr || *object == nullptr || (*object)->opaque)
+      refuse("the file's streamer infos do not describe a TH1D");
+    const StreamedObject& h = **object;
+    const auto doubles = [](const StreamedObject& o, const char* member) {
+      const MemberValue* v = o.find(member);
+      const auto* values = v ? std::get_if<std::vector<double>>(v) : nullptr;
+      return values ? std::optional<std::vector<double>>(*values) : std::nullopt;
+    };
+    const auto contents = doubles(h, "fArray");
+    const ObjectPtr axis = h.object("fXaxis");
+    const auto edges = axis ? doubles(*axis, "fXbins") : std::nullopt;
+    if (!contents) refuse("no contents (fArray of doubles)");
+    if (!edges || edges->size() < 2)
+      refuse("its x axis has no edges of its own (fXbins): not written by qelefficiency");
+    if (axis->integer("fNbins", -1) != static_cast<std::int64_t>(edges->size() - 1))
+      refuse("its x axis has " + std::to_string(axis->integer("fNbins", -1)) + " bins but " +
+             std::to_string(edges->size()) + " edges");
+    if (contents->size() != edges->size() + 1)
+      refuse(std::to_string(contents->size()) + " slots for " + std::to_string(edges->size() - 1) +
+             " bins; expected the bins, the underflow and the overflow");
+    for (std::size_t i = 0; i < edges->size(); ++i) {
+      const double e = (*edges)[i];
+      if (!std::isfinite(e) || (i > 0 && !((*edges)[i - 1] < e)))
+        refuse("edge " + std::to_string(i) + " (" + text_of(e) +
+               ") is not finite and above the one before");
+    }
+    c.edges = *edges;
+    for (std::size_t i = 0; i < contents->size(); ++i) {
+      const double v = (*contents)[i];
+      const std::string slot = "slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ")";
+      if (!(v >= 0) || std::floor(v) != v)
+        refuse(slot + " holds " + text_of(v) + ", not a whole number of entries");
+      if (v > kLargestExactCount)
+        refuse(slot + " holds " + text_of(v) +
+               ", above 2^53: the count was rounded, so it cannot be added exactly");
+      c.slots.push_back(static_cast<std::uint64_t>(v));
+    }
+    c.title = h.text("fTitle");
+    c.x_title = axis->text("fTitle");
+    return c;
+  }
+
+  static double low_of(const std::vector<double>& edges, std::size_t slot) {
+    return slot == 0 ? -kInfinity : edges[slot - 1];
+  }
+  static double high_of(const std::vector<double>& edges, std::size_t slot) {
+    return slot == edges.size() ? kInfinity : edges[slot];
+  }
+  static std::string bin_text(const std::vector<double>& edges, std::size_t slot) {
+    return "[" + text_of(low_of(edges, slot)) + ", " + text_of(high_of(edges, slot)) + ")";
+  }
+
+  void add_block(ResultsTable& table, const std::string& name, const std::string& flange,
+                 const Counts& total, const Counts& passed) const {
+    bool same_edges = total.edges.size() == passed.edges.size();
+    for (std::size_t i = 0; same_edges && i < total.edges.size(); ++i)
+      same_edges = total.edges[i] == passed.edges[i] &&
+                   std::signbit(total.edges[i]) == std::signbit(passed.edges[i]);
+    if (!same_edges)
+      fail("histogram '" + passed.path + "' has other bins than '" + total.path + "'");
+    for (std::size_t i = 0; i < total.slots.size(); ++i) {
+      if (passed.slots[i] > total.slots[i])
+        fail("histogram '" + passed.path + "': slot " + std::to_string(i) + " (bin " +
+             bin_text(total.edges, i) + ") holds " + std::to_string(passed.slots[i]) +
+             " passed entries, above the " + std::to_string(total.slots[i]) + " of '" + total.path +
+             "'");
+      ResultRow row;
+      row.name = name;
+      row.flange = flange;
+      row.bin_low = low_of(total.edges, i);
+      row.bin_high = high_of(total.edges, i);
+      row.total = total.slots[i];
+      row.passed = passed.slots[i];
+      table.rows.push_back(std::move(row));
+      table.objects.push_back(total.path);
+    }
+  }
+
+  // The branches that the whole array's titles name: the x axis's title, and
+  // the passed rule in "<name>: passed entries (<branch> != 0)".
+  EfficiencyBranches branches_of(const std::string& name, const Counts& total,
+                                 const Counts& passed) const {
+    EfficiencyBranches b;
+    b.file = path_;
+    b.x_branch = total.x_title;
+    const std::string start = name + ": passed entries (";
+    const std::string end = " != 0)";
+    if (starts_with(passed.title, start) && ends_with(passed.title, end) &&
+        passed.title.size() > start.size() + end.size())
+      b.passed_branch =
+          passed.title.substr(start.size(), passed.title.size() - start.size() - end.size());
+    return b;
+  }
+
+  std::string path_;
+  RootFile file_;
+  StreamerInfos infos_;
+};
+
+}  // namespace
+
+bool reads_root_results() {
+  return true;
+}
+
+ResultsTable read_root_results(const std::string& path) {
+  return ResultsFileReader(path).read();
+}
+
+}  // namespace qel
