@@ -1,10 +1,13 @@
 // The built qelmerge program on results files written by the built
-// qelefficiency: merged slices against one run over the whole chain, and every
-// file it refuses.
+// qelefficiency: merged slices against one run over the whole chain, CSV and
+// ROOT parts and outputs, and every file it refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +16,16 @@
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
+
+#if QELMERGE_READS_ROOT_PARTS
+#include "Histogram1D.h"
+#include "HistogramClasses.h"
+#include "ObjectsFileWriter.h"
+#include "StringSink.h"
+#include "qel_root_subset/ByteCursor.h"
+#include "qel_root_subset/ObjectReader.h"
+#include "qel_root_subset/RootFile.h"
+#endif
 
 namespace {
 
@@ -381,5 +394,405 @@ TEST_F(QelMergeProgram, BadCommandLinesExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(result.err, "");
   }
 }
+
+#if QELMERGE_READS_ROOT_PARTS
+
+namespace rs = qel_root_subset;
+
+// Every object of a ROOT file read through its own streamer infos, by path
+// ("Eff_total", "flange_03/Eff_f3_total"); directories are entered, not kept.
+std::map<std::string, rs::ObjectPtr> objects_of(const std::filesystem::path& path) {
+  const rs::RootFile file(path.string());
+  const rs::Record info =
+      file.read_record(file.header().seek_info, "streamer info", file.header().nbytes_info);
+  const std::string where = path.string();
+  rs::ByteCursor info_in(info.buffer.data(), info.buffer.size(), info.offset, where);
+  info_in.seek(static_cast<std::size_t>(info.key.key_length));
+  const rs::StreamerInfos none;
+  rs::ObjectReader info_reader(info_in, none);
+  const rs::StreamerInfos infos = rs::streamer_infos_of(
+      std::get<std::vector<rs::ObjectPtr>>(info_reader.read_in_place("TList")));
+
+  std::map<std::string, rs::ObjectPtr> objects;
+  const std::function<void(const std::vector<rs::KeyHeader>&, const std::string&)> add =
+      [&](const std::vector<rs::KeyHeader>& keys, const std::string& prefix) {
+        for (const auto& key : keys) {
+          if (key.class_name == "TDirectory") {
+            add(file.directory_keys(key), prefix + key.name + "/");
+            continue;
+          }
+          const rs::Record record = file.read_record(key.seek_key, key.name);
+          rs::ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
+          in.seek(static_cast<std::size_t>(record.key.key_length));
+          rs::ObjectReader reader(in, infos);
+          objects[prefix + key.name] =
+              std::get<rs::ObjectPtr>(reader.read_in_place(record.key.class_name));
+        }
+      };
+  add(file.top_keys(), "");
+  return objects;
+}
+
+// Two streamed values are equal: numbers, texts and arrays as they are,
+// objects member by member.
+bool same_value(const rs::MemberValue& a, const rs::MemberValue& b);
+
+bool same_object(const rs::ObjectPtr& a, const rs::ObjectPtr& b) {
+  if (!a || !b) return !a && !b;
+  if (a->class_name != b->class_name || a->members.size() != b->members.size()) return false;
+  for (std::size_t i = 0; i < a->members.size(); ++i) {
+    if (a->members[i].first != b->members[i].first ||
+        !same_value(a->members[i].second, b->members[i].second))
+      return false;
+  }
+  return true;
+}
+
+bool same_value(const rs::MemberValue& a, const rs::MemberValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* o = std::get_if<rs::ObjectPtr>(&a))
+    return same_object(*o, std::get<rs::ObjectPtr>(b));
+  if (const auto* list = std::get_if<std::vector<rs::ObjectPtr>>(&a)) {
+    const auto& other = std::get<std::vector<rs::ObjectPtr>>(b);
+    if (list->size() != other.size()) return false;
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (!same_object((*list)[i], other[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+std::vector<double> doubles_of(const rs::StreamedObject& o, const std::string& member) {
+  const auto* v = o.find(member);
+  const auto* values = v ? std::get_if<std::vector<double>>(v) : nullptr;
+  return values ? *values : std::vector<double>{};
+}
+
+// A histogram of a results file, as our writer takes it, with its directory.
+struct StoredHistogram {
+  std::string directory;  // empty: the top directory
+  root_writer::Histogram1D h;
+};
+
+// The TH1Ds of the results file at `path`, in the order of its keys (the
+// graphs are left out: qelmerge does not read them).
+std::vector<StoredHistogram> histograms_of(const std::filesystem::path& path) {
+  const rs::RootFile file(path.string());
+  std::vector<std::string> order;
+  for (const auto& key : file.top_keys()) {
+    if (key.class_name == "TDirectory") {
+      for (const auto& inner : file.directory_keys(key))
+        order.push_back(key.name + "/" + inner.name);
+    } else {
+      order.push_back(key.name);
+    }
+  }
+  const auto objects = objects_of(path);
+  std::vector<StoredHistogram> histograms;
+  for (const auto& at : order) {
+    const rs::StreamedObject& o = *objects.at(at);
+    if (o.class_name != "TH1D") continue;
+    StoredHistogram s;
+    const auto slash = at.find('/');
+    if (slash != std::string::npos) s.directory = at.substr(0, slash);
+    s.h.name = o.text("fName");
+    s.h.title = o.text("fTitle");
+    s.h.x_title = o.object("fXaxis")->text("fTitle");
+    s.h.y_title = o.object("fYaxis")->text("fTitle");
+    s.h.edges = doubles_of(*o.object("fXaxis"), "fXbins");
+    s.h.contents = doubles_of(o, "fArray");
+    histograms.push_back(std::move(s));
+  }
+  return histograms;
+}
+
+// Writes `histograms` as a ROOT file at `path` with our writer, each in its
+// directory, made as first named.
+void write_histograms(const std::filesystem::path& path,
+                      const std::vector<StoredHistogram>& histograms) {
+  root_writer::StringSink sink;
+  root_writer::ObjectsFileOptions options;
+  options.file_name = path.filename().string();
+  root_writer::ObjectsFileWriter writer(sink, options);
+  std::map<std::string, root_writer::ObjectsFileWriter::Directory> directories;
+  for (const auto& s : histograms) {
+    auto directory = root_writer::ObjectsFileWriter::kTop;
+    if (!s.directory.empty()) {
+      const auto [at, added] = directories.emplace(s.directory, 0);
+      if (added) at->second = writer.make_directory(s.directory, s.directory);
+      directory = at->second;
+    }
+    writer.write_object(directory, "TH1D", s.h.name, s.h.title,
+                        [&s](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, s.h); });
+  }
+  writer.close(root_writer::classes_of_histograms_and_graphs());
+  std::ofstream out(path, std::ios::binary);
+  out.write(sink.bytes().data(), static_cast<std::streamsize>(sink.bytes().size()));
+}
+
+StoredHistogram& histogram_named(std::vector<StoredHistogram>& histograms,
+                                 const std::string& name) {
+  for (auto& s : histograms)
+    if (s.h.name == name) return s;
+  throw std::invalid_argument("no histogram " + name);
+}
+
+TEST_F(QelMergeProgram, RootPartsAloneOrWithCsvPartsMergeToOneRunsCsvAndRootFile) {
+  write_tree(dir_, "run1.root", varied_tree(30, 0));
+  write_tree(dir_, "run2.root", varied_tree(20, 30));
+  write_tree(dir_, "run3.root", varied_tree(25, 50));
+  const std::vector<std::string> chain = {"run1.root", "run2.root", "run3.root"};
+  efficiency(chain, "eff.txt", 0, -1, "whole.csv");
+  efficiency(chain, "eff.txt", 0, -1, "whole.root");
+  std::vector<std::string> root_parts, csv_parts, mixed_parts;
+  for (int slice = 0; slice < 6; ++slice) {
+    const std::string part = "part" + std::to_string(slice);
+    efficiency(chain, "eff.txt", slice * 17, 17, part + ".root");
+    efficiency(chain, "eff.txt", slice * 17, 17, part + ".csv");
+    root_parts.push_back(part + ".root");
+    csv_parts.push_back(part + ".csv");
+    mixed_parts.push_back(part + (slice % 2 == 0 ? ".csv" : ".root"));
+  }
+  const std::string whole = read_file(dir_.path() / "whole.csv");
+  ASSERT_NE(whole.find("\nAngle,7,"), std::string::npos) << "the fixture has per-flange rows";
+  const auto whole_objects = objects_of(dir_.path() / "whole.root");
+  ASSERT_EQ(whole_objects.count("flange_07/Angle_f7_passed"), 1u);
+
+  const auto merge = [&](const std::string& output, std::vector<std::string> parts) {
+    std::vector<std::string> args = {"-O", output};
+    args.insert(args.end(), parts.begin(), parts.end());
+    const auto result = run(QELMERGE_PATH, args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+  };
+  auto reversed = root_parts;
+  std::reverse(reversed.begin(), reversed.end());
+  auto rotated = mixed_parts;
+  std::rotate(rotated.begin(), rotated.begin() + 3, rotated.end());
+  // A ROOT part named as if it were CSV: the content decides.
+  std::filesystem::copy_file(dir_.path() / "part2.root", dir_.path() / "part2-root.csv");
+  auto renamed = root_parts;
+  renamed[2] = "part2-root.csv";
+  const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
+      {"ROOT parts", root_parts},
+      {"ROOT parts reversed", reversed},
+      {"mixed parts", mixed_parts},
+      {"mixed parts rotated", rotated},
+      {"a ROOT part named .csv", renamed}};
+  for (const auto& [what, parts] : sets) {
+    SCOPED_TRACE(what);
+    merge("merged.csv", parts);
+    EXPECT_EQ(read_file(dir_.path() / "merged.csv"), whole);
+    merge("merged.root", parts);
+    const auto merged = objects_of(dir_.path() / "merged.root");
+    ASSERT_EQ(merged.size(), whole_objects.size());
+    for (const auto& [path, object] : whole_objects) {
+      SCOPED_TRACE(path);
+      ASSERT_EQ(merged.count(path), 1u);
+      EXPECT_TRUE(same_object(merged.at(path), object));
+    }
+  }
+
+  // One ROOT part merges to its own CSV.
+  merge("single.csv", {"part1.root"});
+  EXPECT_EQ(read_file(dir_.path() / "single.csv"), read_file(dir_.path() / "part1.csv"));
+
+  // CSV parts alone do not tell the branches: the counts, edges and graphs
+  // are the run's, the titles leave the branches out.
+  merge("from-csv.root", csv_parts);
+  const auto from_csv = objects_of(dir_.path() / "from-csv.root");
+  ASSERT_EQ(from_csv.size(), whole_objects.size());
+  for (const auto& [path, object] : whole_objects) {
+    SCOPED_TRACE(path);
+    const rs::StreamedObject& o = *from_csv.at(path);
+    if (object->class_name == "TH1D") {
+      EXPECT_EQ(doubles_of(o, "fArray"), doubles_of(*object, "fArray"));
+      EXPECT_EQ(doubles_of(*o.object("fXaxis"), "fXbins"),
+                doubles_of(*object->object("fXaxis"), "fXbins"));
+      EXPECT_EQ(o.object("fXaxis")->text("fTitle"), "");
+    } else {
+      for (const char* member : {"fX", "fY", "fEXlow", "fEXhigh", "fEYlow", "fEYhigh"})
+        EXPECT_EQ(doubles_of(o, member), doubles_of(*object, member)) << member;
+    }
+  }
+  EXPECT_EQ(from_csv.at("Eff_passed")->text("fTitle"), "Eff: passed entries");
+  EXPECT_EQ(whole_objects.at("Eff_passed")->text("fTitle"),
+            "Eff: passed entries (FullEnergy != 0)");
+}
+
+struct RootRefusalCase {
+  const char* what;
+  // Edits good.root's histograms into part.root; none: part.root not written.
+  std::function<void(std::vector<StoredHistogram>&)> edit;
+  std::vector<std::string> files;  // merged after the first file
+  std::string message;             // all of standard error after "qelmerge: "
+  std::string first = "good.csv";
+};
+
+TEST_F(QelMergeProgram, RefusesRootPartsThatAreNotWholeResultsAndWritesNothing) {
+  write_tree(dir_, "run.root", counted_tree());
+  dir_.write("eff3.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  dir_.write("wide.txt", "Efficiency Eff Energy 3 0 60 FullEnergy\n");
+  dir_.write("theta.txt", "Efficiency Eff Theta 3 0 30 FullEnergy\n");
+  efficiency({"run.root"}, "eff3.txt", 0, -1, "good.csv");
+  efficiency({"run.root"}, "eff3.txt", 0, -1, "good.root");
+  efficiency({"run.root"}, "wide.txt", 0, -1, "wide.root");
+  efficiency({"run.root"}, "theta.txt", 0, -1, "theta.root");
+  auto good = histograms_of(dir_.path() / "good.root");
+  // Slots 0-4 of each block: underflow, [0, 10), [10, 20), [20, 30), overflow.
+  ASSERT_EQ(histogram_named(good, "Eff_total").h.contents, (std::vector<double>{0, 10, 10, 10, 0}));
+  ASSERT_EQ(good.size(), 6u);  // the whole array, flanges 3 and 7: total and passed each
+
+  const auto set_slot = [](const std::string& name, std::size_t slot, double value) {
+    return [=](std::vector<StoredHistogram>& h) {
+      histogram_named(h, name).h.contents.at(slot) = value;
+    };
+  };
+  const std::string missing_hint =
+      "every efficiency and flange has a '_total' and a '_passed' TH1D";
+  const RootRefusalCase cases[] = {
+      {"a sample, not results",
+       nullptr,
+       {"run.root"},
+       "run.root: no TH1D '<name>_total' in the top directory: not a results file of "
+       "qelefficiency"},
+      {"a histogram missing",
+       [](std::vector<StoredHistogram>& h) {
+         h.erase(
+             std::remove_if(h.begin(), h.end(),
+                            [](const StoredHistogram& s) { return s.h.name == "Eff_f7_passed"; }),
+             h.end());
+       },
+       {"part.root"},
+       "part.root: histogram 'flange_07/Eff_f7_passed' is missing: " + missing_hint},
+      {"a whole array's histogram missing",
+       [](std::vector<StoredHistogram>& h) { h.erase(h.begin() + 1); },
+       {"part.root"},
+       "part.root: histogram 'Eff_passed' is missing: " + missing_hint},
+      {"other bins",
+       nullptr,
+       {"wide.root"},
+       "wide.root: histogram 'Eff_total': bin [0, 20) of efficiency 'Eff', flange all where "
+       "good.csv:3 has bin [0, 10): the files have other bins"},
+      {"other bins than the ROOT part before",
+       nullptr,
+       {"wide.root"},
+       "wide.root: histogram 'Eff_total': bin [0, 20) of efficiency 'Eff', flange all where "
+       "good.root: histogram 'Eff_total' has bin [0, 10): the files have other bins",
+       "good.root"},
+      {"a fractional content",
+       set_slot("Eff_total", 2, 10.5),
+       {"part.root"},
+       "part.root: histogram 'Eff_total': slot 2 (bin [10, 20)) holds 10.5, not a whole number of "
+       "entries"},
+      {"a negative content",
+       set_slot("Eff_f3_passed", 0, -1),
+       {"part.root"},
+       "part.root: histogram 'flange_03/Eff_f3_passed': slot 0 (bin [-inf, 0)) holds -1, not a "
+       "whole number of entries"},
+      {"a content above 2^53",
+       set_slot("Eff_f7_total", 4, 9007199254740994.0),
+       {"part.root"},
+       "part.root: histogram 'flange_07/Eff_f7_total': slot 4 (bin [30, inf)) holds "
+       "9007199254740994, above 2^53: the count was rounded, so it cannot be added exactly"},
+      {"passed above total",
+       set_slot("Eff_passed", 1, 11),
+       {"part.root"},
+       "part.root: histogram 'Eff_passed': slot 1 (bin [0, 10)) holds 11 passed entries, above "
+       "the 10 of 'Eff_total'"},
+      {"passed over other edges than total",
+       [](std::vector<StoredHistogram>& h) { histogram_named(h, "Eff_f3_passed").h.edges[1] = 11; },
+       {"part.root"},
+       "part.root: histogram 'flange_03/Eff_f3_passed' has other bins than "
+       "'flange_03/Eff_f3_total'"},
+      {"other flange",
+       [](std::vector<StoredHistogram>& h) {
+         for (auto& s : h) {
+           if (s.directory != "flange_07") continue;
+           s.directory = "flange_08";
+           s.h.name = replaced(s.h.name, "_f7_", "_f8_");
+         }
+       },
+       {"part.root"},
+       "part.root: histogram 'flange_08/Eff_f8_total': flange 8 of efficiency 'Eff' where "
+       "good.csv:12 has flange 7: the files list other flanges"},
+      {"a flange missing",
+       [](std::vector<StoredHistogram>& h) { h.resize(4); },
+       {"part.root"},
+       "part.root: the file ends where good.csv:12 goes on with efficiency 'Eff', flange 7, bin "
+       "[-inf, 0): the files come from other efficiency definitions or flanges"},
+      {"other x branch",
+       nullptr,
+       {"theta.root"},
+       "theta.root: efficiency 'Eff' has the x branch 'Theta' where good.root has 'Energy': the "
+       "files come from other efficiency definitions",
+       "good.root"},
+      {"an object qelefficiency does not write",
+       [](std::vector<StoredHistogram>& h) {
+         h.push_back(h.front());
+         h.back().h.name = "Other";
+       },
+       {"part.root"},
+       "part.root: key 'Other' (TH1D) in the top directory is not an object qelefficiency "
+       "writes: not a results file"},
+      {"a directory of no flange",
+       [](std::vector<StoredHistogram>& h) { h.back().directory = "flange_19"; },
+       {"part.root"},
+       "part.root: directory 'flange_19' is not a flange's directory 'flange_NN' (01 to 18): not "
+       "a results file"},
+      {"same file twice",
+       nullptr,
+       {"./good.root"},
+       "./good.root: given twice; each results file "
+       "is added once",
+       "good.root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("merged.csv", "earlier merge\n");
+    dir_.write("merged.root", "earlier merge\n");
+    if (c.edit) {
+      auto histograms = good;
+      c.edit(histograms);
+      write_histograms(dir_.path() / "part.root", histograms);
+    }
+    const auto before = folder_contents();
+    for (const char* output : {"merged.csv", "merged.root"}) {
+      SCOPED_TRACE(output);
+      std::vector<std::string> args = {"-O", output, c.first};
+      args.insert(args.end(), c.files.begin(), c.files.end());
+      const auto result = run(QELMERGE_PATH, args);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, std::string("qelmerge: ") + c.message + "\n");
+      EXPECT_EQ(read_file(dir_.path() / output), "earlier merge\n");
+      EXPECT_EQ(folder_contents(), before);
+    }
+    std::filesystem::remove(dir_.path() / "part.root");
+  }
+
+  // The unedited copy merges: the refusals come from the edits alone.
+  write_histograms(dir_.path() / "part.root", good);
+  const auto result = run(QELMERGE_PATH, {"-O", "merged.csv", "part.root"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(read_file(dir_.path() / "merged.csv"), read_file(dir_.path() / "good.csv"));
+}
+
+#else
+
+TEST_F(QelMergeProgram, RefusesRootPartsInTheBuildWithRoot) {
+  write_tree(dir_, "run.root", counted_tree());
+  efficiency({"run.root"}, "eff.txt", 0, -1, "good.csv");
+  efficiency({"run.root"}, "eff.txt", 0, -1, "good.root");
+  dir_.write("merged.csv", "earlier merge\n");
+  const auto result = run(QELMERGE_PATH, {"-O", "merged.csv", "good.csv", "good.root"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "qelmerge: good.root: a ROOT results file; this build (with an installed ROOT) "
+            "merges CSV parts only: merge the CSV results, or build without ROOT\n");
+  EXPECT_EQ(read_file(dir_.path() / "merged.csv"), "earlier merge\n");
+}
+
+#endif
 
 }  // namespace
