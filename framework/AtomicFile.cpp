@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include <cstring>
+
 #include "AtomicWrite.h"
 #include "Errors.h"
 
@@ -8,7 +10,8 @@ namespace qel {
 namespace {
 
 [[noreturn]] void fail(const atomic_write::Error& error) {
-  throw Error(std::string("cannot write results file ") + error.what());
+  throw Error(error.path() + ": cannot write the results file: " + error.step() + ": " +
+              std::strerror(error.error_number()));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <TChain.h>
+
+#include <stdexcept>
+
 #include "Errors.h"
 
 namespace qel {
@@ -54,7 +58,7 @@ std::vector<std::string> expand_input_files(const std::vector<std::string>& name
 
 void check_input_file(const std::string& path) {
   const auto cannot_open = [&path](const std::string& why) {
-    throw Error("cannot open input file '" + path + "': " + why);
+    throw Error(path + ": cannot open the input file: " + why);
   };
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) cannot_open(std::strerror(errno));
@@ -69,6 +73,23 @@ void check_input_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) cannot_open(std::strerror(errno));
   ::close(fd);
+}
+
+std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::string& tree) {
+  check_input_file(path);
+  auto one = std::make_unique<TChain>(tree.c_str());
+  try {
+    // nentries 0: the file is opened and its entries counted now.
+    if (one->Add(path.c_str(), 0) == 0)
+      throw Error(path + ": holds no tree '" + tree + "'; check the tree's name (-T)");
+    one->GetEntries();
+  } catch (const Error&) {
+    throw;
+  } catch (const std::runtime_error& error) {
+    // A damaged ROOT file or a text tree that cannot be read: the text names the file.
+    throw Error(error.what());
+  }
+  return one;
 }
 
 }  // namespace qel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class TChain;
 
 namespace qel {
 
@@ -17,5 +20,11 @@ std::vector<std::string> expand_input_files(const std::vector<std::string>& name
 // FIFO, a pipe (process substitution) or a device cannot give. The check opens
 // nothing that could wait: a FIFO is known by its type before it is opened.
 void check_input_file(const std::string& path);
+
+// A chain of the one input file `path`, connected at once (for a ROOT file its
+// tree's header read, for a text tree its entry lines counted), after
+// check_input_file. Throws qel::Error when the file holds no tree `tree`; the
+// reader's own errors for a damaged file come as qel::Error too.
+std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::string& tree);
 
 }  // namespace qel

@@ -77,16 +77,16 @@ void check_distinct_files(const QelOptionManager& options) {
       S_ISREG(output.st_mode)) {
     for (const auto& file : read)
       if (same_file(file.status, output))
-        throw qel::Error("-O '" + options.OutputFile + "' is the same file as " + named(file) +
+        throw qel::Error(options.OutputFile + ": -O names the same file as " + named(file) +
                          ": the results would replace it; name another results file");
   }
   if (options.AllowRepeatedInput) return;
   for (std::size_t i = first_input; i < read.size(); ++i)
     for (std::size_t j = first_input; j < i; ++j)
       if (same_file(read[i].status, read[j].status))
-        throw qel::Error(named(read[j]) + " and " + named(read[i]) +
-                         " are the same file: its entries would be counted twice; give it once, "
-                         "or add --allow-repeated-input to chain it again");
+        throw qel::Error(read[i].path + ": the same file as " + named(read[j]) +
+                         ": its entries would be counted twice; give it once, or add "
+                         "--allow-repeated-input to chain it again");
 }
 
 }  // namespace

@@ -32,15 +32,10 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   qel::BranchTypeCheck check(branches);
   try {
     for (const auto& path : qel::expand_input_files(files)) {
-      // A regular, readable file: a FIFO or a device is refused before it is opened.
-      qel::check_input_file(path);
-      // nentries 0: the file is opened (and, for text trees, every row checked) now.
-      TChain one(tree.c_str());
-      if (one.Add(path.c_str(), 0) == 0)
-        throw qel::Error("'" + path + "' holds no tree '" + tree + "'");
-      const Long64_t entries = one.GetEntries();
+      const auto one = qel::connect_input_file(path, tree);
+      const Long64_t entries = one->GetEntries();
       // A file without entries has no branches to check: what it lacks is never read.
-      if (entries > 0) check.CheckFile(one, path);
+      if (entries > 0) check.CheckFile(*one, path);
       // The count is known: the chain need not open the file again to count it.
       // A file without entries is added uncounted, since a chain keeps no file
       // added with 0 entries: the chain still lists every input file (as the

@@ -89,8 +89,7 @@ void for_each_text_line(const std::string& path, const std::string& what,
   // Opened without waiting: opening a FIFO that nothing writes to would wait
   // for a writer without end.
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0)
-    throw Error("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+  if (file.get() < 0) throw Error(path + ": cannot open the " + what + ": " + std::strerror(errno));
   struct stat status {};
   const bool pipe =
       fstat(file.get(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
@@ -99,12 +98,12 @@ void for_each_text_line(const std::string& path, const std::string& what,
   if (pipe) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got == 0)
-      throw Error("cannot read " + what + " '" + path +
-                  "': it is a FIFO or pipe that nothing writes to (or that ended before its "
+      throw Error(path + ": cannot read the " + what +
+                  ": it is a FIFO or pipe that nothing writes to (or that ended before its "
                   "first byte); start its writer first, or give a regular file");
     if (got > 0) lines.add(buffer, static_cast<std::size_t>(got));
     if (got < 0 && errno != EAGAIN)
-      throw Error("cannot read " + what + " '" + path + "': " + std::strerror(errno));
+      throw Error(path + ": cannot read the " + what + ": " + std::strerror(errno));
   }
   // A writer is there (or the file is no pipe): from now on wait for the bytes.
   const int flags = fcntl(file.get(), F_GETFL);
@@ -113,7 +112,7 @@ void for_each_text_line(const std::string& path, const std::string& what,
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error("cannot read " + what + " '" + path + "': " + std::strerror(errno));
+      throw Error(path + ": cannot read the " + what + ": " + std::strerror(errno));
     }
     if (got == 0) break;
     lines.add(buffer, static_cast<std::size_t>(got));
@@ -130,7 +129,7 @@ void for_each_text_line(std::istream& in, const std::string& name, const std::st
     if (in.bad()) break;
     lines.add(buffer, static_cast<std::size_t>(in.gcount()));
   }
-  if (in.bad()) throw Error("cannot read " + what + " '" + name + "': " + std::strerror(errno));
+  if (in.bad()) throw Error(name + ": cannot read the " + what + ": " + std::strerror(errno));
   lines.finish();
 }
 

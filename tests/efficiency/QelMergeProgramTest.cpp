@@ -367,7 +367,7 @@ TEST_F(QelMergeProgram, AnOutputThatCannotBeWrittenFailsAndLeavesNoTemporaryFile
   const auto before = folder_contents();
   const auto result = run(QELMERGE_PATH, {"-O", "nofolder/merged.csv", "good.csv"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err.rfind("qelmerge: cannot write results file 'nofolder/merged.csv'", 0), 0u)
+  EXPECT_EQ(result.err.rfind("qelmerge: nofolder/merged.csv: cannot write the results file", 0), 0u)
       << result.err;
   EXPECT_EQ(folder_contents(), before);
 }

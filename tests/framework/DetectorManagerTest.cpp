@@ -208,8 +208,8 @@ TEST_F(DetectorManagerTest, BadInputFailsTheRunAndWritesNothing) {
     std::string fragment;
   };
   const Case cases[] = {
-      {"missing.root", Form::missing, "", "cannot open input file '"},
-      {"empty.root", Form::bytes, "", "' holds no tree 'SimulatedTree'"},
+      {"missing.root", Form::missing, "", ": cannot open the input file: "},
+      {"empty.root", Form::bytes, "", ": holds no tree 'SimulatedTree'"},
       {"noenergy.root", Form::tree, "Theta/D:FullEnergy/I\n1.0 1\n",
        "noenergy.root: tree 'SimulatedTree': branch 'Energy' (asked for by " + efficiency +
            ":1) is missing"},

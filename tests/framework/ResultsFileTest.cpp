@@ -91,7 +91,7 @@ TEST(AtomicFile, FailedWriteLeavesTheEarlierFileWholeAndNoTemporary) {
     message = error.what();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_NE(message.find("cannot write results file '" + path.string() + "'"), std::string::npos)
+  EXPECT_NE(message.find(path.string() + ": cannot write the results file"), std::string::npos)
       << message;
   EXPECT_NE(message.find("File too large"), std::string::npos) << message;
   EXPECT_EQ(read_file(path), "old results\n");
@@ -114,7 +114,8 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
     qel::write_file_atomically(path, "text\n");
     ADD_FAILURE() << "no error";
   } catch (const qel::Error& error) {
-    EXPECT_NE(std::string(error.what()).find("'" + path + "'"), std::string::npos);
+    EXPECT_EQ(std::string(error.what()).rfind(path + ": cannot write the results file: ", 0), 0u)
+        << error.what();
     EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
   }
 }
@@ -127,8 +128,8 @@ TEST(AtomicFile, DeviceIsWrittenInPlaceAndKept) {
     qel::write_file_atomically("/dev/full", "text\n");
     ADD_FAILURE() << "no error";
   } catch (const qel::Error& error) {
-    EXPECT_NE(std::string(error.what()).find("'/dev/full': write: No space left on device"),
-              std::string::npos)
+    EXPECT_EQ(std::string(error.what()),
+              "/dev/full: cannot write the results file: write: No space left on device")
         << error.what();
   }
   struct stat after {};

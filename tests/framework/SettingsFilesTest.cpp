@@ -74,16 +74,16 @@ TEST(DetectorConfiguration, MissingFileIsAnErrorWithTheCause) {
   TempDir dir;
   const auto path = (dir.path() / "exogam.txt").string();
   EXPECT_EQ(error_of(qel::read_detector_configuration, path),
-            "cannot open detector file '" + path + "': No such file or directory");
+            path + ": cannot open the detector file: No such file or directory");
 }
 
 TEST(SettingsFiles, FolderIsAnErrorNamingIt) {
   TempDir dir;
   const auto path = dir.path().string();
   EXPECT_EQ(error_of(qel::read_detector_configuration, path),
-            "cannot read detector file '" + path + "': Is a directory");
+            path + ": cannot read the detector file: Is a directory");
   EXPECT_EQ(error_of(qel::read_efficiency_definitions, path),
-            "cannot read efficiency file '" + path + "': Is a directory");
+            path + ": cannot read the efficiency file: Is a directory");
 }
 
 TEST(SettingsFiles, OverlongLineIsAnErrorNamingTheLine) {

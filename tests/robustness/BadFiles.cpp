@@ -1,9 +1,11 @@
 #include "BadFiles.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <vector>
 
 namespace robustness {
@@ -75,6 +77,15 @@ std::string folder_listing(const std::filesystem::path& dir) {
   std::string listing;
   for (const auto& name : names) listing += name + " ";
   return listing;
+}
+
+void expect_error_form(const std::string& message, const std::string& program) {
+  // The file: no blank and no colon in it (the fixtures' names have neither),
+  // then an optional line number, then the text.
+  static const std::regex form("[^ :]+(:[0-9]+)?: [^\n]+\n");
+  EXPECT_EQ(message.rfind(program + ": ", 0), 0u) << message;
+  EXPECT_TRUE(std::regex_match(message.substr(std::min(message.size(), program.size() + 2)), form))
+      << "not 'program: FILE[:LINE]: what is wrong': " << message;
 }
 
 }  // namespace robustness

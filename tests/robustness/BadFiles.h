@@ -25,6 +25,10 @@ std::filesystem::path make_bad_file(const testing_support::TempDir& dir, const s
 // Root reads a file whatever its mode: the unreadable case cannot be made.
 bool running_as_root();
 
+// Checks that `message` (a program's standard error) is one line of the form
+// README documents for every error: "program: FILE[:LINE]: what is wrong".
+void expect_error_form(const std::string& message, const std::string& program);
+
 // The names in `dir`, sorted.
 std::string folder_listing(const std::filesystem::path& dir);
 

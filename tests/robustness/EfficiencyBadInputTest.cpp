@@ -62,7 +62,7 @@ class QelEfficiencyRun : public ::testing::Test {
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.exit_status, 1);
     const std::string err = own_messages(result.err);
-    EXPECT_EQ(err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    robustness::expect_error_form(err, "qelefficiency");
     EXPECT_NE(err.find(message), std::string::npos) << result.err;
     EXPECT_LT(err.size(), 1000u) << "a short message, not the file's content";
     EXPECT_EQ(read_file(dir_.path() / "efficiency.csv"), kEarlier);
@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, QelEfficiencyBadInput,
     ::testing::Values(
         BadInputCase{"DetectorMissing", "-D", BadFile::kMissing, "",
-                     "cannot open detector file 'bad.txt': No such file or directory"},
+                     "bad.txt: cannot open the detector file: No such file or directory"},
         BadInputCase{"DetectorUnreadable", "-D", BadFile::kUnreadable, kDetectorLine,
-                     "cannot open detector file 'bad.txt': Permission denied"},
+                     "bad.txt: cannot open the detector file: Permission denied"},
         BadInputCase{"DetectorFolder", "-D", BadFile::kFolder, "",
-                     "cannot read detector file 'bad.txt': Is a directory"},
+                     "bad.txt: cannot read the detector file: Is a directory"},
         BadInputCase{"DetectorBinary", "-D", BadFile::kBinary, "", "bad.txt:1: unknown word '"},
         BadInputCase{"DetectorHugeLine", "-D", BadFile::kHugeLine, kDetectorLine,
                      "bad.txt:2: line is longer than 65536 bytes; check that this is the "
@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Exogam Flange 3 Distance 1e999\n",
                      "bad.txt:1: distance '1e999' is not a number"},
         BadInputCase{"EfficiencyMissing", "-E", BadFile::kMissing, "",
-                     "cannot open efficiency file 'bad.txt': No such file or directory"},
+                     "bad.txt: cannot open the efficiency file: No such file or directory"},
         BadInputCase{"EfficiencyUnreadable", "-E", BadFile::kUnreadable, kEfficiencyLine,
-                     "cannot open efficiency file 'bad.txt': Permission denied"},
+                     "bad.txt: cannot open the efficiency file: Permission denied"},
         BadInputCase{"EfficiencyFolder", "-E", BadFile::kFolder, "",
-                     "cannot read efficiency file 'bad.txt': Is a directory"},
+                     "bad.txt: cannot read the efficiency file: Is a directory"},
         BadInputCase{"EfficiencyEmpty", "-E", BadFile::kEmpty, "",
                      "bad.txt: defines no efficiency"},
         BadInputCase{"EfficiencyBinary", "-E", BadFile::kBinary, "", "bad.txt:1: unknown word '"},
@@ -134,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Efficiency Eff Energy 3 -1e999 30 FullEnergy\n",
                      "bad.txt:1: low '-1e999' is not a number"},
         BadInputCase{"InputMissing", "-I", BadFile::kMissing, "",
-                     "cannot open input file 'bad.txt': No such file or directory"},
+                     "bad.txt: cannot open the input file: No such file or directory"},
         BadInputCase{"InputUnreadable", "-I", BadFile::kUnreadable, kHeader,
-                     "cannot open input file 'bad.txt': Permission denied"},
+                     "bad.txt: cannot open the input file: Permission denied"},
         BadInputCase{"InputFolder", "-I", BadFile::kFolder, "",
-                     "cannot open input file 'bad.txt': Is a directory"},
+                     "bad.txt: cannot open the input file: Is a directory"},
         BadInputCase{"InputEmpty", "-I", BadFile::kEmpty, "",
-                     "'bad.txt' holds no tree 'SimulatedTree'"},
+                     "bad.txt: holds no tree 'SimulatedTree'"},
 #ifdef READS_TEXT_TREES
         // Text trees: what is wrong with a line, named by its number.
         BadInputCase{"InputHugeLine", "-I", BadFile::kHugeLine, kHeader,
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "(32-bit int)"},
 #endif
         BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
-                     "'bad.txt' holds no tree 'SimulatedTree'"}),
+                     "bad.txt: holds no tree 'SimulatedTree'"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) {
       return std::string(info.param.name);
     });
@@ -177,7 +177,7 @@ TEST_F(QelEfficiencyRun, ResultsInAMissingFolderFailNamingThePath) {
   const std::string listing = robustness::folder_listing(dir_.path());
   expect_failure_leaving_results_whole(
       run_with("-O", "no-such-folder/efficiency.csv"),
-      "cannot write results file 'no-such-folder/efficiency.csv': cannot create a temporary "
+      "no-such-folder/efficiency.csv: cannot write the results file: cannot create a temporary "
       "file beside it: No such file or directory",
       listing);
 }
@@ -190,7 +190,7 @@ TEST_F(QelEfficiencyRun, ResultsOnAFullDeviceFailAndKeepTheDevice) {
   const std::string listing = robustness::folder_listing(dir_.path());
   expect_failure_leaving_results_whole(
       run_with("-O", "/dev/full"),
-      "cannot write results file '/dev/full': write: No space left on device", listing);
+      "/dev/full: cannot write the results file: write: No space left on device", listing);
   struct stat after {};
   ASSERT_EQ(stat("/dev/full", &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));

@@ -168,6 +168,7 @@ TEST_P(RunFilesMustDiffer, RefusedBeforeAnythingIsReadOrWritten) {
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_EQ(result.out, "") << "nothing was started";
   EXPECT_EQ(result.err, "qelefficiency: " + c.message + "\n");
+  robustness::expect_error_form(result.err, "qelefficiency");
   EXPECT_EQ(read_file(dir.path() / "victim.root"), root_before);
   EXPECT_EQ(read_file(dir.path() / "victim.eff"), "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   EXPECT_EQ(read_file(dir.path() / "victim.det"), "Exogam Flange 3 Distance 147\n");
@@ -176,43 +177,43 @@ TEST_P(RunFilesMustDiffer, RefusedBeforeAnythingIsReadOrWritten) {
 
 const std::string kReplace = ": the results would replace it; name another results file";
 const std::string kTwice =
-    " are the same file: its entries would be counted twice; give it once, or add "
-    "--allow-repeated-input to chain it again";
+    ": its entries would be counted twice; give it once, or add --allow-repeated-input to chain "
+    "it again";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunFilesMustDiffer,
     ::testing::Values(
         SameFileCase{"OutputIsTheInput",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "victim.root"},
-                     "-O 'victim.root' is the same file as -I 'victim.root'" + kReplace},
+                     "victim.root: -O names the same file as -I 'victim.root'" + kReplace},
         SameFileCase{"OutputIsTheInputThroughDot",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "./victim.root"},
-                     "-O './victim.root' is the same file as -I 'victim.root'" + kReplace},
+                     "./victim.root: -O names the same file as -I 'victim.root'" + kReplace},
         SameFileCase{"OutputIsAHardLinkOfTheInput",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "hard.root"},
-                     "-O 'hard.root' is the same file as -I 'victim.root'" + kReplace},
+                     "hard.root: -O names the same file as -I 'victim.root'" + kReplace},
         SameFileCase{"OutputIsASymbolicLinkToTheInput",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "soft.root"},
-                     "-O 'soft.root' is the same file as -I 'victim.root'" + kReplace},
+                     "soft.root: -O names the same file as -I 'victim.root'" + kReplace},
         SameFileCase{"OutputIsTheEfficiencyFile",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "victim.eff"},
-                     "-O 'victim.eff' is the same file as -E 'victim.eff'" + kReplace},
+                     "victim.eff: -O names the same file as -E 'victim.eff'" + kReplace},
         SameFileCase{
             "OutputIsTheDetectorFile",
             {"-D", "victim.det", "-E", "victim.eff", "-I", "victim.root", "-O", "victim.det"},
-            "-O 'victim.det' is the same file as -D 'victim.det'" + kReplace},
+            "victim.det: -O names the same file as -D 'victim.det'" + kReplace},
         SameFileCase{"InputTwice",
                      {"-E", "victim.eff", "-I", "victim.root", "-I", "victim.root"},
-                     "-I 'victim.root' and -I 'victim.root'" + kTwice},
+                     "victim.root: the same file as -I 'victim.root'" + kTwice},
         SameFileCase{"InputTwiceUnderTwoNames",
                      {"-E", "victim.eff", "-I", "victim.root", "-I", "hard.root"},
-                     "-I 'victim.root' and -I 'hard.root'" + kTwice},
+                     "hard.root: the same file as -I 'victim.root'" + kTwice},
         SameFileCase{"InputTwiceThroughAPattern",
                      {"-E", "victim.eff", "-I", "soft.root", "-I", "victim.r*"},
-                     "-I 'soft.root' and -I 'victim.root'" + kTwice},
+                     "victim.root: the same file as -I 'soft.root'" + kTwice},
         SameFileCase{"InputTwiceWhenCounting",
                      {"--count", "-I", "victim.root", "-I", "./victim.root"},
-                     "-I 'victim.root' and -I './victim.root'" + kTwice}),
+                     "./victim.root: the same file as -I 'victim.root'" + kTwice}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) {
       return std::string(info.param.name);
     });
@@ -265,7 +266,7 @@ TEST_P(ResultsFileCheckedFirst, BeforeTheInputsAreRead) {
                                   {"-E", "eff.txt", "-I", "run.txt", "-O", c.output}, options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "qelefficiency: cannot write results file '" + c.output + "': " + c.message + "\n");
+            "qelefficiency: " + c.output + ": cannot write the results file: " + c.message + "\n");
   EXPECT_EQ(result.out, "") << "the pass started";
   fs::permissions(dir.path() / "locked", fs::perms::owner_all);
 }

@@ -428,7 +428,7 @@ TEST_P(RootFileBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
     const auto result = run(dir, kDamaged, output);
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_EQ(result.err.rfind("qelefficiency: ", 0), 0u) << result.err;
+    robustness::expect_error_form(testing_support::own_messages(result.err), "qelefficiency");
     EXPECT_NE(result.err.find(kDamaged), std::string::npos) << result.err;
     for (const auto& word : c.named)
       EXPECT_NE(result.err.find(word), std::string::npos) << result.err;
