@@ -248,14 +248,14 @@ std::ostream& operator<<(std::ostream& out, const EarlyOutputCase& c) {
 
 class ResultsFileCheckedFirst : public ::testing::TestWithParam<EarlyOutputCase> {};
 
-// The input's last row is malformed, which the check of the inputs finds; a
-// results file that cannot be written must be reported first, before the
-// inputs are read.
+// The input holds no tree at all, which the check of the inputs would report
+// (in either build); a results file that cannot be written must be reported
+// first, before the inputs are read.
 TEST_P(ResultsFileCheckedFirst, BeforeTheInputsAreRead) {
   const EarlyOutputCase& c = GetParam();
   TempDir dir;
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
-  dir.write("run.txt", std::string(kTree) + "1 2 3\n");
+  dir.write("run.txt", "not a tree\n");
   fs::create_directory(dir.path() / "locked");
   fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   if (c.output.rfind("locked/", 0) == 0 && robustness::running_as_root())
