@@ -24,18 +24,17 @@ struct Drawing {
 Drawing draw(const TempDir& dir, const std::string& settings) {
   const auto png = dir.path() / "efficiency.png";
   const auto result = testing_support::run_program(
-      GNUPLOT,
-      {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'; " + settings, PLOT_SCRIPT,
-       "-e",
-       "print x_label; print blocks; print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, "
-       "GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_X_MIN, GPVAL_X_MAX"});
+      GNUPLOT, {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'; " + settings,
+                PLOT_SCRIPT, "-e",
+                "print x_label; print blocks; print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, "
+                "GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_X_MIN, GPVAL_X_MAX"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   Drawing d;
   std::istringstream out(result.err);
   std::getline(out, d.x_label);
   std::getline(out, d.blocks);
-  EXPECT_TRUE(out >> d.data_x_min >> d.data_x_max >> d.data_y_min >> d.data_y_max >>
-              d.axis_x_min >> d.axis_x_max)
+  EXPECT_TRUE(out >> d.data_x_min >> d.data_x_max >> d.data_y_min >> d.data_y_max >> d.axis_x_min >>
+              d.axis_x_max)
       << result.err;
   d.png = testing_support::read_file(png).substr(0, 4) == "\x89PNG";
   return d;
@@ -45,8 +44,7 @@ class PlotEfficiencyScript : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string(GNUPLOT).empty()) GTEST_SKIP() << "gnuplot not found at configure time";
-    definitions_ = dir_
-                       .write("efficiency.txt",
+    definitions_ = dir_.write("efficiency.txt",
                               "# the run's efficiencies\n"
                               "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
                               "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 "
