@@ -1,13 +1,8 @@
 // A text tree read from a file, as TChain reads it: the LineReader's buffer
 // refills and growth, then the description and every row. The input is written
 // to one file in a memory-backed folder made once per process.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +10,9 @@
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TextTreeFile.h"
 
-namespace {}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzz_support::ScratchFile file("tree.txt");
-  const std::string& path = file.write(data, size);
+  static const fuzz_support::ScratchFile scratch("tree.txt");
+  const std::string& path = scratch.write(data, size);
   // A small buffer makes rows straddle refills and long lines grow it.
   qel_root_subset::TextTreeFile file(16);
   try {
