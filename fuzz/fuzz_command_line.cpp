@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     QelOptionManager::getInstance(static_cast<int>(words.size()), argv.data());
   } catch (const qel::CommandLineExit&) {
+  } catch (const qel::Error&) {
+    // A refusal that looks at the files named (an input pattern that matches
+    // nothing, -O naming an input): a message, as a bad command line is.
   }
   QelOptionManager::Destroy();
   return 0;
