@@ -79,6 +79,28 @@ std::string folder_listing(const std::filesystem::path& dir) {
   return listing;
 }
 
+bool runnable_by_every_user(const std::string& program) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = fs::absolute(program, ec);
+  if (ec) return false;
+  const auto open_to_others = [](const fs::path& p, fs::perms needed) {
+    std::error_code status_error;
+    const auto perms = fs::status(p, status_error).permissions();
+    return !status_error && (perms & needed) == needed;
+  };
+  if (!open_to_others(path, fs::perms::others_exec | fs::perms::others_read)) return false;
+  for (path = path.parent_path(); !path.empty(); path = path.parent_path()) {
+    if (!open_to_others(path, fs::perms::others_exec)) return false;
+    if (path == path.root_path()) break;
+  }
+  return true;
+}
+
+void open_to_every_user(const testing_support::TempDir& dir) {
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+}
+
 void expect_error_form(const std::string& message, const std::string& program) {
   // The file: no blank and no colon in it (the fixtures' names have neither),
   // then an optional line number, then the text.

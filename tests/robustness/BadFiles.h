@@ -22,8 +22,17 @@ inline void PrintTo(BadFile kind, std::ostream* out) {
 std::filesystem::path make_bad_file(const testing_support::TempDir& dir, const std::string& name,
                                     BadFile kind, const std::string& prefix = "");
 
-// Root reads a file whatever its mode: the unreadable case cannot be made.
+// Root reads a file whatever its mode: the unreadable case needs a program run
+// as another user (RunOptions::unprivileged).
 bool running_as_root();
+
+// Whether the user nobody can run `program`: it and every folder above it open
+// to other users (a build under /root is not).
+bool runnable_by_every_user(const std::string& program);
+
+// Lets a program run as another user work in `dir`: the folder open to every
+// user (its files are readable by all but the unreadable one).
+void open_to_every_user(const testing_support::TempDir& dir);
 
 // Checks that `message` (a program's standard error) is one line of the form
 // README documents for every error: "program: FILE[:LINE]: what is wrong".

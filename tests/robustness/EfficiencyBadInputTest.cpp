@@ -53,6 +53,7 @@ class QelEfficiencyRun : public ::testing::Test {
       if (args[i] == option) args[i + 1] = file;
     testing_support::RunOptions options;
     options.workdir = dir_.path().string();
+    options.unprivileged = unprivileged_;
     return testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
   }
 
@@ -70,6 +71,7 @@ class QelEfficiencyRun : public ::testing::Test {
   }
 
   TempDir dir_;
+  bool unprivileged_ = false;  // run as the user nobody, to whom file modes apply
 };
 
 class QelEfficiencyBadInput : public QelEfficiencyRun,
@@ -77,8 +79,13 @@ class QelEfficiencyBadInput : public QelEfficiencyRun,
 
 TEST_P(QelEfficiencyBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
   const BadInputCase& c = GetParam();
-  if (c.kind == BadFile::kUnreadable && robustness::running_as_root())
-    GTEST_SKIP() << "root reads a file whatever its mode";
+  if (c.kind == BadFile::kUnreadable && robustness::running_as_root()) {
+    // Root reads any file: the run goes as the user nobody.
+    if (!robustness::runnable_by_every_user(QELEFFICIENCY_PROGRAM))
+      GTEST_SKIP() << "root reads any file, and the build folder is closed to other users";
+    robustness::open_to_every_user(dir_);
+    unprivileged_ = true;
+  }
   if (c.kind)
     robustness::make_bad_file(dir_, "bad.txt", *c.kind, c.text);
   else

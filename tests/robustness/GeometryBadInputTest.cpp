@@ -24,9 +24,10 @@ const char* const kLastLabel = "Angle par rapport à Z: ";
 const char* const kNanAndInfinity =
     "nan nan\nNaN 1\n1 nan\ninf inf\n-inf 2\nINFINITY -INFINITY\n1e400 1\n2 -1e400\n";
 
-testing_support::ProgramResult run_in(const TempDir& dir) {
+testing_support::ProgramResult run_in(const TempDir& dir, bool unprivileged = false) {
   testing_support::RunOptions options;
   options.workdir = dir.path().string();
+  options.unprivileged = unprivileged;
   return testing_support::run_program(INTERACTION_GEOMETRY_PROGRAM, {}, options);
 }
 
@@ -63,11 +64,14 @@ void expect_all_lines(const testing_support::ProgramResult& result,
 class GeometryBadDataFile : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(GeometryBadDataFile, PrintsEveryLineAndReportsTheFailedSolve) {
-  if (GetParam() == BadFile::kUnreadable && robustness::running_as_root())
-    GTEST_SKIP() << "root reads a file whatever its mode";
   TempDir dir;
   robustness::make_bad_file(dir, kDataFile, GetParam(), "1 2\n");
-  const auto result = run_in(dir);
+  // Root reads any file: the unreadable case runs as the user nobody.
+  const bool unprivileged = GetParam() == BadFile::kUnreadable && robustness::running_as_root();
+  if (unprivileged && !robustness::runnable_by_every_user(INTERACTION_GEOMETRY_PROGRAM))
+    GTEST_SKIP() << "root reads any file, and the build folder is closed to other users";
+  if (unprivileged) robustness::open_to_every_user(dir);
+  const auto result = run_in(dir, unprivileged);
   expect_all_lines(result, first_line(GetParam()));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, kNoConvergence);

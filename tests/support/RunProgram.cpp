@@ -1,6 +1,7 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,6 +39,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(options.merge_stderr ? out[1] : err[1], STDERR_FILENO);
+    if (options.unprivileged && geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      constexpr gid_t kNoGroup = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(125);
+    }
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -17,6 +17,9 @@ struct RunOptions {
   std::string workdir;        // empty: the test's own working directory
   std::string stdin_text;     // written to the child's standard input
   bool merge_stderr = false;  // both streams into `out`, in the order written
+  // Run as root, the child becomes the user nobody before it starts, so that
+  // file modes apply to it (root reads an unreadable file); no effect otherwise.
+  bool unprivileged = false;
   int kill_after_signal = 0;  // send this signal once `kill_after_output` appears in stdout
   std::string kill_after_output;
 };
