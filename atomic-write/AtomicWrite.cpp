@@ -1,5 +1,7 @@
 #include "AtomicWrite.h"
 
+#include "FileDescriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -173,22 +175,6 @@ bool left_by_a_gone_process(const std::string& rest, const std::string& host) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void write_all(int fd, const void* data, std::size_t size, std::uint64_t* offset, int& error) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written =
-        offset ? ::pwrite(fd, p, size, static_cast<off_t>(*offset)) : ::write(fd, p, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return;
-    }
-    p += written;
-    size -= static_cast<std::size_t>(written);
-    if (offset) *offset += static_cast<std::uint64_t>(written);
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -348,6 +334,22 @@ void write_file(const std::string& path, const std::string& content) {
   Replacement file(path);
   file.write(content.data(), content.size());
   file.commit();
+}
+
+void write_all(int fd, const void* data, std::size_t size, std::uint64_t* offset, int& error) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written =
+        offset ? ::pwrite(fd, p, size, static_cast<off_t>(*offset)) : ::write(fd, p, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return;
+    }
+    p += written;
+    size -= static_cast<std::size_t>(written);
+    if (offset) *offset += static_cast<std::uint64_t>(written);
+  }
 }
 
 }  // namespace atomic_write

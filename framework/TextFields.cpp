@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "FileDescriptor.h"
 
 namespace qel {
 
@@ -68,27 +69,13 @@ class LineSplitter {
   int number_ = 0;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 void for_each_text_line(const std::string& path, const std::string& what,
                         const std::function<void(const TextLine&)>& take) {
   // Opened without waiting: opening a FIFO that nothing writes to would wait
   // for a writer without end.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const atomic_write::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) throw Error(path + ": cannot open the " + what + ": " + std::strerror(errno));
   struct stat status {};
   const bool pipe =

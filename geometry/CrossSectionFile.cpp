@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileDescriptor.h"
 #include "InputError.h"
 
 namespace {
@@ -79,20 +80,6 @@ class TableLines {
   std::string problem_;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string ReadCrossSectionLines(std::istream& in, std::map<double, double>& table) {
@@ -110,7 +97,7 @@ bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& tab
                           std::string& problem, bool& opened) {
   // Opened without waiting: opening a FIFO that nothing writes to would wait for
   // a writer without end.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const atomic_write::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   opened = file.get() >= 0;
   if (!opened) {
     problem = std::strerror(errno);

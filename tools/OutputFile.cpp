@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "FileDescriptor.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,22 +31,6 @@ std::string failed_step(const std::string& step) {
   if (step == "open") return "cannot open";
   if (step == "interrupted") return "interrupted while writing";
   return "cannot write";
-}
-
-void write_all(int fd, const void* data, std::size_t size, std::uint64_t* offset, int& error) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written =
-        offset ? ::pwrite(fd, p, size, static_cast<off_t>(*offset)) : ::write(fd, p, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return;
-    }
-    p += written;
-    size -= static_cast<std::size_t>(written);
-    if (offset) *offset += static_cast<std::uint64_t>(written);
-  }
 }
 
 }  // namespace
@@ -79,7 +65,7 @@ void OutputFile::append(const void* data, std::size_t size) {
     return;
   }
   int error = 0;
-  write_all(scratch_fd_, data, size, nullptr, error);
+  atomic_write::write_all(scratch_fd_, data, size, nullptr, error);
   if (error != 0) fail("cannot write", error);
 }
 
@@ -93,7 +79,7 @@ void OutputFile::overwrite(std::uint64_t offset, const void* data, std::size_t s
     return;
   }
   int error = 0;
-  write_all(scratch_fd_, data, size, &offset, error);
+  atomic_write::write_all(scratch_fd_, data, size, &offset, error);
   if (error != 0) fail("cannot write", error);
 }
 
