@@ -4,7 +4,7 @@
 #include <new>
 
 #include "EfficiencyRun.h"
-#include "Errors.h"
+#include "ProgramOutcome.h"
 
 int main(int argc, char** argv) {
   // Standard output carries only the banner and the progress line: a reader
@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     return RunEfficiency(argc, argv);
-  } catch (const qel::CommandLineExit& exit) {
-    (exit.exit_status() == 0 ? std::cout : std::cerr) << exit.text() << std::flush;
-    return exit.exit_status();
+  } catch (const command_line::Exit& exit) {
+    return command_line::report(exit);
   } catch (const std::bad_alloc&) {
     std::cerr << "qelefficiency: out of memory; the run needs more memory than the system "
                  "gives it (no results written)"

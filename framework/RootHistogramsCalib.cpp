@@ -1,14 +1,15 @@
 #include "RootHistogramsCalib.h"
 
-RootHistogramsCalib* RootHistogramsCalib::instance_ = nullptr;
+#include "ProcessInstance.h"
+
+RootHistogramsCalib::RootHistogramsCalib(std::string name)
+    : name_(name.empty() ? "Efficiency" : std::move(name)) {}
 
 RootHistogramsCalib* RootHistogramsCalib::getInstance(std::string name) {
-  if (instance_ == nullptr)
-    instance_ = new RootHistogramsCalib(name.empty() ? "Efficiency" : std::move(name));
-  return instance_;
+  return qel::ProcessInstance<RootHistogramsCalib>::get(
+      [&] { return new RootHistogramsCalib(std::move(name)); });
 }
 
 void RootHistogramsCalib::Destroy() {
-  delete instance_;
-  instance_ = nullptr;
+  qel::ProcessInstance<RootHistogramsCalib>::release();
 }

@@ -6,20 +6,17 @@
 #include "BranchCheck.h"
 #include "Errors.h"
 #include "InputFiles.h"
-
-RootInput* RootInput::instance_ = nullptr;
+#include "ProcessInstance.h"
 
 RootInput::RootInput() = default;
 RootInput::~RootInput() = default;
 
 RootInput* RootInput::getInstance(std::string /*configFile*/) {
-  if (instance_ == nullptr) instance_ = new RootInput();
-  return instance_;
+  return qel::ProcessInstance<RootInput>::get([] { return new RootInput(); });
 }
 
 void RootInput::Destroy() {
-  delete instance_;
-  instance_ = nullptr;
+  qel::ProcessInstance<RootInput>::release();
 }
 
 void RootInput::Open(const std::vector<std::string>& files, const std::string& tree,

@@ -11,13 +11,20 @@
 class TChain;
 class TTreeReader;
 
-// The input of the run: the chain of the input files and the reader over it.
-// It owns both until Destroy().
+// The input of the run: the chain of the input files and the reader over it,
+// owned until the input goes. The driver's input is the singleton; a test or
+// a tool may make its own and hand it to a detector manager.
 class RootInput {
  public:
-  // The argument is not used: the input is set up by Open().
+  // The argument is not used (the input is set up by Open()): it is there
+  // because the driver passes a configuration name.
   static RootInput* getInstance(std::string configFile = "configFile");
   static void Destroy();
+
+  RootInput();
+  ~RootInput();
+  RootInput(const RootInput&) = delete;
+  RootInput& operator=(const RootInput&) = delete;
 
   // Builds the chain of `files` (trees named `tree`; a name with shell wildcards
   // stands for the files it matches) and its reader, positioned so
@@ -37,13 +44,9 @@ class RootInput {
   // One text per file with entries that lacks an optional integer branch.
   const std::vector<std::string>& OptionalBranchMissing() const { return optional_missing_; }
 
-  ~RootInput();
-
  private:
-  RootInput();
   std::unique_ptr<TChain> chain_;
   std::unique_ptr<TTreeReader> reader_;  // declared after chain_: goes first
   std::map<std::string, qel::NumericType> branch_types_;
   std::vector<std::string> optional_missing_;
-  static RootInput* instance_;
 };

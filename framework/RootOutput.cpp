@@ -1,15 +1,13 @@
 #include "RootOutput.h"
 
-RootOutput* RootOutput::instance_ = nullptr;
+#include "ProcessInstance.h"
 
 RootOutput* RootOutput::getInstance(std::string fileName) {
-  if (instance_ == nullptr) instance_ = new RootOutput(std::move(fileName));
-  return instance_;
+  return qel::ProcessInstance<RootOutput>::get([&] { return new RootOutput(std::move(fileName)); });
 }
 
 void RootOutput::Destroy() {
-  delete instance_;
-  instance_ = nullptr;
+  qel::ProcessInstance<RootOutput>::release();
 }
 
 void RootOutput::Open() {

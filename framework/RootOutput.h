@@ -6,13 +6,16 @@
 #include "AtomicFile.h"
 
 // The results file of the run: it holds the path and writes the file as one
-// step, so that a failed run leaves an earlier results file whole.
+// step, so that a failed run leaves an earlier results file whole. The
+// driver's output is the singleton; a test or a tool may make its own.
 class RootOutput {
  public:
   // The first call fixes the path; later calls return the same instance.
   static RootOutput* getInstance(std::string fileName = "");
   // Removes the temporary file of a results file never written.
   static void Destroy();
+
+  explicit RootOutput(std::string file_name) : file_name_(std::move(file_name)) {}
 
   const std::string& GetFileName() const { return file_name_; }
   // Creates the results file's temporary file now (or opens the device it
@@ -23,8 +26,6 @@ class RootOutput {
   void Write(const std::string& content);
 
  private:
-  explicit RootOutput(std::string file_name) : file_name_(std::move(file_name)) {}
   std::string file_name_;
   std::unique_ptr<qel::PendingFile> pending_;
-  static RootOutput* instance_;
 };

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Errors.h"
-#include "QelOptionManager.h"
+#include "SettingsCommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> words{"qelefficiency"};
+  std::vector<std::string> words;
   if (!text.empty()) {
     for (std::size_t start = 0;;) {
       const std::size_t stop = text.find('\0', start);
@@ -20,16 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   try {
-    QelOptionManager::getInstance(static_cast<int>(words.size()), argv.data());
-  } catch (const qel::CommandLineExit&) {
+    qel::settings_from_command_line(words);
+  } catch (const command_line::Exit&) {
   } catch (const qel::Error&) {
     // A refusal that looks at the files named (an input pattern that matches
     // nothing, -O naming an input): a message, as a bad command line is.
   }
-  QelOptionManager::Destroy();
   return 0;
 }

@@ -5,81 +5,85 @@
 
 #include "Errors.h"
 #include "QelOptionManager.h"
+#include "SettingsCommandLine.h"
 
 namespace {
 
-// Parses `args` (without the program name) into a fresh option manager.
-class OptionManagerTest : public ::testing::Test {
- protected:
-  void TearDown() override { QelOptionManager::Destroy(); }
-
-  static QelOptionManager* parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "qelefficiency");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return QelOptionManager::getInstance(static_cast<int>(args.size()), argv.data());
-  }
-
-  // The exit a command line asks for; fails the test when it parses.
-  static qel::CommandLineExit exit_of(std::vector<std::string> args) {
-    try {
-      parse(std::move(args));
-    } catch (const qel::CommandLineExit& exit) {
-      QelOptionManager::Destroy();
-      return exit;
-    }
-    QelOptionManager::Destroy();
-    ADD_FAILURE() << "the command line was accepted";
-    return qel::CommandLineExit(-1, "");
-  }
-};
-
-TEST_F(OptionManagerTest, EmptyCommandLineGivesTheDefaults) {
-  const auto* o = parse({});
-  EXPECT_TRUE(o->IsDefault("Efficiency"));
-  EXPECT_TRUE(o->IsDefault("Detector"));
-  EXPECT_EQ(o->ConfigurationFile, "");
-  EXPECT_EQ(o->EfficiencyFile, "");
-  EXPECT_EQ(o->TreeName, "SimulatedTree");
-  EXPECT_EQ(o->OutputFile, "efficiency.csv");
-  EXPECT_EQ(o->HistogramsCalibName, "Efficiency");
-  EXPECT_TRUE(o->InputFiles.empty());
-  EXPECT_EQ(o->EntryLimit, -1);
-  EXPECT_EQ(o->FirstEntry, 0);
-  EXPECT_FALSE(o->RunFlagA);
-  EXPECT_FALSE(o->RunFlagB);
+// The settings of a command line's words (after the program's name).
+qel::RunSettings parse(const std::vector<std::string>& words) {
+  return qel::settings_from_command_line(words);
 }
 
-TEST_F(OptionManagerTest, EveryOptionSetsItsSetting) {
-  const auto* o =
+// The exit a command line asks for; fails the test when it parses.
+command_line::Exit exit_of(const std::vector<std::string>& words) {
+  try {
+    parse(words);
+  } catch (const command_line::Exit& exit) {
+    return exit;
+  }
+  ADD_FAILURE() << "the command line was accepted";
+  return command_line::Exit(-1, "");
+}
+
+TEST(OptionManager, EmptyCommandLineGivesTheDefaults) {
+  const auto o = parse({});
+  EXPECT_TRUE(o.IsDefault("Efficiency"));
+  EXPECT_TRUE(o.IsDefault("Detector"));
+  EXPECT_EQ(o.ConfigurationFile, "");
+  EXPECT_EQ(o.EfficiencyFile, "");
+  EXPECT_EQ(o.TreeName, "SimulatedTree");
+  EXPECT_EQ(o.OutputFile, "efficiency.csv");
+  EXPECT_EQ(o.HistogramsCalibName, "Efficiency");
+  EXPECT_TRUE(o.InputFiles.empty());
+  EXPECT_EQ(o.EntryLimit, -1);
+  EXPECT_EQ(o.FirstEntry, 0);
+  EXPECT_FALSE(o.RunFlagA);
+  EXPECT_FALSE(o.RunFlagB);
+}
+
+TEST(OptionManager, EveryOptionSetsItsSetting) {
+  const auto o =
       parse({"-D",    "exogam.txt", "--efficiency", "eff.txt", "-I",    "a.txt",    "--input",
              "b.txt", "-I",         "c.txt",        "-T",      "Tree2", "--output", "out.csv",
              "-H",    "Calib",      "--limit",      "25",      "-F",    "3"});
-  EXPECT_EQ(o->ConfigurationFile, "exogam.txt");
-  EXPECT_EQ(o->EfficiencyFile, "eff.txt");
-  EXPECT_FALSE(o->IsDefault("Efficiency"));
-  EXPECT_FALSE(o->IsDefault("Detector"));
-  EXPECT_EQ(o->InputFiles, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
-  EXPECT_EQ(o->TreeName, "Tree2");
-  EXPECT_EQ(o->OutputFile, "out.csv");
-  EXPECT_EQ(o->HistogramsCalibName, "Calib");
-  EXPECT_EQ(o->EntryLimit, 25);
-  EXPECT_EQ(o->FirstEntry, 3);
+  EXPECT_EQ(o.ConfigurationFile, "exogam.txt");
+  EXPECT_EQ(o.EfficiencyFile, "eff.txt");
+  EXPECT_FALSE(o.IsDefault("Efficiency"));
+  EXPECT_FALSE(o.IsDefault("Detector"));
+  EXPECT_EQ(o.InputFiles, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(o.TreeName, "Tree2");
+  EXPECT_EQ(o.OutputFile, "out.csv");
+  EXPECT_EQ(o.HistogramsCalibName, "Calib");
+  EXPECT_EQ(o.EntryLimit, 25);
+  EXPECT_EQ(o.FirstEntry, 3);
 }
 
-TEST_F(OptionManagerTest, LaterCallsReturnTheFirstInstance) {
-  auto* first = parse({"-E", "eff.txt", "-I", "a.txt"});
+TEST(OptionManager, TheFirstCallTakesTheCommandLineAndLaterCallsReturnItsInstance) {
+  std::vector<std::string> words = {"qelefficiency", "-E", "eff.txt", "-I", "a.txt"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  QelOptionManager* first =
+      QelOptionManager::getInstance(static_cast<int>(words.size()), argv.data());
+  EXPECT_EQ(first->EfficiencyFile, "eff.txt");
+  EXPECT_FALSE(first->IsDefault("Efficiency"));
   EXPECT_EQ(QelOptionManager::getInstance(0, nullptr), first);
-  EXPECT_EQ(QelOptionManager::getInstance()->EfficiencyFile, "eff.txt");
+  std::vector<char*> other = {argv[0], nullptr};
+  EXPECT_EQ(QelOptionManager::getInstance(1, other.data()), first);  // its arguments are ignored
+  EXPECT_EQ(first->EfficiencyFile, "eff.txt");
+
+  // Destroy() releases it: the next first call takes a command line again.
+  QelOptionManager::Destroy();
+  EXPECT_TRUE(QelOptionManager::getInstance(1, other.data())->IsDefault("Efficiency"));
+  QelOptionManager::Destroy();
 }
 
-TEST_F(OptionManagerTest, IsDefaultRefusesAnUnknownName) {
-  const auto* o = parse({});
-  EXPECT_THROW(o->IsDefault("Efficency"), qel::Error);
+TEST(OptionManager, IsDefaultRefusesAnUnknownName) {
+  const auto o = parse({});
+  EXPECT_THROW(o.IsDefault("Efficency"), qel::Error);
 }
 
-TEST_F(OptionManagerTest, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
+TEST(OptionManager, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
   struct Case {
     std::vector<std::string> args;
     const char* fragment;
@@ -107,20 +111,39 @@ TEST_F(OptionManagerTest, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
   }
 }
 
-TEST_F(OptionManagerTest, CountIsOffUnlessAskedAndNeedsNoEfficiencyFile) {
-  EXPECT_FALSE(parse({"-E", "eff.txt", "-I", "a.txt"})->CountEntries);
-  QelOptionManager::Destroy();
-  const auto* o = parse({"-I", "a.txt", "--count"});
-  EXPECT_TRUE(o->CountEntries);
-  EXPECT_FALSE(o->IsDefault("Count"));
-  EXPECT_TRUE(o->IsDefault("Efficiency"));
+TEST(OptionManager, EntryNumbersAreDecimalIntegers) {
+  struct Case {
+    const char* limit;
+    const char* first;
+    int entry_limit, first_entry;
+  };
+  const Case cases[] = {
+      {"010", "007", 10, 7},  // leading zeros: decimal, not octal
+      {"-5", "0", -5, 0},     // a negative limit lets the reader end the loop
+      {"2147483647", "2147483647", 2147483647, 2147483647},
+      {"-2147483648", "0", -2147483647 - 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.limit) + " " + c.first);
+    const auto o = parse({"-E", "eff.txt", "-I", "a.txt", "-L", c.limit, "-F", c.first});
+    EXPECT_EQ(o.EntryLimit, c.entry_limit);
+    EXPECT_EQ(o.FirstEntry, c.first_entry);
+  }
 }
 
-TEST_F(OptionManagerTest, WithoutEfficiencyFileNoInputIsNeeded) {
-  EXPECT_TRUE(parse({"-D", "exogam.txt"})->IsDefault("Efficiency"));
+TEST(OptionManager, CountIsOffUnlessAskedAndNeedsNoEfficiencyFile) {
+  EXPECT_FALSE(parse({"-E", "eff.txt", "-I", "a.txt"}).CountEntries);
+  const auto o = parse({"-I", "a.txt", "--count"});
+  EXPECT_TRUE(o.CountEntries);
+  EXPECT_FALSE(o.IsDefault("Count"));
+  EXPECT_TRUE(o.IsDefault("Efficiency"));
 }
 
-TEST_F(OptionManagerTest, HelpAndVersionExitWithStatusZero) {
+TEST(OptionManager, WithoutEfficiencyFileNoInputIsNeeded) {
+  EXPECT_TRUE(parse({"-D", "exogam.txt"}).IsDefault("Efficiency"));
+}
+
+TEST(OptionManager, HelpAndVersionExitWithStatusZero) {
   const auto help = exit_of({"--help"});
   EXPECT_EQ(help.exit_status(), 0);
   for (const char* option : {"--detector", "--efficiency", "--input", "--tree", "--output",

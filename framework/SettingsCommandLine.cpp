@@ -1,0 +1,169 @@
+#include "SettingsCommandLine.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <limits>
+
+#include "Errors.h"
+#include "InputFiles.h"
+#include "ProgramOutcome.h"
+#include "TextFields.h"
+
+#ifndef QEL_VERSION
+#define QEL_VERSION "unknown"
+#endif
+
+namespace qel {
+
+namespace {
+
+constexpr const char* kProgram = "qelefficiency";
+
+[[noreturn]] void bad_command_line(const std::string& message) {
+  throw command_line::bad_command_line(kProgram, message);
+}
+
+// An int option's text, checked in words that name the value; the text is
+// left as the decimal of its value, which CLI11 then converts (so that "010"
+// is ten, not CLI11's octal eight). With `at_least_zero`, a negative value is
+// refused too.
+CLI::Validator int_text(bool at_least_zero) {
+  return CLI::Validator(
+      [at_least_zero](std::string& text) -> std::string {
+        const auto value = parse_long(text);
+        if (!value) return "'" + text + "' is not an integer";
+        if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+          return text + " is out of range";
+        if (at_least_zero && *value < 0) return text + " is negative; the first entry is 0";
+        text = std::to_string(*value);
+        return {};
+      },
+      "");
+}
+
+// The option names that IsDefault knows, with CLI11's name of each.
+const std::pair<const char*, const char*> kOptionNames[] = {
+    {"Detector", "--detector"}, {"Efficiency", "--efficiency"},
+    {"Input", "--input"},       {"Tree", "--tree"},
+    {"Output", "--output"},     {"Histograms", "--histograms"},
+    {"Limit", "--limit"},       {"First", "--first"},
+    {"Count", "--count"},       {"RootOutput", "--root-output"}};
+
+// A file given by one option, as the system identifies it.
+struct NamedFile {
+  const char* option;
+  std::string path;
+  struct stat status;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string named(const NamedFile& file) {
+  return std::string(file.option) + " '" + file.path + "'";
+}
+
+// Refuses, before any file is read, a results file that is one of the files
+// the run reads (under any name: ./, a hard or symbolic link), which the
+// results would replace, and an input file given twice, whose entries would be
+// counted twice. Only regular files are compared: a device written in place
+// replaces nothing. Files that do not exist are left to the readers to report.
+void check_distinct_files(const RunSettings& settings) {
+  std::vector<NamedFile> read;
+  const auto add = [&read](const char* option, const std::string& path) {
+    struct stat status {};
+    if (!path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      read.push_back({option, path, status});
+  };
+  add("-D", settings.ConfigurationFile);
+  add("-E", settings.EfficiencyFile);
+  const std::size_t first_input = read.size();
+  for (const auto& path : expand_input_files(settings.InputFiles)) add("-I", path);
+
+  struct stat output {};
+  if (!settings.CountEntries && stat(settings.OutputFile.c_str(), &output) == 0 &&
+      S_ISREG(output.st_mode)) {
+    for (const auto& file : read)
+      if (same_file(file.status, output))
+        throw Error(settings.OutputFile + ": -O names the same file as " + named(file) +
+                    ": the results would replace it; name another results file");
+  }
+  if (settings.AllowRepeatedInput) return;
+  for (std::size_t i = first_input; i < read.size(); ++i)
+    for (std::size_t j = first_input; j < i; ++j)
+      if (same_file(read[i].status, read[j].status))
+        throw Error(read[i].path + ": the same file as " + named(read[j]) +
+                    ": its entries would be counted twice; give it once, or add "
+                    "--allow-repeated-input to chain it again");
+}
+
+}  // namespace
+
+bool is_option_name(const std::string& name) {
+  for (const auto& [known, cli_name] : kOptionNames)
+    if (name == known) return true;
+  return false;
+}
+
+RunSettings settings_from_command_line(const std::vector<std::string>& words) {
+  RunSettings s;
+  CLI::App app(
+      "Computes detection efficiencies, with Clopper-Pearson intervals, from the "
+      "entries of an input chain and writes them as CSV.",
+      kProgram);
+  app.add_option("-D,--detector", s.ConfigurationFile,
+                 "Detector configuration (lines 'Exogam Flange <1..18> Distance <mm>'); "
+                 "without it, whole-array results only")
+      ->type_name("FILE");
+  app.add_option("-E,--efficiency", s.EfficiencyFile,
+                 "Efficiency definitions (lines 'Efficiency <name> <x-branch> <bins> <low> "
+                 "<high> <passed-branch>')")
+      ->type_name("FILE");
+  app.add_option("-I,--input", s.InputFiles, "Input file, one tree each; repeat for a chain")
+      ->type_name("FILE")
+      ->allow_extra_args(false);  // one file per -I: a stray word is an error, not an input
+  app.add_option("-T,--tree", s.TreeName, "Name of the trees in the input files")
+      ->capture_default_str()
+      ->type_name("NAME");
+  app.add_option("-O,--output", s.OutputFile,
+                 "Results file: CSV, or ROOT objects when it ends in .root")
+      ->capture_default_str()
+      ->type_name("FILE");
+  app.add_option("--root-output", s.RootOutputFile,
+                 "A second results file, of ROOT objects (histograms and efficiency graphs)")
+      ->type_name("FILE");
+  app.add_option("-H,--histograms", s.HistogramsCalibName, "Name of the histogram set")
+      ->capture_default_str()
+      ->type_name("NAME");
+  app.add_option("-L,--limit", s.EntryLimit, "Largest number of entries to treat; 0 or -1: all")
+      ->transform(int_text(false))
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_option("-F,--first", s.FirstEntry, "First entry to treat, from 0")
+      ->transform(int_text(true))
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_flag("--count", s.CountEntries,
+               "Print the number of entries of the input chain and exit (reads the files' "
+               "headers, or the rows of text trees)");
+  app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
+               "Accept an input file given more than once (under any name); its entries are "
+               "then counted once per time it is given");
+  app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
+  command_line::parse(app, words);
+
+  for (const auto& [name, cli_name] : kOptionNames)
+    if (const std::size_t given = app.count(cli_name); given > 0) s.GivenCount[name] = given;
+  if (s.CountEntries && s.InputFiles.empty())
+    bad_command_line("--count needs at least one --input file to count");
+  if (!s.IsDefault("Efficiency") && s.InputFiles.empty())
+    bad_command_line("--efficiency needs at least one --input file to read");
+  if (!s.RootOutputFile.empty() && s.RootOutputFile == s.OutputFile)
+    bad_command_line("--root-output names the --output file: give two files");
+  check_distinct_files(s);
+  return s;
+}
+
+}  // namespace qel
