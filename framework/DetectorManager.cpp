@@ -63,7 +63,54 @@ struct DetectorManager::Values {
 };
 
 DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
+
+DetectorManager::DetectorManager(const qel::RunSettings& settings, RootInput& input,
+                                 RootOutput& output, RootHistogramsCalib& histograms)
+    : settings_(&settings),
+      input_(&input),
+      output_(&output),
+      histograms_(&histograms),
+      warnings_(&std::cerr) {}
+
 DetectorManager::~DetectorManager() = default;
+
+const qel::RunSettings& DetectorManager::settings() {
+  if (settings_ == nullptr) settings_ = QelOptionManager::getInstance();
+  return *settings_;
+}
+
+RootInput& DetectorManager::input() {
+  if (input_ == nullptr) input_ = RootInput::getInstance();
+  return *input_;
+}
+
+RootOutput& DetectorManager::output() {
+  if (output_ == nullptr) output_ = RootOutput::getInstance(settings().OutputFile);
+  return *output_;
+}
+
+RootHistogramsCalib& DetectorManager::histograms() {
+  if (histograms_ == nullptr) histograms_ = RootHistogramsCalib::getInstance();
+  return *histograms_;
+}
+
+std::uint64_t DetectorManager::RunPass() {
+  ReadConfigurationFile(settings().ConfigurationFile);
+  ReadEfficiencyFile(settings().EfficiencyFile);
+  InitializeRootInput();
+  TTreeReader* reader = input().GetTreeReader();
+  SetTreeReader(reader);
+  InitializeRootHistogramsEfficiency();
+  std::uint64_t treated = 0;
+  while (reader->Next()) {
+    FillHistogramsEfficiency();
+    ++treated;
+  }
+  Efficiency();
+  WriteHistogramsEfficiency();
+  StopThread();
+  return treated;
+}
 
 void DetectorManager::ReadConfigurationFile(std::string path) {
   detectors_.clear();
@@ -81,15 +128,14 @@ void DetectorManager::ReadEfficiencyFile(std::string path) {
 }
 
 void DetectorManager::InitializeRootInput() {
-  const QelOptionManager& options = *QelOptionManager::getInstance();
   // The results file is created first, before the input is checked and
   // treated: a results file that cannot be written stops the run here.
-  RootOutput::getInstance(options.OutputFile)->Open();
-  RootInput& input = *RootInput::getInstance();
-  input.Open(options.InputFiles, options.TreeName, options.FirstEntry,
-             branch_requests(definitions_, detector_file_));
-  branch_types_ = input.BranchTypes();
-  const auto& missing = input.OptionalBranchMissing();
+  output().Open();
+  const qel::RunSettings& s = settings();
+  input().Open(s.InputFiles, s.TreeName, s.FirstEntry,
+               branch_requests(definitions_, detector_file_));
+  branch_types_ = input().BranchTypes();
+  const auto& missing = input().OptionalBranchMissing();
   flange_branch_ = !detectors_.empty() && missing.empty();
   // Flange is looked for only with a detector list. One line for the run,
   // however many files lack it.
@@ -113,10 +159,10 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   if (flange_branch_)
     for (const auto& [flange, distance] : detectors_) flanges.push_back(flange);
 
-  auto& histograms = RootHistogramsCalib::getInstance()->Histograms();
-  histograms.clear();
-  histograms.reserve(definitions_.size());  // the bindings point into it
-  for (const auto& d : definitions_) histograms.emplace_back(d, flanges);
+  auto& set = histograms().Histograms();
+  set.clear();
+  set.reserve(definitions_.size());  // the bindings point into it
+  for (const auto& d : definitions_) set.emplace_back(d, flanges);
   results_.clear();
   computed_ = false;
   values_.reset();
@@ -129,7 +175,7 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
     if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
     return value.get();
   };
-  for (auto& histogram : histograms) {
+  for (auto& histogram : set) {
     const auto& d = histogram.definition();
     values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
   }
@@ -146,7 +192,7 @@ void DetectorManager::FillHistogramsEfficiency() {
 void DetectorManager::Efficiency() {
   if (reader_ != nullptr) qel::check_reading_finished(*reader_);
   results_.clear();
-  for (const auto& histogram : RootHistogramsCalib::getInstance()->Histograms()) {
+  for (const auto& histogram : histograms().Histograms()) {
     auto rows = histogram.results();
     results_.insert(results_.end(), rows.begin(), rows.end());
   }
@@ -155,15 +201,14 @@ void DetectorManager::Efficiency() {
 
 void DetectorManager::WriteHistogramsEfficiency() {
   if (!computed_) Efficiency();
-  const QelOptionManager& options = *QelOptionManager::getInstance();
-  RootOutput* output = RootOutput::getInstance(options.OutputFile);
   const auto root_file = [this](const std::string& path) {
     return qel::format_results_root(results_, definitions_, path);
   };
-  output->Write(qel::is_root_file_name(output->GetFileName()) ? root_file(output->GetFileName())
-                                                              : qel::format_results_csv(results_));
-  if (!options.RootOutputFile.empty())
-    qel::write_file_atomically(options.RootOutputFile, root_file(options.RootOutputFile));
+  const std::string& path = output().GetFileName();
+  output().Write(qel::is_root_file_name(path) ? root_file(path)
+                                              : qel::format_results_csv(results_));
+  const std::string& root_output = settings().RootOutputFile;
+  if (!root_output.empty()) qel::write_file_atomically(root_output, root_file(root_output));
 }
 
 }  // namespace QelL

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -10,7 +11,14 @@
 #include "NumericType.h"
 #include "ResultsCsv.h"
 
+class RootHistogramsCalib;
+class RootInput;
+class RootOutput;
 class TTreeReader;
+
+namespace qel {
+struct RunSettings;
+}
 
 namespace QelL {
 
@@ -20,14 +28,30 @@ namespace QelL {
 // the one thing printed is the warning of InitializeRootInput.
 class DetectorManager {
  public:
+  // Works with the framework's singletons: the settings of QelOptionManager,
+  // RootInput, RootOutput (of the settings' output file) and
+  // RootHistogramsCalib, each reached when first needed, since the driver
+  // names the histogram set after it creates the manager.
   DetectorManager();
+  // Works with these, which must outlive the manager; touches no singleton.
+  DetectorManager(const qel::RunSettings& settings, RootInput& input, RootOutput& output,
+                  RootHistogramsCalib& histograms);
   ~DetectorManager();
+  DetectorManager(const DetectorManager&) = delete;
+  DetectorManager& operator=(const DetectorManager&) = delete;
+
+  // A whole pass with the steps below in the driver's order, without the
+  // progress line: reads the settings' detector and efficiency files, sets up
+  // the input, counts every entry from the settings' first entry to the end
+  // (the entry limit is the driver's), computes and writes the results.
+  // Returns the number of entries counted; throws as the steps do.
+  std::uint64_t RunPass();
 
   // An empty name means no detector list: whole-array results only.
   void ReadConfigurationFile(std::string path);
   void ReadEfficiencyFile(std::string path);
   // Creates the results file's temporary file (RootOutput::Open), then builds
-  // RootInput's chain and reader from the option manager's settings and
+  // the input's chain and reader from the settings and
   // checks every input file. Per-flange results need an integer branch Flange in
   // every input file with entries; when a detector list is given and a file
   // lacks it, the results are whole-array only and one warning line saying so
@@ -36,21 +60,32 @@ class DetectorManager {
   // Where InitializeRootInput's warning goes; standard error unless set.
   void SetWarningStream(std::ostream& out) { warnings_ = &out; }
   void SetTreeReader(TTreeReader* reader);
-  // Creates the histograms (in RootHistogramsCalib's set) and the reader's
+  // Creates the histograms (in the histogram set) and the reader's
   // values; call it before the reader loads its first entry.
   void InitializeRootHistogramsEfficiency();
   // Counts the entry on which the reader stands.
   void FillHistogramsEfficiency();
   void Efficiency();
-  // Writes the results to the option manager's output file, through RootOutput:
-  // CSV, or ROOT objects when its name ends in .root; and as ROOT objects to
-  // the --root-output file when one is given.
+  // Writes the results to the output's file: CSV, or ROOT objects when its
+  // name ends in .root; and as ROOT objects to the settings' RootOutputFile
+  // when one is given.
   void WriteHistogramsEfficiency();
   // This framework runs no thread of its own: there is nothing to stop.
   void StopThread() {}
 
  private:
   struct Values;
+
+  const qel::RunSettings& settings();
+  RootInput& input();
+  RootOutput& output();
+  RootHistogramsCalib& histograms();
+
+  // Null until first needed in the driver's manager: then the singletons.
+  const qel::RunSettings* settings_ = nullptr;
+  RootInput* input_ = nullptr;
+  RootOutput* output_ = nullptr;
+  RootHistogramsCalib* histograms_ = nullptr;
 
   std::map<int, double> detectors_;  // flange -> distance in mm
   std::string detector_file_;

@@ -4,20 +4,19 @@
 // warning when per-flange results cannot be made.
 #include <gtest/gtest.h>
 
-#include <TTreeReader.h>
-
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "BranchKind.h"
+#include "CsvText.h"
 #include "DetectorManager.h"
 #include "Errors.h"
-#include "QelOptionManager.h"
 #include "RootHistogramsCalib.h"
 #include "RootInput.h"
 #include "RootOutput.h"
+#include "RunSettings.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
 
@@ -29,8 +28,8 @@ using testing_support::TempDir;
 // One input file of a run: a tree fixture, written as a ROOT file, or (made by
 // text_tree()) a text tree written as it is, which only our subset reads.
 struct Input {
-  Input(const char* text) : text(text) {}
-  Input(std::string text) : text(std::move(text)) {}
+  Input(const char* tree) : text(tree) {}
+  Input(std::string tree) : text(std::move(tree)) {}
   std::string text;
   bool as_text = false;
 };
@@ -43,22 +42,15 @@ struct Input {
 
 class BranchTypesTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    RootInput::Destroy();
-    RootOutput::Destroy();
-    RootHistogramsCalib::Destroy();
-    QelOptionManager::Destroy();
-  }
-
-  // Runs the driver's sequence of calls over `inputs` (written to in0.root or
+  // Runs a pass over `inputs` (written to in0.root or
   // in0.txt, in1.root, ...: see input()) with the efficiency lines
   // `efficiencies`; with `detectors`, flanges 1 and 2 are listed. Returns what
   // was warned.
   std::string run(const std::vector<Input>& inputs, const std::string& efficiencies,
                   bool detectors = false) {
-    TearDown();
-    std::vector<std::string> args = {"qelefficiency", "-E", efficiency_file(efficiencies), "-O",
-                                     output};
+    qel::RunSettings settings;
+    settings.EfficiencyFile = efficiency_file(efficiencies);
+    settings.ConfigurationFile = detectors ? exogam : "";
     inputs_.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const std::string name = "in" + std::to_string(i);
@@ -66,26 +58,16 @@ class BranchTypesTest : public ::testing::Test {
           inputs[i].as_text
               ? dir.write(name + ".txt", inputs[i].text).string()
               : testing_support::write_tree(dir, name + ".root", inputs[i].text).string());
-      args.push_back("-I");
-      args.push_back(inputs_.back());
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    QelOptionManager::getInstance(static_cast<int>(argv.size()), argv.data());
+    settings.InputFiles = inputs_;
 
     std::ostringstream warnings;
-    QelL::DetectorManager manager;
+    RootInput input;
+    RootOutput results(output);
+    RootHistogramsCalib histograms("Efficiency");
+    QelL::DetectorManager manager(settings, input, results, histograms);
     manager.SetWarningStream(warnings);
-    RootHistogramsCalib::getInstance("Efficiency");
-    manager.ReadConfigurationFile(detectors ? exogam : "");
-    manager.ReadEfficiencyFile(eff);
-    manager.InitializeRootInput();
-    TTreeReader* reader = RootInput::getInstance()->GetTreeReader();
-    manager.SetTreeReader(reader);
-    manager.InitializeRootHistogramsEfficiency();
-    while (reader->Next()) manager.FillHistogramsEfficiency();
-    manager.Efficiency();
-    manager.WriteHistogramsEfficiency();
+    manager.RunPass();
     return warnings.str();
   }
 
@@ -103,14 +85,9 @@ class BranchTypesTest : public ::testing::Test {
   // "total/passed" of each row of efficiency `name` for `flange`, from the
   // underflow to the overflow.
   std::vector<std::string> counts(const std::string& flange, const std::string& name = "E") {
-    std::istringstream in(read_file(output));
     std::vector<std::string> found;
-    for (std::string line; std::getline(in, line);) {
-      std::vector<std::string> f;
-      std::istringstream fields(line);
-      for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    for (const auto& f : testing_support::csv_rows(read_file(output)))
       if (f.size() >= 6 && f[0] == name && f[1] == flange) found.push_back(f[4] + "/" + f[5]);
-    }
     return found;
   }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <TChain.h>
-#include <TTreeReader.h>
 
 #include <exception>
 #include <filesystem>
@@ -9,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "DetectorManager.h"
 #include "Errors.h"
-#include "QelOptionManager.h"
 #include "RootHistogramsCalib.h"
 #include "RootInput.h"
 #include "RootOutput.h"
+#include "RunSettings.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
 
@@ -46,66 +46,29 @@ std::string known_counts_rows() {
   return rows;
 }
 
-struct CsvRow {
-  std::vector<std::string> fields;
-  const std::string& operator[](std::size_t i) const { return fields[i]; }
-};
-
-std::vector<CsvRow> read_csv(const std::filesystem::path& path) {
-  std::istringstream in(read_file(path));
-  std::vector<CsvRow> rows;
-  for (std::string line; std::getline(in, line);) {
-    CsvRow r;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, ',');) r.fields.push_back(field);
-    if (!line.empty() && line.back() == ',') r.fields.emplace_back();
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 class DetectorManagerTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    RootInput::Destroy();
-    RootOutput::Destroy();
-    RootHistogramsCalib::Destroy();
-    QelOptionManager::Destroy();
+  // A pass with the fixture's efficiency file over `inputs` from entry
+  // `first`, with the detector list `detectors` (none when empty), into the
+  // fixture's results file; returns the number of entries counted.
+  std::uint64_t run(std::vector<std::string> inputs, const std::string& detectors = "",
+                    int first = 0) {
+    qel::RunSettings settings;
+    settings.EfficiencyFile = efficiency;
+    settings.ConfigurationFile = detectors;
+    settings.InputFiles = std::move(inputs);
+    settings.FirstEntry = first;
+    RootInput input;
+    RootOutput results(output);
+    RootHistogramsCalib histograms("Efficiency");
+    QelL::DetectorManager manager(settings, input, results, histograms);
+    return manager.RunPass();
   }
 
-  void set_options(std::vector<std::string> args) {
-    args.insert(args.begin(), "qelefficiency");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    QelOptionManager::getInstance(static_cast<int>(argv.size()), argv.data());
-  }
-
-  // The driver's sequence of calls; returns the number of entries treated.
-  int run(const std::string& detectors) {
-    const auto* options = QelOptionManager::getInstance();
-    QelL::DetectorManager manager;
-    RootHistogramsCalib::getInstance(options->HistogramsCalibName);
-    manager.ReadConfigurationFile(detectors);
-    manager.ReadEfficiencyFile(options->EfficiencyFile);
-    manager.InitializeRootInput();
-    TTreeReader* reader = RootInput::getInstance()->GetTreeReader();
-    manager.SetTreeReader(reader);
-    manager.InitializeRootHistogramsEfficiency();
-    int treated = 0;
-    while (reader->Next()) {
-      manager.FillHistogramsEfficiency();
-      ++treated;
-    }
-    manager.Efficiency();
-    manager.WriteHistogramsEfficiency();
-    manager.StopThread();
-    return treated;
-  }
-
-  // The message of the qel::Error that the run throws.
-  std::string error_of_run(const std::string& detectors = "") {
+  // The message of the error that the pass throws.
+  std::string error_of_run(std::vector<std::string> inputs) {
     try {
-      run(detectors);
+      run(std::move(inputs));
     } catch (const std::exception& error) {
       // qel::Error from the checks before the first entry; the reader's own
       // error for a malformed row, which is found when the row is read.
@@ -113,6 +76,10 @@ class DetectorManagerTest : public ::testing::Test {
     }
     ADD_FAILURE() << "the run succeeded";
     return "";
+  }
+
+  std::vector<std::vector<std::string>> results_csv() const {
+    return testing_support::csv_rows(read_file(output));
   }
 
   TempDir dir;
@@ -124,10 +91,9 @@ class DetectorManagerTest : public ::testing::Test {
 
 TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
   const auto input = write_tree(dir, "sample.root", std::string(kBranches) + known_counts_rows());
-  set_options({"-E", efficiency, "-I", input.string(), "-O", output});
-  EXPECT_EQ(run(exogam), 32);
+  EXPECT_EQ(run({input.string()}, exogam), 32u);
 
-  const auto csv = read_csv(output);
+  const auto csv = results_csv();
   ASSERT_EQ(csv.size(), 1u + 3 * 5);  // header, then (all, 1, 2) x (under, 3 bins, over)
   EXPECT_EQ(read_file(output).substr(0, read_file(output).find('\n')),
             "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high");
@@ -148,7 +114,7 @@ TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
     SCOPED_TRACE(i);
     const auto& r = csv[i + 1];
     const auto& e = expected[i];
-    ASSERT_EQ(r.fields.size(), 9u);
+    ASSERT_EQ(r.size(), 9u);
     EXPECT_EQ(r[0], "FE");
     EXPECT_EQ(r[1], e.flange);
     EXPECT_EQ(r[2], e.low);
@@ -172,9 +138,8 @@ TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
   const auto a = write_tree(dir, "a.root", std::string(kBranches) + row(10, 1, 1) + row(60, 1, 1));
   const auto b = write_tree(
       dir, "b.root", std::string(kBranches) + row(60, 0, 1) + row(110, 1, 1) + row(110, 1, 2));
-  set_options({"-E", efficiency, "-I", a.string(), "-I", b.string(), "-O", output, "-F", "1"});
-  EXPECT_EQ(run(""), 4);
-  const auto csv = read_csv(output);
+  EXPECT_EQ(run({a.string(), b.string()}, "", 1), 4u);
+  const auto csv = results_csv();
   ASSERT_EQ(csv.size(), 6u);  // whole array only: no detector list
   EXPECT_EQ(csv[2][4] + "/" + csv[2][5], "0/0");
   EXPECT_EQ(csv[2][6], "");  // an empty bin has no value
@@ -185,16 +150,14 @@ TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
 
 TEST_F(DetectorManagerTest, FirstEntryPastTheEndTreatsNothing) {
   const auto input = write_tree(dir, "sample.root", std::string(kBranches) + row(10, 1, 1));
-  set_options({"-E", efficiency, "-I", input.string(), "-O", output, "-F", "5"});
-  EXPECT_EQ(run(""), 0);
-  EXPECT_EQ(read_csv(output)[2][4], "0");
+  EXPECT_EQ(run({input.string()}, "", 5), 0u);
+  EXPECT_EQ(results_csv()[2][4], "0");
 }
 
 TEST_F(DetectorManagerTest, WithoutFlangeBranchResultsAreWholeArrayOnly) {
   const auto input = write_tree(dir, "sample.root", "Energy/D:FullEnergy/I\n10 1\n60 0\n");
-  set_options({"-E", efficiency, "-I", input.string(), "-O", output});
-  EXPECT_EQ(run(exogam), 2);
-  const auto csv = read_csv(output);
+  EXPECT_EQ(run({input.string()}, exogam), 2u);
+  const auto csv = results_csv();
   ASSERT_EQ(csv.size(), 6u);
   for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(csv[i][1], "all");
 }
@@ -229,11 +192,9 @@ TEST_F(DetectorManagerTest, BadInputFailsTheRunAndWritesNothing) {
     const auto path = dir.path() / c.file;
     if (c.form == Form::bytes) dir.write(c.file, c.text);
     if (c.form == Form::tree) write_tree(dir, c.file, c.text);
-    set_options({"-E", efficiency, "-I", good.string(), "-I", path.string(), "-O", output});
-    const auto message = error_of_run();
+    const auto message = error_of_run({good.string(), path.string()});
     EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(output));
-    TearDown();
   }
 }
 
@@ -243,12 +204,36 @@ TEST_F(DetectorManagerTest, EmptyDetectorSettingMeansNoDetectorList) {
   EXPECT_THROW(manager.ReadConfigurationFile((dir.path() / "none.txt").string()), qel::Error);
 }
 
-TEST_F(DetectorManagerTest, DestroyOfSingletonsNeverCreatedDoesNothing) {
-  RootInput::Destroy();
-  RootOutput::Destroy();
+// The driver's manager works with the singletons: made on first use, the
+// first call's argument kept, released by Destroy(), which may come before any
+// use and twice.
+TEST_F(DetectorManagerTest, SingletonsAreMadeOnFirstUseAndReleasedByDestroy) {
+  RootHistogramsCalib::Destroy();  // never made: nothing to release
+  RootHistogramsCalib* histograms = RootHistogramsCalib::getInstance("Calib");
+  EXPECT_EQ(RootHistogramsCalib::getInstance("Other"), histograms);
+  EXPECT_EQ(histograms->GetName(), "Calib");
   RootHistogramsCalib::Destroy();
-  QelOptionManager::Destroy();
-  EXPECT_EQ(RootHistogramsCalib::getInstance()->GetName(), "Efficiency");
+  RootHistogramsCalib::Destroy();
+  EXPECT_EQ(RootHistogramsCalib::getInstance("")->GetName(), "Efficiency");
+  RootHistogramsCalib::Destroy();
+
+  RootInput* input = RootInput::getInstance("configFile");
+  EXPECT_EQ(RootInput::getInstance("another"), input);  // the argument is not used
+  EXPECT_EQ(input->GetChain(), nullptr);                // nothing opened yet
+  RootInput::Destroy();
+
+  // Destroy() removes the temporary file of a results file never written.
+  RootOutput::getInstance(output)->Open();
+  EXPECT_EQ(RootOutput::getInstance("other.csv")->GetFileName(), output);
+  const auto entries = [this] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++n;
+    return n;
+  };
+  EXPECT_EQ(entries(), 3u);  // eff.txt, exogam.txt and the temporary file
+  RootOutput::Destroy();
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 }  // namespace
