@@ -2,10 +2,19 @@
 // |P - S| cos(theta) - (P - S).A, whose slope is a forward difference.
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "TExogamGeo.h"
+
+namespace {
+
+std::string MissingDistanceMessage(short flange) {
+  return "Aucune distance pour la bride " + std::to_string(flange) + " : pas de solution.\n";
+}
+
+}  // namespace
 
 double TExogamGeo::p_function(double theta, Vector3D& point, Vector3D const& source,
                               Vector3D& /*axis*/) {
@@ -28,14 +37,24 @@ double TExogamGeo::equation_derivative(double theta, Vector3D& point, Vector3D& 
   return (ahead - here) / h;
 }
 
+std::optional<double> TExogamGeo::DistanceOf(short of_flange) const {
+  // A negative flange would wrap onto a large unsigned key: it has no entry.
+  if (of_flange < 0) return std::nullopt;
+  const auto entry = flange_distance.find(static_cast<unsigned int>(of_flange));
+  if (entry == flange_distance.end()) return std::nullopt;
+  return entry->second;
+}
+
 Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                                     int max_iterations) {
   // A depth of zero or below (coefficients that are negative or cross zero in
-  // the table) places no hit inside the crystal: there is nothing to solve. (A
-  // NaN or infinite depth, from no usable table or a zero coefficient, runs the
-  // iterations, which cannot converge.)
-  if (InvalidDepth(depth)) {
-    if (console_output) std::cerr << InvalidDepthMessage(depth);
+  // the table) places no hit inside the crystal, and a flange without a distance
+  // places the detector nowhere: there is nothing to solve. (A NaN or infinite
+  // depth, from no usable table or a zero coefficient, runs the iterations,
+  // which cannot converge.)
+  const std::optional<double> distance = DistanceOf(flange);
+  if (InvalidDepth(depth) || !distance) {
+    if (console_output) std::cerr << SolveFailureMessage(max_iterations);
     return Vector3D();
   }
   double theta = initial_theta;
@@ -43,9 +62,7 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
   setflange(&axis);
   for (int i = 0; i < max_iterations; ++i) {
     Vector3D outer = getouterpos(theta, depth);
-    // Inserting lookup: a flange without an entry starts its penetration at the origin.
-    const double distance = flange_distance[static_cast<unsigned int>(flange)];
-    Vector3D point(outer.X(), std::cos(theta) * depth + distance, outer.Z());
+    Vector3D point(outer.X(), std::cos(theta) * depth + *distance, outer.Z());
     setcrystal(&point);
     setflange(&point);
     const double residual = equation(theta, point, source, axis);
@@ -56,6 +73,12 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
   }
   if (console_output) std::cerr << NonConvergenceMessage(max_iterations);
   return Vector3D();
+}
+
+std::string TExogamGeo::SolveFailureMessage(int max_iterations) const {
+  if (InvalidDepth(depth)) return InvalidDepthMessage(depth);
+  if (!DistanceOf(flange)) return MissingDistanceMessage(flange);
+  return NonConvergenceMessage(max_iterations);
 }
 
 bool InvalidDepth(double depth) {

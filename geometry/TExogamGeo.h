@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -72,12 +73,17 @@ class TExogamGeo {
   // Forward-difference slope of the residual in theta with the point held fixed.
   double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
   // Solves for the incidence angle of the recorded hit and returns the vector from
-  // the source to the hit point (mm), or (0, 0, 0) after a message on standard error
-  // when no step fell below `tolerance` within `max_iterations`, or at once when the
-  // depth is zero or negative (InvalidDepth). A flange without a
-  // distance entry is placed at distance 0 and gets that entry.
+  // the source to the hit point (mm), or (0, 0, 0) after SolveFailureMessage's line
+  // on standard error: at once when the depth is zero or negative (InvalidDepth) or
+  // the flange has no distance entry (a negative flange never has one), else when no
+  // step fell below `tolerance` within `max_iterations`. Solving changes nothing in
+  // the model, its tables included.
   Vector3D newton_raphson(double initial_theta, Vector3D& source, double tolerance,
                           int max_iterations);
+  // Why a solve of the recorded hit failed, as newton_raphson reports it: the depth,
+  // else the flange's missing distance, else the iteration limit. For callers that
+  // report a quiet model's failed solve.
+  std::string SolveFailureMessage(int max_iterations) const;
 
   // Read-only views of the two tables, for tests that check what loading and
   // solving leave in them.
@@ -86,6 +92,8 @@ class TExogamGeo {
 
  private:
   void RecordHit(short flange, short crystal, short segment, double energy);
+  // The distance entry of `of_flange` (mm); none for a flange without one.
+  std::optional<double> DistanceOf(short of_flange) const;
 
   bool console_output = true;
   short flange = -1;

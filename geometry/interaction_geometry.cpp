@@ -35,9 +35,7 @@ std::map<unsigned int, double> FlangeDistances() {
 int RunSingleHit(TExogamGeo& model, const Hit& hit, Vector3D& source, bool quiet) {
   model.SetConsoleOutput(!quiet);
   const HitSolution solution = SolveHit(model, hit, source);
-  if (quiet && !solution.converged)
-    std::cerr << (InvalidDepth(solution.depth) ? InvalidDepthMessage(solution.depth)
-                                               : NonConvergenceMessage(kMaxIterations));
+  if (quiet && !solution.converged) std::cerr << model.SolveFailureMessage(kMaxIterations);
   PrintResultLines(solution.angles);
   return solution.converged ? 0 : 1;
 }

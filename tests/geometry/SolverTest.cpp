@@ -106,26 +106,86 @@ TEST_F(WorkedExample, FailureReportsTheIterationLimitOnStandardErrorAndReturnsZe
   }
 }
 
-TEST(Solver, FlangeWithoutDistanceEntrySolvesAtDistanceZeroAndGainsTheEntry) {
-  Vector3D source(0, 0, -39);
-  ModelWithStreams at_zero(FlatTable(10), {{12, 0.0}});
-  at_zero.model.SetGammaInteractionPoint(12, 0, 1, 1);
-  Vector3D expected = at_zero.model.newton_raphson(1.5, source, 1e-6, 100);
+struct MissingDistanceCase {
+  short flange;
+  std::map<unsigned int, double> distances;
+  const char* message;
+};
 
-  ModelWithStreams missing(FlatTable(10), {{1, 147.0}});
-  missing.model.SetGammaInteractionPoint(12, 0, 1, 1);
-  Vector3D result = missing.model.newton_raphson(1.5, source, 1e-6, 100);
-  ExpectNear(result, expected, 0);
-  const std::map<unsigned int, double> grown{{1, 147.0}, {12, 0.0}};
-  EXPECT_EQ(missing.model.FlangeDistances(), grown);
+// A flange without a distance entry places the detector nowhere: the solve fails at
+// once (no trace) with a line naming the flange as given, and the table stays as it
+// was. A negative flange has no entry even where the table holds the number it would
+// wrap to as an unsigned key.
+TEST(Solver, FlangeWithoutDistanceEntryFailsAtOnceAndLeavesTheTableAsItWas) {
+  const MissingDistanceCase cases[] = {
+      {12, {{1, 147.0}}, "Aucune distance pour la bride 12 : pas de solution.\n"},
+      {19, {{12, 147.0}}, "Aucune distance pour la bride 19 : pas de solution.\n"},
+      {-1,
+       {{12, 147.0}, {4294967295u, 147.0}},
+       "Aucune distance pour la bride -1 : pas de solution.\n"},
+      {-6,
+       {{12, 147.0}, {4294967290u, 147.0}},
+       "Aucune distance pour la bride -6 : pas de solution.\n"},
+  };
+  Vector3D source(0, 0, -39);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flange);
+    ModelWithStreams m(FlatTable(10), c.distances);
+    m.model.SetGammaInteractionPoint(c.flange, 0, 1, 1);
+    m.streams.clear();
+    ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, 100), {0, 0, 0}, 0);
+    EXPECT_EQ(m.streams.out(), "");
+    EXPECT_EQ(m.streams.err(), c.message);
+    EXPECT_EQ(m.model.SolveFailureMessage(100), c.message);
+    EXPECT_EQ(m.model.FlangeDistances(), c.distances);
+
+    // Quiet, the same solve prints nothing and still fails.
+    m.model.SetConsoleOutput(false);
+    m.streams.clear();
+    ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, 100), {0, 0, 0}, 0);
+    EXPECT_EQ(m.streams.err(), "");
+  }
 }
 
-TEST(Solver, NegativeFlangeIsLookedUpAsLargestUnsignedNumber) {
-  ModelWithStreams m(FlatTable(10), {{12, 147.0}});
-  m.model.SetGammaInteractionPoint(-1, 0, 1, 1);
+struct FailureOrderCase {
+  const char* what;
+  std::string table;
+  std::map<unsigned int, double> distances;
+  int max_iterations;
+  std::string message;
+};
+
+// The traced solve and SolveFailureMessage (what a quiet run reports) give the same
+// line: the depth's before the flange's, the iteration limit's only for a hit that
+// could be solved.
+TEST(Solver, FailureMessageNamesTheDepthThenTheFlangeThenTheLimit) {
+  const FailureOrderCase cases[] = {
+      {"negative depth, no distance",
+       "1 -0.06\n2 -0.06\n",
+       {{1, 147.0}},
+       100,
+       InvalidDepthMessage(1 / (0.005323 * -6))},
+      {"no distance, no iteration allowed",
+       FlatTable(10),
+       {{1, 147.0}},
+       0,
+       "Aucune distance pour la bride 12 : pas de solution.\n"},
+      {"too few iterations",
+       FlatTable(10),
+       {{12, 147.0}},
+       3,
+       "Newton-Raphson n'a pas convergé après 3 itérations.\n"},
+  };
   Vector3D source(0, 0, -39);
-  m.model.newton_raphson(1.5, source, 1e-6, 2);
-  EXPECT_EQ(m.model.FlangeDistances().count(4294967295u), 1u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelWithStreams m(c.table, c.distances);
+    m.model.SetGammaInteractionPoint(12, 0, 1, 1);
+    m.streams.clear();
+    ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, c.max_iterations), {0, 0, 0}, 0);
+    EXPECT_EQ(m.streams.err(), c.message);
+    EXPECT_EQ(m.model.SolveFailureMessage(c.max_iterations), c.message);
+  }
 }
 
 TEST(Solver, TurnedDetectorsGiveTheTurnedSolutionForASourceAtTheOrigin) {
