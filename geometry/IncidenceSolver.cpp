@@ -17,20 +17,20 @@ std::string MissingDistanceMessage(short flange) {
 }  // namespace
 
 double TExogamGeo::p_function(double theta, Vector3D& point, Vector3D const& source,
-                              Vector3D& /*axis*/) {
+                              Vector3D& /*axis*/) const {
   Vector3D to_point = point - source;
   if (console_output) to_point.print();
   return to_point.norm() * std::cos(theta);
 }
 
-double TExogamGeo::equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) {
+double TExogamGeo::equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) const {
   const double value = p_function(theta, point, source, axis) - (point - source).scalarp(axis);
   if (console_output) std::cout << value << std::endl;
   return value;
 }
 
 double TExogamGeo::equation_derivative(double theta, Vector3D& point, Vector3D& source,
-                                       Vector3D& axis) {
+                                       Vector3D& axis) const {
   constexpr double h = 1e-6;  // radians
   const double ahead = equation(theta + h, point, source, axis);
   const double here = equation(theta, point, source, axis);
@@ -46,7 +46,7 @@ std::optional<double> TExogamGeo::DistanceOf(short of_flange) const {
 }
 
 Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, double tolerance,
-                                    int max_iterations) {
+                                    int max_iterations) const {
   // A depth of zero or below (coefficients that are negative or cross zero in
   // the table) places no hit inside the crystal, and a flange without a distance
   // places the detector nowhere: there is nothing to solve. (A NaN or infinite

@@ -80,7 +80,7 @@ void TExogamGeo::RecordHit(short flange, short crystal, short segment, double en
   depth = interaction_depth(this->energy);
 }
 
-Vector3D TExogamGeo::getouterpos(double theta, double depth) {
+Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
   const double cos_theta = std::cos(theta);
   const bool deep = cos_theta * depth >= kDeepFrom;  // NaN takes the sloped rows
   const Profile outer = deep ? kOuterDeep : kOuterSloped;
@@ -97,11 +97,11 @@ Vector3D TExogamGeo::getouterpos(double theta, double depth) {
                   (cos_theta * z_profile.slope) * depth + z_profile.offset);
 }
 
-void TExogamGeo::setcrystal(Vector3D* v) {
+void TExogamGeo::setcrystal(Vector3D* v) const {
   v->rotateAroundY((PI * static_cast<double>(-crystal)) / 2);
 }
 
-void TExogamGeo::setflange(Vector3D* v) {
+void TExogamGeo::setflange(Vector3D* v) const {
   const auto row = std::find_if(std::begin(kFlangeTurns), std::end(kFlangeTurns),
                                 [this](const FlangeTurn& turn) { return turn.flange == flange; });
   if (row != std::end(kFlangeTurns)) v->rotateVector(row->about_x, row->about_y);

@@ -51,11 +51,11 @@ class TExogamGeo {
 
   // Transverse hit position (x, 0, z) in the detector frame for the current segment,
   // from the axial penetration cos(theta) * depth (mm).
-  Vector3D getouterpos(double theta, double depth);
+  Vector3D getouterpos(double theta, double depth) const;
   // Turns v about the detector axis by -crystal quarter turns.
-  void setcrystal(Vector3D* v);
+  void setcrystal(Vector3D* v) const;
   // Turns v from the detector frame into the current flange's orientation.
-  void setflange(Vector3D* v);
+  void setflange(Vector3D* v) const;
 
   // Adds the entries of ./CoherentGe.xcom to the cross-section table; reports a
   // missing file on standard output and leaves the table as it was.
@@ -66,12 +66,12 @@ class TExogamGeo {
   double interaction_depth(double energy) const;
 
   // |point - source| * cos(theta); prints point - source.
-  double p_function(double theta, Vector3D& point, Vector3D const& source, Vector3D& axis);
+  double p_function(double theta, Vector3D& point, Vector3D const& source, Vector3D& axis) const;
   // Residual |P - S| cos(theta) - (P - S).A, zero when the ray from the source meets
   // the axis at theta; prints a vector line and a value line.
-  double equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
+  double equation(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) const;
   // Forward-difference slope of the residual in theta with the point held fixed.
-  double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis);
+  double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) const;
   // Solves for the incidence angle of the recorded hit and returns the vector from
   // the source to the hit point (mm), or (0, 0, 0) after SolveFailureMessage's line
   // on standard error: at once when the depth is zero or negative (InvalidDepth) or
@@ -79,7 +79,7 @@ class TExogamGeo {
   // step fell below `tolerance` within `max_iterations`. Solving changes nothing in
   // the model, its tables included.
   Vector3D newton_raphson(double initial_theta, Vector3D& source, double tolerance,
-                          int max_iterations);
+                          int max_iterations) const;
   // Why a solve of the recorded hit failed, as newton_raphson reports it: the depth,
   // else the flange's missing distance, else the iteration limit. For callers that
   // report a quiet model's failed solve.

@@ -52,13 +52,13 @@ class Vector3D {
     return Vector3D(x - other.x, y - other.y, z - other.z);
   }
 
-  void print() {
+  void print() const {
     std::cout << "Vector coordinates: (" << x << ", " << y << ", " << z << ")" << std::endl;
   }
 
-  double X() { return x; }
-  double Y() { return y; }
-  double Z() { return z; }
+  double X() const { return x; }
+  double Y() const { return y; }
+  double Z() const { return z; }
 
  private:
   double x = 0.0;
