@@ -56,33 +56,34 @@ constexpr double kDeepFrom = 30;  // mm of axial penetration
 
 }  // namespace
 
-TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z)
-    : flange_distance(std::move(flange_distances)), source_z(source_z) {
+TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z_mm)
+    : flange_distance(std::move(flange_distances)), source_z(source_z_mm) {
   ReadPhotonCS();
 }
 
-TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z,
-                       std::map<double, double> cross_section)
+TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z_mm,
+                       std::map<double, double> cross_section_table)
     : flange_distance(std::move(flange_distances)),
-      source_z(source_z),
-      cross_section(std::move(cross_section)) {}
+      source_z(source_z_mm),
+      cross_section(std::move(cross_section_table)) {}
 
-void TExogamGeo::SetGammaInteractionPoint(const short& flange, const short& crystal,
-                                          const short& segment, const short& energy) {
-  RecordHit(flange, crystal, segment, energy);
+void TExogamGeo::SetGammaInteractionPoint(const short& hit_flange, const short& hit_crystal,
+                                          const short& hit_segment, const short& hit_energy) {
+  RecordHit(hit_flange, hit_crystal, hit_segment, hit_energy);
 }
 
-void TExogamGeo::RecordHit(short flange, short crystal, short segment, double energy) {
-  this->flange = flange;
-  this->crystal = crystal;
-  this->segment = segment;
-  this->energy = energy;
-  depth = interaction_depth(this->energy);
+void TExogamGeo::RecordHit(short hit_flange, short hit_crystal, short hit_segment,
+                           double hit_energy) {
+  flange = hit_flange;
+  crystal = hit_crystal;
+  segment = hit_segment;
+  energy = hit_energy;
+  depth = interaction_depth(energy);
 }
 
-Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
+Vector3D TExogamGeo::getouterpos(double theta, double depth_mm) const {
   const double cos_theta = std::cos(theta);
-  const bool deep = cos_theta * depth >= kDeepFrom;  // NaN takes the sloped rows
+  const bool deep = cos_theta * depth_mm >= kDeepFrom;  // NaN takes the sloped rows
   const Profile outer = deep ? kOuterDeep : kOuterSloped;
   const Profile inner = deep ? kInnerDeep : kInnerSloped;
   if (segment < 1 || segment > 4) {
@@ -93,8 +94,8 @@ Vector3D TExogamGeo::getouterpos(double theta, double depth) const {
   // Segment 1 is outer in x and z, 2 inner in x, 3 inner in both, 4 inner in z.
   const Profile x_profile = (segment == 1 || segment == 4) ? outer : inner;
   const Profile z_profile = (segment == 1 || segment == 2) ? outer : inner;
-  return Vector3D((cos_theta * x_profile.slope) * depth + x_profile.offset, 0,
-                  (cos_theta * z_profile.slope) * depth + z_profile.offset);
+  return Vector3D((cos_theta * x_profile.slope) * depth_mm + x_profile.offset, 0,
+                  (cos_theta * z_profile.slope) * depth_mm + z_profile.offset);
 }
 
 void TExogamGeo::setcrystal(Vector3D* v) const {
@@ -122,10 +123,10 @@ void TExogamGeo::ReadPhotonCS() {
   }
 }
 
-double TExogamGeo::interaction_depth(double energy) const {
-  double depth = std::numeric_limits<double>::quiet_NaN();
+double TExogamGeo::interaction_depth(double photon_energy) const {
+  double mean_depth = std::numeric_limits<double>::quiet_NaN();
   if (cross_section.size() >= 2) {
-    auto hi = cross_section.lower_bound(energy);
+    auto hi = cross_section.lower_bound(photon_energy);
     auto lo = hi;
     if (hi == cross_section.begin()) {
       hi = std::next(lo);
@@ -135,10 +136,10 @@ double TExogamGeo::interaction_depth(double energy) const {
     } else {
       lo = std::prev(hi);
     }
-    const double t = (energy - lo->first) / (hi->first - lo->first);
+    const double t = (photon_energy - lo->first) / (hi->first - lo->first);
     const double mu = (hi->second - lo->second) * t + lo->second;  // mm2/g
-    depth = 1 / (density * mu);
+    mean_depth = 1 / (density * mu);
   }
-  if (console_output) std::cout << "Interaction Depth :" << depth << std::endl;
-  return depth;
+  if (console_output) std::cout << "Interaction Depth :" << mean_depth << std::endl;
+  return mean_depth;
 }

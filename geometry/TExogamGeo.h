@@ -22,23 +22,23 @@ class TExogamGeo {
  public:
   // Keeps a copy of the flange -> distance (mm) table and loads the photon
   // cross-section table from ./CoherentGe.xcom.
-  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z);
+  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z_mm);
   // The same with a cross-section table (energy -> mm2/g) already loaded, for
   // callers that read and check the table themselves; reads no file, prints nothing.
-  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z,
-             std::map<double, double> cross_section);
+  TExogamGeo(std::map<unsigned int, double> flange_distances, double source_z_mm,
+             std::map<double, double> cross_section_table);
 
   // Records a hit and looks up its mean interaction depth (prints the depth line).
   // The energy is in the unit of the data file's first column.
-  void SetGammaInteractionPoint(const short& flange, const short& crystal, const short& segment,
-                                const short& energy);
+  void SetGammaInteractionPoint(const short& hit_flange, const short& hit_crystal,
+                                const short& hit_segment, const short& hit_energy);
   // The same for an energy that need not be whole. It is a template so that a call
   // with an integer energy keeps choosing the overload above: an int converts as well
   // to short as to double, which would make a plain double overload ambiguous.
   template <typename Energy, std::enable_if_t<std::is_floating_point_v<Energy>, int> = 0>
-  void SetGammaInteractionPoint(const short& flange, const short& crystal, const short& segment,
-                                Energy energy) {
-    RecordHit(flange, crystal, segment, static_cast<double>(energy));
+  void SetGammaInteractionPoint(const short& hit_flange, const short& hit_crystal,
+                                const short& hit_segment, Energy hit_energy) {
+    RecordHit(hit_flange, hit_crystal, hit_segment, static_cast<double>(hit_energy));
   }
   // Mean interaction depth (mm) of the recorded hit; NaN before the first hit.
   double Depth() const { return depth; }
@@ -50,8 +50,8 @@ class TExogamGeo {
   void SetConsoleOutput(bool on) { console_output = on; }
 
   // Transverse hit position (x, 0, z) in the detector frame for the current segment,
-  // from the axial penetration cos(theta) * depth (mm).
-  Vector3D getouterpos(double theta, double depth) const;
+  // from the axial penetration cos(theta) * depth_mm.
+  Vector3D getouterpos(double theta, double depth_mm) const;
   // Turns v about the detector axis by -crystal quarter turns.
   void setcrystal(Vector3D* v) const;
   // Turns v from the detector frame into the current flange's orientation.
@@ -60,10 +60,10 @@ class TExogamGeo {
   // Adds the entries of ./CoherentGe.xcom to the cross-section table; reports a
   // missing file on standard output and leaves the table as it was.
   void ReadPhotonCS();
-  // Mean interaction depth (mm) at `energy`, interpolated linearly in the table and
+  // Mean interaction depth (mm) at `photon_energy`, interpolated linearly in the table and
   // extrapolated along its end segments; NaN when the table has fewer than two
   // entries. Prints the depth line.
-  double interaction_depth(double energy) const;
+  double interaction_depth(double photon_energy) const;
 
   // |point - source| * cos(theta); prints point - source.
   double p_function(double theta, Vector3D& point, Vector3D const& source, Vector3D& axis) const;
@@ -91,7 +91,7 @@ class TExogamGeo {
   const std::map<unsigned int, double>& FlangeDistances() const { return flange_distance; }
 
  private:
-  void RecordHit(short flange, short crystal, short segment, double energy);
+  void RecordHit(short hit_flange, short hit_crystal, short hit_segment, double hit_energy);
   // The distance entry of `of_flange` (mm); none for a flange without one.
   std::optional<double> DistanceOf(short of_flange) const;
 

@@ -9,7 +9,7 @@
 class Vector3D {
  public:
   Vector3D() = default;
-  Vector3D(double x, double y, double z) : x(x), y(y), z(z) {}
+  Vector3D(double x_value, double y_value, double z_value) : x(x_value), y(y_value), z(z_value) {}
 
   double norm() const { return std::sqrt((x * x + y * y) + z * z); }
 
