@@ -18,7 +18,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 9;
 constexpr std::size_t kMaxBlockInput = 0xFFFFFF;
 constexpr std::size_t kSmallestCompressed = 11;
-constexpr std::size_t kLz4ChecksumBytes = 8;
 
 // Each encoder writes at most `capacity` bytes of payload at `out` and returns
 // how many it wrote, or 0 when the payload does not fit (the block then stays
@@ -86,6 +85,8 @@ std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, s
 }
 
 // An LZ4 block preceded by the XXH64 (seed 0) of the block, big-endian.
+constexpr std::size_t kLz4ChecksumBytes = 8;
+
 std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                       std::size_t capacity, int level) {
   if (capacity <= kLz4ChecksumBytes) return 0;
@@ -118,26 +119,32 @@ std::size_t zstd_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
   return ZSTD_isError(written) ? 0 : written;
 }
 
-struct BlockFormat {
+using Encoder = std::size_t(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                            std::size_t capacity, int level);
+
+// Each algorithm's name and the block format it writes: the tag and method
+// byte of its block headers and its encoder. `none` writes no blocks.
+struct AlgorithmFormat {
+  Algorithm algorithm;
+  const char* name;
   char tag[2];
   std::uint8_t method;
-  std::size_t (*encode)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, int);
+  Encoder* encode;
 };
 
-BlockFormat format_of(Algorithm algorithm) {
-  switch (algorithm) {
-    case Algorithm::zlib:
-      return {{'Z', 'L'}, Z_DEFLATED, deflate_block};
-    case Algorithm::lzma:
-      return {{'X', 'Z'}, 0, xz_block};
-    case Algorithm::lz4:
-      return {{'L', '4'}, LZ4_VERSION_MAJOR, lz4_block};
-    case Algorithm::zstd:
-      return {{'Z', 'S'}, ZSTD_VERSION_MAJOR, zstd_block};
-    case Algorithm::none:
-      break;
+constexpr AlgorithmFormat kAlgorithms[] = {
+    {Algorithm::none, "none", {}, 0, nullptr},
+    {Algorithm::zlib, "zlib", {'Z', 'L'}, Z_DEFLATED, deflate_block},
+    {Algorithm::lzma, "lzma", {'X', 'Z'}, 0, xz_block},
+    {Algorithm::lz4, "lz4", {'L', '4'}, LZ4_VERSION_MAJOR, lz4_block},
+    {Algorithm::zstd, "zstd", {'Z', 'S'}, ZSTD_VERSION_MAJOR, zstd_block},
+};
+
+const AlgorithmFormat* format_of(Algorithm algorithm) {
+  for (const auto& a : kAlgorithms) {
+    if (a.algorithm == algorithm) return &a;
   }
-  throw std::logic_error("no block format without compression");
+  return nullptr;
 }
 
 void store_little_endian_24(std::uint8_t* out, std::size_t v) {
@@ -153,33 +160,23 @@ int Compression::setting() const {
 }
 
 std::optional<Algorithm> algorithm_named(const std::string& name) {
-  for (Algorithm a :
-       {Algorithm::none, Algorithm::zlib, Algorithm::lzma, Algorithm::lz4, Algorithm::zstd}) {
-    if (name == algorithm_name(a)) return a;
+  for (const auto& a : kAlgorithms) {
+    if (name == a.name) return a.algorithm;
   }
   return std::nullopt;
 }
 
 const char* algorithm_name(Algorithm algorithm) {
-  switch (algorithm) {
-    case Algorithm::none:
-      return "none";
-    case Algorithm::zlib:
-      return "zlib";
-    case Algorithm::lzma:
-      return "lzma";
-    case Algorithm::lz4:
-      return "lz4";
-    case Algorithm::zstd:
-      return "zstd";
-  }
-  return "?";
+  const AlgorithmFormat* format = format_of(algorithm);
+  return format != nullptr ? format->name : "?";
 }
 
 std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* data, std::size_t size,
                                                          const Compression& compression) {
   if (!compression.enabled() || size < kSmallestCompressed) return std::nullopt;
-  const BlockFormat format = format_of(compression.algorithm);
+  const AlgorithmFormat* format = format_of(compression.algorithm);
+  if (format == nullptr || format->encode == nullptr)
+    throw std::logic_error("no block format without compression");
   const std::size_t blocks = 1 + (size - 1) / kMaxBlockInput;
   std::vector<std::uint8_t> out(size);  // a result this long would not be smaller
   std::size_t used = 0;
@@ -191,11 +188,11 @@ std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* dat
     const std::size_t room = input - kHeaderBytes - 1;
     std::uint8_t* header = out.data() + used;
     const std::size_t payload =
-        format.encode(data + consumed, input, header + kHeaderBytes, room, compression.level);
+        format->encode(data + consumed, input, header + kHeaderBytes, room, compression.level);
     if (payload == 0 || payload > room) return std::nullopt;
-    header[0] = static_cast<std::uint8_t>(format.tag[0]);
-    header[1] = static_cast<std::uint8_t>(format.tag[1]);
-    header[2] = format.method;
+    header[0] = static_cast<std::uint8_t>(format->tag[0]);
+    header[1] = static_cast<std::uint8_t>(format->tag[1]);
+    header[2] = format->method;
     store_little_endian_24(header + 3, payload);
     store_little_endian_24(header + 6, input);
     used += kHeaderBytes + payload;
