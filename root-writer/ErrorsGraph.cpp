@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "DrawAttributes.h"
 #include "HistogramClasses.h"
 
 namespace root_writer {
@@ -17,23 +18,6 @@ void points(ByteBuffer& out, const std::vector<double>& values) {
   for (double v : values) out.f64(v);
 }
 
-void attributes(ByteBuffer& out) {
-  const std::size_t line = out.begin_object(kGraphAttributeVersion);
-  out.i16(1);  // colour
-  out.i16(1);  // style
-  out.i16(1);  // width
-  out.end_object(line);
-  const std::size_t fill = out.begin_object(kGraphAttributeVersion);
-  out.i16(0);
-  out.i16(1001);
-  out.end_object(fill);
-  const std::size_t marker = out.begin_object(kGraphAttributeVersion);
-  out.i16(1);
-  out.i16(20);  // full circles
-  out.f32(1.0f);
-  out.end_object(marker);
-}
-
 }  // namespace
 
 void write_tgraph_asymm_errors(ObjectWriter& w, const ErrorsGraph& g) {
@@ -46,7 +30,9 @@ void write_tgraph_asymm_errors(ObjectWriter& w, const ErrorsGraph& g) {
   const std::size_t graph = out.begin_object(kTGraphAsymmErrorsVersion);
   const std::size_t base = out.begin_object(kTGraphVersion);
   w.tnamed(g.name, g.title);
-  attributes(out);
+  DrawAttributes look;
+  look.marker_style = 20;  // full circles
+  write_draw_attributes(out, look);
   out.i32(static_cast<std::int32_t>(n));
   points(out, g.x);
   points(out, g.y);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "DrawAttributes.h"
 #include "HistogramClasses.h"
 
 namespace root_writer {
@@ -13,23 +14,6 @@ constexpr double kUnsetRange = -1111;  // fMinimum, fMaximum: chosen when drawn
 void array_d(ByteBuffer& out, const std::vector<double>& values) {
   out.i32(static_cast<std::int32_t>(values.size()));
   for (double v : values) out.f64(v);
-}
-
-void attributes(ByteBuffer& out) {
-  const std::size_t line = out.begin_object(kHistogramAttributeVersion);
-  out.i16(602);  // colour
-  out.i16(1);    // style
-  out.i16(1);    // width
-  out.end_object(line);
-  const std::size_t fill = out.begin_object(kHistogramAttributeVersion);
-  out.i16(0);
-  out.i16(1001);
-  out.end_object(fill);
-  const std::size_t marker = out.begin_object(kHistogramAttributeVersion);
-  out.i16(1);
-  out.i16(1);
-  out.f32(1.0f);
-  out.end_object(marker);
 }
 
 void axis(ObjectWriter& w, const std::string& name, const std::string& title, int bins, double low,
@@ -83,7 +67,9 @@ void write_th1d(ObjectWriter& w, const Histogram1D& h) {
   const std::size_t th1d = out.begin_object(kTH1DVersion);
   const std::size_t th1 = out.begin_object(kTH1Version);
   w.tnamed(h.name, h.title);
-  attributes(out);
+  DrawAttributes look;
+  look.line_colour = kStyleLineColour;
+  write_draw_attributes(out, look, kHistogramAttributeVersion);
   out.i32(bins + 2);  // cells
   axis(w, "xaxis", h.x_title, bins, h.edges.front(), h.edges.back(), h.edges);
   axis(w, "yaxis", h.y_title, 1, 0, 1, {});

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "DrawAttributes.h"
+
 namespace root_writer {
 
 namespace {
@@ -129,12 +131,11 @@ ClassSpec tgraph() {
       {"TGraph",
        kTGraphVersion,
        0,
-       {base("TNamed", 1, 64), base("TAttLine", kGraphAttributeVersion, 16),
-        base("TAttFill", kGraphAttributeVersion, 16),
-        base("TAttMarker", kGraphAttributeVersion, 16), basic("fNpoints", kCounter, "int", 4),
-        points("fX"), points("fY"), object_pointer("fFunctions", "TList"),
-        object_pointer("fHistogram", "TH1F"), basic("fMinimum", kDouble, "double", 8),
-        basic("fMaximum", kDouble, "double", 8)}});
+       {base("TNamed", 1, 64), base("TAttLine", kAttributeVersion, 16),
+        base("TAttFill", kAttributeVersion, 16), base("TAttMarker", kAttributeVersion, 16),
+        basic("fNpoints", kCounter, "int", 4), points("fX"), points("fY"),
+        object_pointer("fFunctions", "TList"), object_pointer("fHistogram", "TH1F"),
+        basic("fMinimum", kDouble, "double", 8), basic("fMaximum", kDouble, "double", 8)}});
 }
 
 ClassSpec tgraph_asymm_errors() {

@@ -8,8 +8,7 @@ namespace root_writer {
 
 // The class versions Histogram1D.cpp and ErrorsGraph.cpp write.
 constexpr int kTH1DVersion = 1, kTH1Version = 3, kTAxisVersion = 6, kTAttAxisVersion = 4,
-              kHistogramAttributeVersion = 1, kTGraphAsymmErrorsVersion = 3, kTGraphVersion = 4,
-              kGraphAttributeVersion = 2;
+              kHistogramAttributeVersion = 1, kTGraphAsymmErrorsVersion = 3, kTGraphVersion = 4;
 
 // Every class a file of TH1D histograms and TGraphAsymmErrors graphs streams:
 // the histogram (TH1D, TH1, TAxis, TAttAxis, TArrayD, TArray and the

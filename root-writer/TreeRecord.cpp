@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DrawAttributes.h"
 #include "ObjectWriter.h"
 
 namespace root_writer {
@@ -12,7 +13,6 @@ constexpr std::int16_t kTTreeVersion = 20;
 constexpr std::int16_t kTBranchVersion = 13;
 constexpr std::int16_t kTLeafVersion = 2;
 constexpr std::int16_t kTLeafXVersion = 1;
-constexpr std::int16_t kAttLineVersion = 2, kAttFillVersion = 2, kAttMarkerVersion = 2;
 constexpr std::uint32_t kIOFeaturesChecksum = 0x1AA12F10;
 constexpr std::uint32_t kTreeBits = 0x03000008;
 constexpr std::uint32_t kBranchBits = 0x03400000;
@@ -24,13 +24,6 @@ void io_features(ByteBuffer& out) {
   const std::size_t count = out.begin_object(0);
   out.u32(kIOFeaturesChecksum);
   out.u8(0);  // fIOBits
-  out.end_object(count);
-}
-
-void att_fill(ByteBuffer& out) {
-  const std::size_t count = out.begin_object(kAttFillVersion);
-  out.i16(0);     // fFillColor
-  out.i16(1001);  // fFillStyle
   out.end_object(count);
 }
 
@@ -75,7 +68,7 @@ std::uint32_t write_branch(ObjectWriter& w, const BranchSummary& b) {
   const auto pointer = w.begin_pointer("TBranch");
   const std::size_t branch = out.begin_object(kTBranchVersion);
   w.tnamed(b.name, b.name + "/" + letter_of(b.type), kBranchBits);
-  att_fill(out);
+  write_fill_attributes(out, DrawAttributes{});
   const auto baskets = static_cast<std::int32_t>(b.basket_seek.size());
   const std::int32_t max_baskets = std::max(kMinMaxBaskets, baskets + 1);
   out.i32(b.compress);
@@ -118,18 +111,9 @@ ByteBuffer tree_object(const TreeSummary& tree, std::size_t key_length) {
   ObjectWriter w(out);
   const std::size_t object = out.begin_object(kTTreeVersion);
   w.tnamed(tree.name, tree.title, kTreeBits);
-
-  const std::size_t line = out.begin_object(kAttLineVersion);
-  out.i16(602);  // fLineColor
-  out.i16(1);    // fLineStyle
-  out.i16(1);    // fLineWidth
-  out.end_object(line);
-  att_fill(out);
-  const std::size_t marker = out.begin_object(kAttMarkerVersion);
-  out.i16(1);  // fMarkerColor
-  out.i16(1);  // fMarkerStyle
-  out.f32(1.0f);
-  out.end_object(marker);
+  DrawAttributes look;
+  look.line_colour = kStyleLineColour;
+  write_draw_attributes(out, look);
 
   out.i64(tree.entries);
   out.i64(tree.tot_bytes);
