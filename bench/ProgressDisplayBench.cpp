@@ -11,86 +11,72 @@
 #include <limits>
 
 #include "ProgressDisplay.h"
+#include "ProgressValues.h"
 
 namespace {
 
 constexpr unsigned kRestartEvery = 1024;
 
-// The nine progress values, set up for a run that never reaches its total.
-template <typename Time>
-struct Progress {
-  Time interval_start{};
-  Time now{};
-  unsigned long treated = 0;
-  unsigned long interval_count = 0;
-  unsigned long total = std::numeric_limits<unsigned long>::max();
-  double mean_rate = 0.0;
-  unsigned long refresh_count = 0;
-  int tree_number = 1;
-  int tree_count = 1;
+// The two clocks, as types: a call through them is as direct as the call they make.
+struct WallClock {
+  void operator()(timeval& reading) const { gettimeofday(&reading, nullptr); }
+};
+struct ProcessorClock {
+  void operator()(long& reading) const { reading = static_cast<long>(std::clock()); }
 };
 
-void report(benchmark::State& state, unsigned long refresh_count, unsigned long treated) {
-  if (refresh_count != 0) state.SkipWithError("a refresh happened: not the common path");
-  if (treated != static_cast<unsigned long>(state.iterations()))
+// The bare clock reading, with the same restart bookkeeping as the calls below.
+template <typename Time, typename ReadClock>
+void ClockAlone(benchmark::State& state, ReadClock read_clock) {
+  Time start{};
+  Time now{};
+  unsigned i = 0;
+  for (auto _ : state) {
+    read_clock(now);
+    benchmark::DoNotOptimize(now);
+    if (++i % kRestartEvery == 0) start = now;
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(start);
+}
+
+// ProgressDisplay's call for a run that never reaches its total; the interval
+// starts at a fresh reading of the clock the call itself reads.
+template <typename Time, typename ReadClock>
+void DisplayWithoutRefresh(benchmark::State& state, ReadClock read_clock) {
+  ProgressValues<Time> p;
+  p.total = std::numeric_limits<unsigned long>::max();
+  read_clock(p.interval_start);
+  unsigned i = 0;
+  for (auto _ : state) {
+    ProgressDisplay(p.interval_start, p.now, p.treated, p.interval_count, p.total, p.mean_rate,
+                    p.refresh_count, p.tree_number, p.tree_count);
+    benchmark::DoNotOptimize(p);
+    if (++i % kRestartEvery == 0) p.interval_start = p.now;
+    benchmark::ClobberMemory();
+  }
+  if (p.refresh_count != 0) state.SkipWithError("a refresh happened: not the common path");
+  if (p.treated != static_cast<unsigned long>(state.iterations()))
     state.SkipWithError("the call did not count every iteration");
 }
 
 void BM_Gettimeofday(benchmark::State& state) {
-  timeval start{};
-  timeval now{};
-  unsigned i = 0;
-  for (auto _ : state) {
-    gettimeofday(&now, nullptr);
-    benchmark::DoNotOptimize(now);
-    if (++i % kRestartEvery == 0) start = now;
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(start);
+  ClockAlone<timeval>(state, WallClock{});
 }
 BENCHMARK(BM_Gettimeofday);
 
 void BM_ProgressDisplayWallClockNoRefresh(benchmark::State& state) {
-  Progress<timeval> p;
-  gettimeofday(&p.interval_start, nullptr);
-  unsigned i = 0;
-  for (auto _ : state) {
-    ProgressDisplay(p.interval_start, p.now, p.treated, p.interval_count, p.total, p.mean_rate,
-                    p.refresh_count, p.tree_number, p.tree_count);
-    benchmark::DoNotOptimize(p);
-    if (++i % kRestartEvery == 0) p.interval_start = p.now;
-    benchmark::ClobberMemory();
-  }
-  report(state, p.refresh_count, p.treated);
+  DisplayWithoutRefresh<timeval>(state, WallClock{});
 }
 BENCHMARK(BM_ProgressDisplayWallClockNoRefresh);
 
 void BM_Clock(benchmark::State& state) {
-  long start = 0;
-  long now = 0;
-  unsigned i = 0;
-  for (auto _ : state) {
-    now = static_cast<long>(std::clock());
-    benchmark::DoNotOptimize(now);
-    if (++i % kRestartEvery == 0) start = now;
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(start);
+  ClockAlone<long>(state, ProcessorClock{});
 }
 BENCHMARK(BM_Clock);
 
 void BM_ProgressDisplayProcessorClockNoRefresh(benchmark::State& state) {
-  Progress<long> p;
-  p.interval_start = static_cast<long>(std::clock());
-  unsigned i = 0;
-  for (auto _ : state) {
-    ProgressDisplay(p.interval_start, p.now, p.treated, p.interval_count, p.total, p.mean_rate,
-                    p.refresh_count, p.tree_number, p.tree_count);
-    benchmark::DoNotOptimize(p);
-    if (++i % kRestartEvery == 0) p.interval_start = p.now;
-    benchmark::ClobberMemory();
-  }
-  report(state, p.refresh_count, p.treated);
+  DisplayWithoutRefresh<long>(state, ProcessorClock{});
 }
 BENCHMARK(BM_ProgressDisplayProcessorClockNoRefresh);
 

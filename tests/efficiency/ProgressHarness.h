@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProgressCore.h"
+#include "ProgressValues.h"
 
 namespace progress_testing {
 
@@ -34,17 +35,7 @@ struct ScriptedClock {
 
 // The nine caller-owned values, set up as the caller sets them before the first call.
 template <typename Time>
-struct ProgressState {
-  Time interval_start{};
-  Time now{};
-  unsigned long treated = 0;
-  unsigned long interval_count = 0;
-  unsigned long total = 0;
-  double mean_rate = 0.0;
-  unsigned long refresh_count = 0;
-  int tree_number = 1;
-  int tree_count = 1;
-};
+using ProgressState = ProgressValues<Time>;
 
 // Everything written to a FILE*, read back as a string.
 class CapturedOutput {
