@@ -32,11 +32,11 @@ class DetectorLines {
       throw Error(where + kLineForm + ", found " + std::to_string(w.size()) + " words");
 
     const auto flange = parse_int(w[2]);
-    if (!flange) throw Error(where + "flange '" + w[2] + "' is not an integer");
+    if (!flange) throw Error(where + "flange " + not_an_int(w[2]));
     if (*flange < kFirstFlange || *flange > kLastFlange)
       throw Error(where + "flange " + w[2] + " is outside 1 to 18");
     const auto distance = parse_double(w[4]);
-    if (!distance) throw Error(where + "distance '" + w[4] + "' is not a number");
+    if (!distance) throw Error(where + "distance " + not_a_double(w[4]));
     if (!std::isfinite(*distance) || *distance <= 0)
       throw Error(where + "distance " + w[4] + " must be a positive number of mm");
 

@@ -95,14 +95,16 @@ class DefinitionLines {
     d.line = line.number;
 
     const auto bins = parse_int(w[3]);
-    if (!bins) throw Error(where + "bins '" + w[3] + "' is not an integer");
+    if (!bins) throw Error(where + "bins " + not_an_int(w[3]));
     if (*bins < 1 || *bins > kMaxBins)
       throw Error(where + "bins " + w[3] + " is outside 1 to " + std::to_string(kMaxBins));
     d.bins = *bins;
     const auto low = parse_double(w[4]);
-    if (!low || !std::isfinite(*low)) throw Error(where + "low '" + w[4] + "' is not a number");
+    if (!low) throw Error(where + "low " + not_a_double(w[4]));
+    if (!std::isfinite(*low)) throw Error(where + "low '" + w[4] + "' is not a number");
     const auto high = parse_double(w[5]);
-    if (!high || !std::isfinite(*high)) throw Error(where + "high '" + w[5] + "' is not a number");
+    if (!high) throw Error(where + "high " + not_a_double(w[5]));
+    if (!std::isfinite(*high)) throw Error(where + "high '" + w[5] + "' is not a number");
     if (!(*low < *high)) throw Error(where + "low " + w[4] + " is not below high " + w[5]);
     // The bins are computed from the width and the width of one bin: both must be
     // finite numbers above zero.

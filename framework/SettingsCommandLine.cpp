@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
-#include <limits>
 
 #include "Errors.h"
 #include "InputFiles.h"
@@ -31,10 +30,8 @@ constexpr const char* kProgram = "qelefficiency";
 CLI::Validator int_text(bool at_least_zero) {
   return CLI::Validator(
       [at_least_zero](std::string& text) -> std::string {
-        const auto value = parse_long(text);
-        if (!value) return "'" + text + "' is not an integer";
-        if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-          return text + " is out of range";
+        const auto value = parse_int(text);
+        if (!value) return not_an_int(text);
         if (at_least_zero && *value < 0) return text + " is negative; the first entry is 0";
         text = std::to_string(*value);
         return {};

@@ -162,6 +162,21 @@ std::optional<T> parse_whole(std::string_view word) {
   return value;
 }
 
+// Whether `word` has the form of a T whose value T cannot hold.
+template <typename T>
+bool out_of_range(std::string_view word) {
+  T value{};
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  return error == std::errc::result_out_of_range && stop == end;
+}
+
+template <typename T>
+std::string refusal(std::string_view word, const char* kind) {
+  if (out_of_range<T>(word)) return shown_word(word) + " is out of range";
+  return "'" + shown_word(word) + "' is not " + kind;
+}
+
 }  // namespace
 
 std::optional<int> parse_int(std::string_view word) {
@@ -172,6 +187,13 @@ std::optional<long long> parse_long(std::string_view word) {
 }
 std::optional<double> parse_double(std::string_view word) {
   return parse_whole<double>(word);
+}
+
+std::string not_an_int(std::string_view word) {
+  return refusal<int>(word, "an integer");
+}
+std::string not_a_double(std::string_view word) {
+  return refusal<double>(word, "a number");
 }
 
 }  // namespace qel

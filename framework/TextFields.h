@@ -48,4 +48,10 @@ std::optional<int> parse_int(std::string_view word);
 std::optional<long long> parse_long(std::string_view word);
 std::optional<double> parse_double(std::string_view word);
 
+// Why parse_int (or parse_double) refused `word`: "'4x' is not an integer"
+// ("... a number"), or "4294967299 is out of range" for a number too large or
+// too small for the type.
+std::string not_an_int(std::string_view word);
+std::string not_a_double(std::string_view word);
+
 }  // namespace qel

@@ -36,6 +36,38 @@ TEST(EfficiencyHistogram, BinsFollowTheWrittenEdgesDespiteRounding) {
   }
 }
 
+// Values at or just below a written edge where (x - low) * bins / (high - low)
+// rounds to the other side of it: the bin follows the edge.
+TEST(EfficiencyHistogram, ValuesNextToAnEdgeWhereTheDivisionRoundsAcrossIt) {
+  struct Case {
+    int bins;
+    double low, high, x;
+    int bin;  // from 0
+  };
+  const Case cases[] = {
+      // The quotient rounds up to the next bin's number: x stays below the edge.
+      {10, 0, 1, 0.8999999999999999, 8},
+      {100, 0, 1, 0.049999999999999996, 4},
+      {100, 0, 1, 0.39999999999999997, 39},
+      // The quotient falls short of the bin's number: x is on the edge, in its bin.
+      {3, 0, 0.3, 0.09999999999999999, 1},
+      {3, 0, 0.3, 0.19999999999999998, 2},
+      {7, 0.1, 0.8, 0.2, 1},
+      {7, 0.1, 0.8, 0.7, 6},
+      {100, 0, 1, 0.29, 29},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.bins << " bins over [" << c.low << ", " << c.high << "), x " << c.x);
+    const qel::EfficiencyHistogram h(definition(c.bins, c.low, c.high), {});
+    const int quotient = static_cast<int>((c.x - c.low) * (c.bins / (c.high - c.low)));
+    ASSERT_NE(quotient, c.bin);  // the case needs the correction
+    EXPECT_EQ(h.slot_of(c.x), static_cast<std::size_t>(c.bin) + 1);
+    EXPECT_GE(c.x, h.edge(c.bin));
+    EXPECT_LT(c.x, h.edge(c.bin + 1));
+  }
+}
+
 TEST(EfficiencyHistogram, CountsPerFlangeOverTheWholeArrayTotals) {
   qel::EfficiencyHistogram h(definition(1, 0, 10), {2, 5});
   h.fill(1, true, 2);

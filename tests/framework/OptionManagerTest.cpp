@@ -97,6 +97,8 @@ TEST(OptionManager, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
       {{"-E", "eff.txt", "-I", "a.txt", "-F", "-1"}, "--first: -1 is negative"},
       {{"-E", "eff.txt", "-I", "a.txt", "-L", "99999999999"},
        "--limit: 99999999999 is out of range"},
+      {{"-E", "eff.txt", "-I", "a.txt", "-F", "-99999999999999999999"},
+       "--first: -99999999999999999999 is out of range"},
       {{"-E", "eff.txt", "-I", "a.txt", "stray.txt"}, "stray.txt"},
       {{"-E", "eff.txt"}, "--efficiency needs at least one --input file"},
       {{"--count"}, "--count needs at least one --input file"},

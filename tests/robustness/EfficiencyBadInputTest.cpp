@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad.txt:2: " + kDetectorForm + ", found 3 words"},
         BadInputCase{"DetectorFlangeOutOfRange", "-D", std::nullopt,
                      "Exogam Flange 4294967299 Distance 147\n",
-                     "bad.txt:1: flange '4294967299' is not an integer"},
+                     "bad.txt:1: flange 4294967299 is out of range"},
         BadInputCase{"DetectorDistanceOutOfRange", "-D", std::nullopt,
                      "Exogam Flange 3 Distance 1e999\n",
-                     "bad.txt:1: distance '1e999' is not a number"},
+                     "bad.txt:1: distance 1e999 is out of range"},
         BadInputCase{"EfficiencyMissing", "-E", BadFile::kMissing, "",
                      "bad.txt: cannot open the efficiency file: No such file or directory"},
         BadInputCase{"EfficiencyUnreadable", "-E", BadFile::kUnreadable, kEfficiencyLine,
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "<passed-branch>', found 5 words"},
         BadInputCase{"EfficiencyBinsOutOfRange", "-E", std::nullopt,
                      "Efficiency Eff Energy 99999999999 0 30 FullEnergy\n",
-                     "bad.txt:1: bins '99999999999' is not an integer"},
+                     "bad.txt:1: bins 99999999999 is out of range"},
         BadInputCase{"EfficiencyLowOutOfRange", "-E", std::nullopt,
                      "Efficiency Eff Energy 3 -1e999 30 FullEnergy\n",
-                     "bad.txt:1: low '-1e999' is not a number"},
+                     "bad.txt:1: low -1e999 is out of range"},
         BadInputCase{"InputMissing", "-I", BadFile::kMissing, "",
                      "bad.txt: cannot open the input file: No such file or directory"},
         BadInputCase{"InputUnreadable", "-I", BadFile::kUnreadable, kHeader,
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
         BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
                      "bad.txt: holds no tree 'SimulatedTree'"}),
-    [](const ::testing::TestParamInfo<BadInputCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<BadInputCase>& test) {
+      return std::string(test.param.name);
     });
 
 // A detector file without detectors is a valid one: whole-array results only.
