@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "-1e303 1 0 1 3\n0 1 0 0 7\n9.99999e302 1 0 0 7\n",
                                 1000000,
                                 {-1e303, 0, 9.99999e302}}),
-    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase>& test) { return std::string(test.param.name); });
 
 // --- Definitions refused, each with its reason, before the inputs are read ---
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "at byte 4)"},
         RefusedCase{"QuoteName", kWholeArray, "Efficiency a\"b Energy 3 0 30 FullEnergy\n",
                     "eff.txt:1: name 'a\"b' must not contain ',' or '\"'"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedCase>& test) { return std::string(test.param.name); });
 
 TEST(EfficiencyName, PrintableUtf8IsKept) {
   TempDir dir;
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "1: line is longer than 65536 bytes; check that this is the efficiency file"},
         EndlessCase{"DetectorRandom", "-D", "/dev/urandom", ""},
         EndlessCase{"EfficiencyRandom", "-E", "/dev/urandom", ""}),
-    [](const ::testing::TestParamInfo<EndlessCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndlessCase>& test) { return std::string(test.param.name); });
 
 struct OnceCase {
   const char* name;
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Exogam Flange 3 Distance 147\n",
                  0,
                  ""}),
-    [](const ::testing::TestParamInfo<OnceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OnceCase>& test) { return std::string(test.param.name); });
 
 // --- Text-tree descriptions that are wrong say what is wrong ---
 
@@ -394,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"BadName", "1Energy/D:FullEnergy/I",
                         "'1Energy' is not a branch name (letters, digits and '_', not starting "
                         "with a digit)"}),
-    [](const ::testing::TestParamInfo<DescriptionCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<DescriptionCase>& test) {
+      return std::string(test.param.name);
     });
 #endif
 

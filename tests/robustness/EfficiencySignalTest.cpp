@@ -52,8 +52,8 @@ TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QelEfficiencySignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           switch (info.param) {
+                         [](const ::testing::TestParamInfo<int>& test) {
+                           switch (test.param) {
                              case SIGINT:
                                return std::string("Sigint");
                              case SIGTERM:

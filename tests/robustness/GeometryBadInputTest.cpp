@@ -77,10 +77,10 @@ TEST_P(GeometryBadDataFile, PrintsEveryLineAndReportsTheFailedSolve) {
   EXPECT_EQ(result.err, kNoConvergence);
 }
 
-std::string case_name(const ::testing::TestParamInfo<BadFile>& info) {
+std::string case_name(const ::testing::TestParamInfo<BadFile>& test) {
   static const char* const kNames[] = {"Missing", "Unreadable", "Folder",
                                        "Empty",   "Binary",     "HugeLine"};
-  return kNames[static_cast<int>(info.param)];
+  return kNames[static_cast<int>(test.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GeometryBadDataFile,

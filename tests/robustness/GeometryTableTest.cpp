@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, TableWithoutRealDepth,
     ::testing::Values(DepthCase{"NegativeCoefficients", "0.5 -0.1\n2 -0.05\n", "-22.5437"},
                       DepthCase{"CoefficientsCrossingZero", "0.5 0.1\n1.2 -0.1\n", "-43.8349"}),
-    [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DepthCase>& test) { return std::string(test.param.name); });
 
 struct UnusableCase {
   const char* name;
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"FifoWithoutWriter", "fifo",
                      "it is a FIFO or pipe that nothing writes to (or that ended before its first "
                      "byte)"}),
-    [](const ::testing::TestParamInfo<UnusableCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<UnusableCase>& test) {
+      return std::string(test.param.name);
     });
 
 // Random bytes hold a NUL within a few hundred bytes: where is not known, but

@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, GeneratorInterrupted,
                          ::testing::Values(SignalCase{"Sigquit", SIGQUIT, false},
                                            SignalCase{"Sigxfsz", SIGXFSZ, false},
                                            SignalCase{"Sigkill", SIGKILL, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<SignalCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A pid that no process has: a child's, once it is reaped.

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                  GENERATE_SAMPLE_PROGRAM,
                  {"-n", "3", "--format", "text", "-o", "/dev/stdout"},
                  "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LinkCase>& test) { return std::string(test.param.name); });
 
 // The status line of generate_sample goes to standard error when the data go
 // to standard output: the redirected file holds the sample alone.
@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"InputTwiceWhenCounting",
                      {"--count", "-I", "victim.root", "-I", "./victim.root"},
                      "./victim.root: the same file as -I 'victim.root'" + kTwice}),
-    [](const ::testing::TestParamInfo<SameFileCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<SameFileCase>& test) {
+      return std::string(test.param.name);
     });
 
 TEST(RepeatedInput, IsChainedAgainWhenAskedFor) {
@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyOutputCase{"ReadOnlyFolder", "locked/out.csv",
                         "cannot create a temporary file beside it: Permission denied"},
         EarlyOutputCase{"Folder", "locked", "cannot replace it: Is a directory"}),
-    [](const ::testing::TestParamInfo<EarlyOutputCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<EarlyOutputCase>& test) {
+      return std::string(test.param.name);
     });
 
 // --- What a replaced results file keeps, and a standard output that goes ---

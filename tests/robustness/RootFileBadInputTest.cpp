@@ -439,8 +439,8 @@ TEST_P(RootFileBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RootFileBadInput, ::testing::ValuesIn(bad_root_cases()),
-                         [](const ::testing::TestParamInfo<BadRootCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<BadRootCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -188,6 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
                 25,
                 40},
         RunCase{"SmallFlatDoubleByUnsigned", {kSmallFlat}, "Float64", 16, 0, 64, "UInt32"}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -251,8 +251,8 @@ TEST_P(RealTree, OtherBranchesAreNotReadAsOneValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Expected, RealTree, ::testing::ValuesIn(root_files::expected_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 5);
+                         [](const ::testing::TestParamInfo<std::string>& test) {
+                           std::string name = test.param.substr(0, test.param.size() - 5);
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;

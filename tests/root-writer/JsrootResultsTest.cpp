@@ -202,6 +202,6 @@ TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
 INSTANTIATE_TEST_SUITE_P(Outputs, JsrootResults,
                          testing::Values(ResultsCase{"beside_csv", true},
                                          ResultsCase{"by_extension", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ObjectsCase{"zlib", {root_writer::Algorithm::zlib, 1}, kStartOfLargeLayouts},
                     ObjectsCase{"raw", {root_writer::Algorithm::none, 0}, kStartOfLargeLayouts},
                     ObjectsCase{"zstd_large", {root_writer::Algorithm::zstd, 5}, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct Reference {
   const char* file;

@@ -181,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WrittenRecordsLayout,
                                          LayoutCase{"own", false, false},
                                          LayoutCase{"shared_large", true, true},
                                          LayoutCase{"own_large", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

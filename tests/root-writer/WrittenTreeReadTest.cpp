@@ -29,8 +29,8 @@ struct Case {
   bool large_layout;
 };
 
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-  return info.param.name;
+std::string case_name(const testing::TestParamInfo<Case>& test) {
+  return test.param.name;
 }
 
 template <typename T>
