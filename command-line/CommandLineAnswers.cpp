@@ -42,7 +42,7 @@ std::string nearest_option(const CLI::App& app, const std::string& unknown) {
 
 }  // namespace
 
-std::vector<std::string> words_of(int argc, char** argv) {
+std::vector<std::string> words_of(int argc, const char* const* argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc && argv != nullptr; ++i) words.emplace_back(argv[i]);
   return words;

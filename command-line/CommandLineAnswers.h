@@ -13,7 +13,7 @@ enum class Request { kRun, kHelp, kVersion };
 Request early_request(const std::vector<std::string>& args);
 
 // The words of argv after the program's name, in order.
-std::vector<std::string> words_of(int argc, char** argv);
+std::vector<std::string> words_of(int argc, const char* const* argv);
 
 // The text of a CLI11 error about `args`. An unknown option is named first,
 // with the nearest known option of `app` when one is close:

@@ -2,19 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace command_line {
-
-// Trouble that stops a run: a file that cannot be read, a bad line, a results
-// file that cannot be written. The text says where ("exogam.txt:4: flange 19 is
-// outside 1 to 18"): main prints it after the program's name and exits with 1.
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The command line asks the program to stop before it runs: after --help or
 // --version (status 0, text for standard output) or on a bad command line

@@ -8,7 +8,7 @@
 
 #include "AtomicFile.h"
 #include "CommandLineAnswers.h"
-#include "Errors.h"
+#include "ProgramOutcome.h"
 #include "ResultsCsv.h"
 #include "ResultsMerge.h"
 #include "ResultsRootFile.h"
@@ -41,30 +41,7 @@ int run(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
-  const std::vector<std::string> words = command_line::words_of(argc, argv);
-  switch (command_line::early_request(words)) {
-    case command_line::Request::kHelp:
-      std::cout << app.help() << std::flush;
-      return 0;
-    case command_line::Request::kVersion:
-      std::cout << app.version() << std::endl;
-      return 0;
-    case command_line::Request::kRun:
-      break;
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help() << std::flush;
-    return 0;
-  } catch (const CLI::CallForVersion& version) {
-    std::cout << version.what() << std::endl;
-    return 0;
-  } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << command_line::describe_error(app, error, words)
-              << "\nRun with --help for the options.\n";
-    return 2;
-  }
+  command_line::parse(app, command_line::words_of(argc, argv));
 
   const qel::ResultsTable merged = qel::merge_results_files(inputs);
   qel::write_file_atomically(
@@ -79,6 +56,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const command_line::Exit& exit) {
+    return command_line::report(exit);
   } catch (const std::exception& error) {
     std::cerr << kProgram << ": " << error.what() << std::endl;
     return 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramOutcome.h"
+#include "ProgramError.h"
 
 namespace qel {
 
@@ -8,6 +8,6 @@ namespace qel {
 // that cannot be read, a results file that cannot be written. The text says where
 // ("exogam.txt:4: flange 19 is outside 1 to 18") so that the caller prints it as is.
 // It is the error type of every program of the project.
-using Error = command_line::Error;
+using Error = exogam::Error;
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 
 #include "CommandLineAnswers.h"
 #include "NumberText.h"
+#include "ProgramOutcome.h"
 
 #ifndef EXOGAM_VERSION
 #define EXOGAM_VERSION "unknown"
@@ -37,9 +38,8 @@ const CLI::Validator kFinite(
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CommandLine result;
-  GeometrySettings& s = result.settings;
+GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
+  GeometrySettings s;
   CLI::App app(
       "Works out where a gamma ray interacted in an Exogam germanium crystal (the mean "
       "depth from an attenuation table) and solves for the direction from the source to "
@@ -81,21 +81,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     hits->excludes(app.get_option(single));
   app.set_version_flag("--version", std::string(kProgram) + " " + EXOGAM_VERSION);
 
-  // --help and --version win over everything else on the line, a bad value
-  // included; CLI11 would report the bad value first.
-  const std::vector<std::string> words = command_line::words_of(argc, const_cast<char**>(argv));
-  const command_line::Request request = command_line::early_request(words);
-  if (request != command_line::Request::kRun) {
-    result.exit_status = 0;
-    result.text = request == command_line::Request::kVersion ? app.version() + "\n" : app.help();
-    return result;
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    result.exit_status = 2;
-    result.text = std::string(kProgram) + ": " + command_line::describe_error(app, error, words) +
-                  "\nRun with --help for the options.\n";
-  }
-  return result;
+  command_line::parse(app, command_line::words_of(argc, argv));
+  return s;
 }

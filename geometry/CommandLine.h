@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "Hit.h"
@@ -15,12 +14,7 @@ struct GeometrySettings {
   std::string output;     // the list mode's CSV; empty: standard output
 };
 
-struct CommandLine {
-  // Set when the program stops at once: 0 after --help or --version (`text` for
-  // standard output), 2 on a bad command line (`text` for standard error).
-  std::optional<int> exit_status;
-  std::string text;
-  GeometrySettings settings;
-};
-
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// The settings of a command line with options. --help and --version throw
+// command_line::Exit with status 0 (text for standard output), a bad command
+// line with status 2 (text for standard error).
+GeometrySettings ParseCommandLine(int argc, const char* const* argv);

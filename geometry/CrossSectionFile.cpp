@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FileDescriptor.h"
-#include "InputError.h"
+#include "ProgramError.h"
 
 namespace {
 
@@ -144,12 +144,12 @@ std::map<double, double> LoadCrossSectionTable(const std::string& path) {
   std::string problem;
   bool opened = false;
   if (!ReadCrossSectionFile(path, table, problem, opened))
-    throw InputError(path +
-                     (opened ? ": cannot read the attenuation table: "
-                             : ": cannot open the attenuation table: ") +
-                     problem);
+    throw exogam::Error(path +
+                        (opened ? ": cannot read the attenuation table: "
+                                : ": cannot open the attenuation table: ") +
+                        problem);
   if (table.size() < 2)
-    throw InputError(path +
-                     ": the attenuation table needs at least two lines of energy and coefficient");
+    throw exogam::Error(
+        path + ": the attenuation table needs at least two lines of energy and coefficient");
   return table;
 }

@@ -32,5 +32,5 @@ bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& tab
 // Loads the table at `path` for runs that name their table: unlike the model's own
 // loading, which goes on with an empty table, a table that cannot be opened or read,
 // is not text, or holds fewer than two usable lines (no depth can be interpolated)
-// throws InputError.
+// throws exogam::Error.
 std::map<double, double> LoadCrossSectionTable(const std::string& path);

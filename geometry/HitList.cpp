@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "InputError.h"
 #include "NumberText.h"
+#include "ProgramError.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ std::string Where(const std::string& name, long line) {
 short WholeIn(const HitRange& range, std::string_view word, const std::string& name, long line) {
   const auto value = ParseWhole(word);
   if (!value)
-    throw InputError(Where(name, line) + range.name + " '" + std::string(word) +
-                     "' is not a whole number");
+    throw exogam::Error(Where(name, line) + range.name + " '" + std::string(word) +
+                        "' is not a whole number");
   if (*value < range.low || *value > range.high)
-    throw InputError(Where(name, line) + range.name + " " + std::string(word) + " is outside " +
-                     std::to_string(range.low) + " to " + std::to_string(range.high));
+    throw exogam::Error(Where(name, line) + range.name + " " + std::string(word) + " is outside " +
+                        std::to_string(range.low) + " to " + std::to_string(range.high));
   return static_cast<short>(*value);
 }
 
@@ -49,7 +49,7 @@ std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
   // costs as much as the numbers on it.
   std::ostringstream whole;
   if (in.peek() != std::char_traits<char>::eof()) whole << in.rdbuf();
-  if (in.bad()) throw InputError(name + ": cannot read the hit list");
+  if (in.bad()) throw exogam::Error(name + ": cannot read the hit list");
   const std::string text = std::move(whole).str();
   std::vector<Hit> hits;
   std::string_view words[kValues];
@@ -62,17 +62,17 @@ std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
     const std::size_t count = Words(line, words);
     if (count == 0) continue;
     if (count != kValues)
-      throw InputError(Where(name, number) +
-                       "expected 4 values (flange crystal segment energy), found " +
-                       std::to_string(count));
+      throw exogam::Error(Where(name, number) +
+                          "expected 4 values (flange crystal segment energy), found " +
+                          std::to_string(count));
     Hit hit;
     hit.flange = WholeIn(kFlangeRange, words[0], name, number);
     hit.crystal = WholeIn(kCrystalRange, words[1], name, number);
     hit.segment = WholeIn(kSegmentRange, words[2], name, number);
     const auto energy = ParsePositive(words[3]);
     if (!energy)
-      throw InputError(Where(name, number) + "energy '" + std::string(words[3]) +
-                       "' is not a positive number");
+      throw exogam::Error(Where(name, number) + "energy '" + std::string(words[3]) +
+                          "' is not a positive number");
     hit.energy = *energy;
     hits.push_back(hit);
   }

@@ -18,7 +18,8 @@
 #include "HitList.h"
 #include "HitListRun.h"
 #include "HitSolve.h"
-#include "InputError.h"
+#include "ProgramError.h"
+#include "ProgramOutcome.h"
 #include "ResultLines.h"
 #include "TExogamGeo.h"
 
@@ -43,7 +44,7 @@ int RunSingleHit(TExogamGeo& model, const Hit& hit, Vector3D& source, bool quiet
 std::vector<Hit> ReadHits(const std::string& name) {
   if (name == "-") return ReadHitList(std::cin, "standard input");
   std::ifstream file(name);
-  if (!file) throw InputError(name + ": cannot open the hit list: " + std::strerror(errno));
+  if (!file) throw exogam::Error(name + ": cannot open the hit list: " + std::strerror(errno));
   return ReadHitList(file, name);
 }
 
@@ -61,7 +62,7 @@ int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& so
   if (to_file) {
     atomic_write::write_file(settings.output, csv);
   } else if (!std::cout.flush()) {
-    throw InputError("cannot write the results to standard output");
+    throw exogam::Error("cannot write the results to standard output");
   }
   if (failed > 0)
     std::cerr << "interaction_geometry: " << failed << " of " << hits.size()
@@ -88,14 +89,11 @@ int main(int argc, char** argv) {
     Vector3D source(0, 0, -39);  // mm
     return RunSingleHit(model, Hit{}, source, false);
   }
-  const CommandLine command = ParseCommandLine(argc, argv);
-  if (command.exit_status) {
-    (*command.exit_status == 0 ? std::cout : std::cerr) << command.text << std::flush;
-    return *command.exit_status;
-  }
   try {
-    return Run(command.settings);
-  } catch (const InputError& error) {
+    return Run(ParseCommandLine(argc, argv));
+  } catch (const command_line::Exit& exit) {
+    return command_line::report(exit);
+  } catch (const exogam::Error& error) {
     std::cerr << "interaction_geometry: " << error.what() << std::endl;
   } catch (const atomic_write::Error& error) {
     std::cerr << "interaction_geometry: cannot write the results file " << error.what()

@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 #include <sstream>
 
 #include "CommandLineAnswers.h"
+#include "ProgramOutcome.h"
 
 #ifndef EXOGAM_VERSION
 #define EXOGAM_VERSION "unknown"
@@ -14,8 +14,6 @@
 
 namespace sample {
 namespace {
-
-constexpr int kBadCommandLine = 2;
 
 // Counts and seeds: a whole number that fits in 64 bits, so that "-5" or a
 // too long number is refused rather than wrapped or clamped to a huge value.
@@ -36,8 +34,9 @@ void check_range(const std::pair<double, double>& range) {
   if (!std::isfinite(low) || !std::isfinite(high) || low < 0.0 || !(low < high)) {
     std::ostringstream got;
     got << low << ' ' << high;
-    throw CLI::ValidationError(
-        "--range", "LOW and HIGH must be finite keV values with 0 <= LOW < HIGH, got " + got.str());
+    throw command_line::bad_command_line(
+        "generate_sample",
+        "--range: LOW and HIGH must be finite keV values with 0 <= LOW < HIGH, got " + got.str());
   }
 }
 
@@ -55,7 +54,7 @@ std::string format_description(const GeneratorOptions& options) {
          std::to_string(c.level);
 }
 
-ParsedCommandLine parse_command_line(int argc, char** argv) {
+GeneratorOptions parse_command_line(int argc, char** argv) {
   GeneratorOptions options;
   std::string source = "eu152";
   std::string format;
@@ -101,35 +100,16 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
       ->excludes(source_option);
   app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 
-  // --help and --version answer whatever else is on the line (a required
-  // --output missing, a bad value).
-  const std::vector<std::string> words = command_line::words_of(argc, argv);
-  switch (command_line::early_request(words)) {
-    case command_line::Request::kHelp:
-      std::cout << app.help() << std::flush;
-      return {std::nullopt, 0};
-    case command_line::Request::kVersion:
-      std::cout << app.version() << std::endl;
-      return {std::nullopt, 0};
-    case command_line::Request::kRun:
-      break;
+  command_line::parse(app, command_line::words_of(argc, argv));
+  if (app.count("--range") > 0) {
+    check_range(range);
+    options.range_keV = range;
   }
-  try {
-    app.parse(argc, argv);
-    if (app.count("--range") > 0) {
-      check_range(range);
-      options.range_keV = range;
-    }
-    options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
-                         ? OutputFormat::root
-                         : OutputFormat::text;
-    options.compression = {*root_writer::algorithm_named(compression), level};
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "generate_sample: " << command_line::describe_error(app, e, words)
-              << "\nRun 'generate_sample --help' for the options.\n";
-    return {std::nullopt, kBadCommandLine};
-  }
-  return {options, 0};
+  options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
+                       ? OutputFormat::root
+                       : OutputFormat::text;
+  options.compression = {*root_writer::algorithm_named(compression), level};
+  return options;
 }
 
 }  // namespace sample

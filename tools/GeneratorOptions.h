@@ -26,13 +26,9 @@ struct GeneratorOptions {
 // "text tree" or "ROOT file, zlib level 1" and the like, for the status line.
 std::string format_description(const GeneratorOptions& options);
 
-// Either the options of a run, or the exit status to end with at once: 0 after
-// --help, 2 after a bad command line (the message is already on standard error).
-struct ParsedCommandLine {
-  std::optional<GeneratorOptions> options;
-  int exit_status = 0;
-};
-
-ParsedCommandLine parse_command_line(int argc, char** argv);
+// The options of a run. --help and --version throw command_line::Exit with
+// status 0 (text for standard output), a bad command line with status 2 (text
+// for standard error).
+GeneratorOptions parse_command_line(int argc, char** argv);
 
 }  // namespace sample

@@ -40,10 +40,10 @@ OutputFile::OutputFile(std::string path, Access access) : path_(std::move(path))
     target_ = std::make_unique<atomic_write::Replacement>(path_);
   } catch (const atomic_write::Error& error) {
     if (error.step() == atomic_write::kCreateStep)
-      throw OutputError("cannot create '" + path_ + "': " + std::strerror(error.error_number()) +
-                        " (check that the folder exists and is writable)");
-    throw OutputError(failed_step(error.step()) + " '" + path_ +
-                      "': " + std::strerror(error.error_number()));
+      throw exogam::Error("cannot create '" + path_ + "': " + std::strerror(error.error_number()) +
+                          " (check that the folder exists and is writable)");
+    throw exogam::Error(failed_step(error.step()) + " '" + path_ +
+                        "': " + std::strerror(error.error_number()));
   }
   if (target_->in_place() && access == Access::rewrites) {
     scratch_fd_ = scratch_file();
@@ -110,7 +110,7 @@ void OutputFile::commit() {
 
 void OutputFile::fail(const std::string& what, int error) {
   discard();
-  throw OutputError(what + " '" + path_ + "': " + std::strerror(error));
+  throw exogam::Error(what + " '" + path_ + "': " + std::strerror(error));
 }
 
 void OutputFile::fail(const atomic_write::Error& error) {

@@ -3,20 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "AtomicWrite.h"
 #include "ByteSink.h"
+#include "ProgramError.h"
 
 namespace sample {
-
-// An output that could not be opened, written or closed; the message names the
-// file and the system's reason.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A file replaced as one step, through atomic_write::Replacement: the bytes go
 // to a temporary file beside the target, which commit() syncs and renames over
@@ -32,7 +25,8 @@ class OutputFile : public root_writer::ByteSink {
  public:
   enum class Access { appends, rewrites };
 
-  OutputFile(std::string path, Access access);  // throws OutputError
+  // Each throws exogam::Error, naming the file and the system's reason.
+  OutputFile(std::string path, Access access);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -41,9 +35,9 @@ class OutputFile : public root_writer::ByteSink {
   bool in_place() const { return target_->in_place(); }
 
   void write(const char* data, std::size_t size) { append(data, size); }
-  void append(const void* data, std::size_t size) override;  // throws OutputError
+  void append(const void* data, std::size_t size) override;
   void overwrite(std::uint64_t offset, const void* data, std::size_t size) override;
-  void commit();  // throws OutputError
+  void commit();
 
  private:
   [[noreturn]] void fail(const std::string& what, int error);

@@ -8,6 +8,7 @@
 #include "EnergySource.h"
 #include "GeneratorOptions.h"
 #include "OutputFile.h"
+#include "ProgramOutcome.h"
 #include "SampleEvent.h"
 #include "SampleSink.h"
 
@@ -32,12 +33,13 @@ bool write_sample(const sample::GeneratorOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = sample::parse_command_line(argc, argv);
-  if (!parsed.options) return parsed.exit_status;
-  const auto& options = *parsed.options;
+  sample::GeneratorOptions options;
   bool in_place = false;
   try {
+    options = sample::parse_command_line(argc, argv);
     in_place = write_sample(options);
+  } catch (const command_line::Exit& exit) {
+    return command_line::report(exit);
   } catch (const std::bad_alloc&) {
     std::cerr << "generate_sample: out of memory (no sample written)\n";
     return 1;

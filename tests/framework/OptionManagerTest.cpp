@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ProgramOutcome.h"
 #include "QelOptionManager.h"
 #include "SettingsCommandLine.h"
 

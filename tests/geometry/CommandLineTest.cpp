@@ -2,23 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramOutcome.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
-CommandLine Parse(std::vector<std::string> words) {
+GeometrySettings Parse(std::vector<std::string> words) {
   words.insert(words.begin(), "interaction_geometry");
   std::vector<const char*> argv;
   for (const auto& word : words) argv.push_back(word.c_str());
   return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
+// The exit a command line asks for; fails the test when it parses.
+command_line::Exit ExitOf(const std::vector<std::string>& words) {
+  try {
+    Parse(words);
+  } catch (const command_line::Exit& exit) {
+    return exit;
+  }
+  ADD_FAILURE() << "the command line was accepted";
+  return command_line::Exit(-1, "");
+}
+
 TEST(CommandLine, OptionsSetTheHitTheTableTheSourceAndTheList) {
-  const auto single = Parse({"--flange", "3", "--crystal", "2", "--segment", "4", "--energy",
-                             "0.662", "--table", "ge.txt", "--source-z", "12.5", "--quiet"});
-  ASSERT_FALSE(single.exit_status) << single.text;
-  const GeometrySettings& s = single.settings;
+  const GeometrySettings s = Parse({"--flange", "3", "--crystal", "2", "--segment", "4", "--energy",
+                                    "0.662", "--table", "ge.txt", "--source-z", "12.5", "--quiet"});
   EXPECT_EQ(s.hit.flange, 3);
   EXPECT_EQ(s.hit.crystal, 2);
   EXPECT_EQ(s.hit.segment, 4);
@@ -28,15 +39,14 @@ TEST(CommandLine, OptionsSetTheHitTheTableTheSourceAndTheList) {
   EXPECT_TRUE(s.quiet);
   EXPECT_TRUE(s.hits.empty());
 
-  const auto list = Parse({"--hits", "-", "-O", "out.csv"});
-  ASSERT_FALSE(list.exit_status) << list.text;
-  EXPECT_EQ(list.settings.hits, "-");
-  EXPECT_EQ(list.settings.output, "out.csv");
+  const GeometrySettings list = Parse({"--hits", "-", "-O", "out.csv"});
+  EXPECT_EQ(list.hits, "-");
+  EXPECT_EQ(list.output, "out.csv");
   // Unnamed values keep the built-in run's.
-  EXPECT_EQ(list.settings.table, "./CoherentGe.xcom");
-  EXPECT_EQ(list.settings.source_z, -39);
-  EXPECT_EQ(list.settings.hit.flange, 12);
-  EXPECT_EQ(list.settings.hit.energy, 1);
+  EXPECT_EQ(list.table, "./CoherentGe.xcom");
+  EXPECT_EQ(list.source_z, -39);
+  EXPECT_EQ(list.hit.flange, 12);
+  EXPECT_EQ(list.hit.energy, 1);
 }
 
 struct BadCase {
@@ -66,12 +76,11 @@ TEST(CommandLine, BadValueUnknownOptionOrBadCombinationExitsTwoWithTheMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
-    const auto parsed = Parse(c.words);
-    ASSERT_TRUE(parsed.exit_status);
-    EXPECT_EQ(*parsed.exit_status, 2);
-    EXPECT_EQ(parsed.text.rfind("interaction_geometry: ", 0), 0u) << parsed.text;
-    EXPECT_NE(parsed.text.find(c.message_part), std::string::npos) << parsed.text;
-    EXPECT_NE(parsed.text.find("Run with --help"), std::string::npos) << parsed.text;
+    const auto exit = ExitOf(c.words);
+    EXPECT_EQ(exit.exit_status(), 2);
+    EXPECT_EQ(exit.text().rfind("interaction_geometry: ", 0), 0u) << exit.text();
+    EXPECT_NE(exit.text().find(c.message_part), std::string::npos) << exit.text();
+    EXPECT_NE(exit.text().find("Run with --help"), std::string::npos) << exit.text();
   }
 }
 
@@ -90,15 +99,14 @@ TEST(CommandLine, HelpAndVersionExitZeroWhateverElseIsOnTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.back());
-    const auto parsed = Parse(c.words);
-    ASSERT_TRUE(parsed.exit_status);
-    EXPECT_EQ(*parsed.exit_status, 0);
+    const auto exit = ExitOf(c.words);
+    EXPECT_EQ(exit.exit_status(), 0);
     if (c.asks_version) {
-      EXPECT_EQ(parsed.text, version);
+      EXPECT_EQ(exit.text(), version);
     } else {
-      EXPECT_NE(parsed.text.find("Usage: interaction_geometry"), std::string::npos) << parsed.text;
-      EXPECT_NE(parsed.text.find("--hits FILE"), std::string::npos);
-      EXPECT_NE(parsed.text.find("MeV in the bundled"), std::string::npos);
+      EXPECT_NE(exit.text().find("Usage: interaction_geometry"), std::string::npos) << exit.text();
+      EXPECT_NE(exit.text().find("--hits FILE"), std::string::npos);
+      EXPECT_NE(exit.text().find("MeV in the bundled"), std::string::npos);
     }
   }
 }

@@ -9,7 +9,7 @@
 
 #include "CrossSectionFile.h"
 #include "GeometryTestSupport.h"
-#include "InputError.h"
+#include "ProgramError.h"
 #include "TExogamGeo.h"
 #include "TempDir.h"
 
@@ -166,7 +166,7 @@ TEST(CrossSectionTable, MissingOrUnusableNamedTableIsAnErrorNamingIt) {
     try {
       LoadCrossSectionTable(path.string());
       ADD_FAILURE() << "no error";
-    } catch (const InputError& error) {
+    } catch (const exogam::Error& error) {
       EXPECT_EQ(std::string(error.what()).rfind(path.string() + c.message_end, 0), 0u)
           << error.what();
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "InputError.h"
+#include "ProgramError.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(HitList, BadLineIsAnErrorNamingTheFileAndLine) {
     try {
       Read(c.text);
       ADD_FAILURE() << "no error";
-    } catch (const InputError& error) {
+    } catch (const exogam::Error& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
