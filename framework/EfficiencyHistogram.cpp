@@ -31,11 +31,9 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
     flange_index_[flanges_[i]] = static_cast<int>(i);
 }
 
-namespace {
-
-void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
-                  const std::string& flange, const std::uint64_t* total,
-                  const std::uint64_t* passed) {
+void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
+                        const std::string& flange, const std::uint64_t* total,
+                        const std::uint64_t* passed) {
   const int bins = histogram.definition().bins;
   const double infinity = std::numeric_limits<double>::infinity();
   for (int slot = 0; slot <= bins + 1; ++slot) {
@@ -51,14 +49,12 @@ void append_block(std::vector<ResultRow>& rows, const EfficiencyHistogram& histo
   }
 }
 
-}  // namespace
-
 std::vector<ResultRow> EfficiencyHistogram::results() const {
   std::vector<ResultRow> rows;
-  append_block(rows, *this, "all", total_.data(), passed_.data());
+  append_result_rows(rows, *this, "all", total_.data(), passed_.data());
   for (std::size_t i = 0; i < flanges_.size(); ++i)
-    append_block(rows, *this, std::to_string(flanges_[i]), total_.data(),
-                 passed_by_flange_.data() + i * total_.size());
+    append_result_rows(rows, *this, std::to_string(flanges_[i]), total_.data(),
+                       passed_by_flange_.data() + i * total_.size());
   return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DetectorConfiguration.h"
@@ -71,5 +72,12 @@ class EfficiencyHistogram {
   // One block of bins + 2 counters per listed flange, back to back.
   std::vector<std::uint64_t> passed_by_flange_;
 };
+
+// Appends the rows of one block of counters of `histogram` (bins + 2 each,
+// underflow to overflow) for `flange` ("all" or a flange number), with
+// efficiencies and intervals. results() is made of such blocks.
+void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
+                        const std::string& flange, const std::uint64_t* total,
+                        const std::uint64_t* passed);
 
 }  // namespace qel
