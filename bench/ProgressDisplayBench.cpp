@@ -27,7 +27,8 @@ struct ProcessorClock {
 
 // The bare clock reading, with the same restart bookkeeping as the calls below.
 template <typename Time, typename ReadClock>
-void ClockAlone(benchmark::State& state, ReadClock read_clock) {
+void ClockAlone(benchmark::State& state) {
+  const ReadClock read_clock;
   Time start{};
   Time now{};
   unsigned i = 0;
@@ -43,7 +44,8 @@ void ClockAlone(benchmark::State& state, ReadClock read_clock) {
 // ProgressDisplay's call for a run that never reaches its total; the interval
 // starts at a fresh reading of the clock the call itself reads.
 template <typename Time, typename ReadClock>
-void DisplayWithoutRefresh(benchmark::State& state, ReadClock read_clock) {
+void DisplayWithoutRefresh(benchmark::State& state) {
+  const ReadClock read_clock;
   ProgressValues<Time> p;
   p.total = std::numeric_limits<unsigned long>::max();
   read_clock(p.interval_start);
@@ -60,24 +62,15 @@ void DisplayWithoutRefresh(benchmark::State& state, ReadClock read_clock) {
     state.SkipWithError("the call did not count every iteration");
 }
 
-void BM_Gettimeofday(benchmark::State& state) {
-  ClockAlone<timeval>(state, WallClock{});
-}
-BENCHMARK(BM_Gettimeofday);
-
-void BM_ProgressDisplayWallClockNoRefresh(benchmark::State& state) {
-  DisplayWithoutRefresh<timeval>(state, WallClock{});
-}
-BENCHMARK(BM_ProgressDisplayWallClockNoRefresh);
-
-void BM_Clock(benchmark::State& state) {
-  ClockAlone<long>(state, ProcessorClock{});
-}
-BENCHMARK(BM_Clock);
-
-void BM_ProgressDisplayProcessorClockNoRefresh(benchmark::State& state) {
-  DisplayWithoutRefresh<long>(state, ProcessorClock{});
-}
-BENCHMARK(BM_ProgressDisplayProcessorClockNoRefresh);
+// Under the names bench/run asks for.
+[[maybe_unused]] const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_Gettimeofday", ClockAlone<timeval, WallClock>);
+  benchmark::RegisterBenchmark("BM_ProgressDisplayWallClockNoRefresh",
+                               DisplayWithoutRefresh<timeval, WallClock>);
+  benchmark::RegisterBenchmark("BM_Clock", ClockAlone<long, ProcessorClock>);
+  benchmark::RegisterBenchmark("BM_ProgressDisplayProcessorClockNoRefresh",
+                               DisplayWithoutRefresh<long, ProcessorClock>);
+  return true;
+}();
 
 }  // namespace
