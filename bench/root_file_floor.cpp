@@ -8,19 +8,17 @@
 //
 //   root_file_floor DETECTORS EFFICIENCY INPUT TREE OUTPUT   (DETECTORS may be "")
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <mutex>
+#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FloorCounts.h"
+#include "FloorProgram.h"
 #include "NumericType.h"
+#include "ParallelCounts.h"
 #include "TBranch.h"
 #include "TLeaf.h"
 #include "TObjArray.h"
@@ -49,38 +47,30 @@ double big_endian(const std::uint8_t* p) {
   return static_cast<double>(value);
 }
 
+// convert for a branch of type T.
+template <typename T>
+void convert_as(const DecodedBasket& basket, std::int64_t first, std::int64_t n, double* out) {
+  const std::uint8_t* p =
+      basket.values.data() + static_cast<std::size_t>(first - basket.first_entry) * sizeof(T);
+  for (std::int64_t i = 0; i < n; ++i, p += sizeof(T)) out[i] = big_endian<T>(p);
+}
+
+using Converter = void (*)(const DecodedBasket&, std::int64_t, std::int64_t, double*);
+
+// In the order of qel::NumericType, so that a type's converter is at its index; a
+// Bool_t is one byte, 0 or 1.
+constexpr Converter kConverters[] = {
+    convert_as<std::int8_t>,   convert_as<std::uint8_t>,  convert_as<std::int16_t>,
+    convert_as<std::uint16_t>, convert_as<std::int32_t>,  convert_as<std::uint32_t>,
+    convert_as<std::int64_t>,  convert_as<std::uint64_t>, convert_as<float>,
+    convert_as<double>,        convert_as<std::uint8_t>,
+};
+static_assert(std::size(kConverters) == static_cast<std::size_t>(qel::NumericType::kBool) + 1);
+
 // Writes the values of `basket`'s entries first..first+n-1 as doubles to out[0..n).
 void convert(qel::NumericType type, const DecodedBasket& basket, std::int64_t first, std::int64_t n,
              double* out) {
-  const auto run = [&](auto tag, double (*read)(const std::uint8_t*)) {
-    constexpr std::size_t size = sizeof(decltype(tag));
-    const std::uint8_t* p =
-        basket.values.data() + static_cast<std::size_t>(first - basket.first_entry) * size;
-    for (std::int64_t i = 0; i < n; ++i, p += size) out[i] = read(p);
-  };
-  switch (type) {
-    case qel::NumericType::kChar:
-      return run(std::int8_t{}, big_endian<std::int8_t>);
-    case qel::NumericType::kUChar:
-    case qel::NumericType::kBool:
-      return run(std::uint8_t{}, big_endian<std::uint8_t>);
-    case qel::NumericType::kShort:
-      return run(std::int16_t{}, big_endian<std::int16_t>);
-    case qel::NumericType::kUShort:
-      return run(std::uint16_t{}, big_endian<std::uint16_t>);
-    case qel::NumericType::kInt:
-      return run(std::int32_t{}, big_endian<std::int32_t>);
-    case qel::NumericType::kUInt:
-      return run(std::uint32_t{}, big_endian<std::uint32_t>);
-    case qel::NumericType::kLong64:
-      return run(std::int64_t{}, big_endian<std::int64_t>);
-    case qel::NumericType::kULong64:
-      return run(std::uint64_t{}, big_endian<std::uint64_t>);
-    case qel::NumericType::kFloat:
-      return run(float{}, big_endian<float>);
-    case qel::NumericType::kDouble:
-      return run(double{}, big_endian<double>);
-  }
+  kConverters[static_cast<std::size_t>(type)](basket, first, n, out);
 }
 
 // Counts the entries [begin, end) into `counts`: decodes each column's baskets
@@ -150,46 +140,23 @@ int run(const std::string& detectors, const std::string& efficiency, const std::
       if (basket.entries > 0) cuts.push_back(basket.first_entry + basket.entries);
   }
 
-  floor_counts::Counts total(plan);
-  std::atomic<std::size_t> next{0};
-  std::mutex merge;
-  std::exception_ptr failure;
   const auto bytes = file.bytes();
-  const auto work = [&] {
-    try {
-      floor_counts::Counts counts(plan);
-      std::vector<double> values;
-      std::vector<double> entry(columns.size());
-      for (std::size_t i = next++; i + 1 < cuts.size(); i = next++)
-        count_range(*bytes, columns, cuts[i], cuts[i + 1], counts, values, entry);
-      const std::lock_guard<std::mutex> lock(merge);
-      total.add(counts);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(merge);
-      failure = std::current_exception();
-    }
+  const auto new_counter = [&]() -> floor_counts::PieceCounter {
+    // A thread's own room for a range's values and for one entry.
+    return [&, values = std::vector<double>(), entry = std::vector<double>(columns.size())](
+               std::size_t i, floor_counts::Counts& counts) mutable {
+      count_range(*bytes, columns, cuts[i], cuts[i + 1], counts, values, entry);
+    };
   };
-  const unsigned threads = configured_threads();
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
-  floor_counts::write_results(total, output);
+  floor_counts::write_results(
+      floor_counts::count_pieces(plan, cuts.size() - 1, configured_threads(), new_counter), output);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: root_file_floor DETECTORS EFFICIENCY INPUT TREE OUTPUT\n");
-    return 2;
-  }
-  try {
-    return run(argv[1], argv[2], argv[3], argv[4], argv[5]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "root_file_floor: %s\n", error.what());
-    return 1;
-  }
+  return floor_counts::floor_main(
+      argc, argv, "root_file_floor", "DETECTORS EFFICIENCY INPUT TREE OUTPUT",
+      [](char** words) { return run(words[1], words[2], words[3], words[4], words[5]); });
 }

@@ -12,19 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "FloorCounts.h"
+#include "FloorProgram.h"
+#include "ParallelCounts.h"
 #include "qel_root_subset/TextTreeFormat.h"
 #include "qel_root_subset/WorkerPool.h"
 
@@ -196,43 +193,22 @@ int run(const std::string& detectors, const std::string& efficiency, const std::
     cuts.push_back(cut);
   }
 
-  floor_counts::Counts total(plan);
-  std::atomic<std::size_t> next{0};
-  std::mutex merge;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      floor_counts::Counts counts(plan);
-      std::vector<double> values(plan.branches.size());
-      for (std::size_t i = next++; i + 1 < cuts.size(); i = next++)
-        count_piece(text, cuts[i], cuts[i + 1], columns, counts, values);
-      const std::lock_guard<std::mutex> lock(merge);
-      total.add(counts);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(merge);
-      failure = std::current_exception();
-    }
+  const auto new_counter = [&]() -> floor_counts::PieceCounter {
+    // A thread's own room for one entry's values.
+    return [&, values = std::vector<double>(plan.branches.size())](
+               std::size_t i, floor_counts::Counts& counts) mutable {
+      count_piece(text, cuts[i], cuts[i + 1], columns, counts, values);
+    };
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
-  floor_counts::write_results(total, output);
+  floor_counts::write_results(
+      floor_counts::count_pieces(plan, cuts.size() - 1, threads, new_counter), output);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: text_tree_floor DETECTORS EFFICIENCY INPUT OUTPUT\n");
-    return 2;
-  }
-  try {
-    return run(argv[1], argv[2], argv[3], argv[4]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "text_tree_floor: %s\n", error.what());
-    return 1;
-  }
+  return floor_counts::floor_main(
+      argc, argv, "text_tree_floor", "DETECTORS EFFICIENCY INPUT OUTPUT",
+      [](char** words) { return run(words[1], words[2], words[3], words[4]); });
 }
