@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DrawAttributes.h"
+#include "ObjectWriter.h"
 
 namespace root_writer {
 
@@ -23,38 +23,23 @@ ClassSpec th1d() {
 ClassSpec th1() {
   const auto stat = [](const char* n) { return basic(n, kDouble, "Stat_t", 8); };
   const auto dbl = [](const char* n) { return basic(n, kDouble, "Double_t", 8); };
-  return {"TH1",
-          kTH1Version,
-          0x5668B3D7,
-          {base("TNamed", 1, 0),
-           base("TAttLine", kHistogramAttributeVersion, 0),
-           base("TAttFill", kHistogramAttributeVersion, 0),
-           base("TAttMarker", kHistogramAttributeVersion, 0),
-           basic("fNcells", kInt, "Int_t", 4),
-           object("fXaxis", "TAxis", 0),
-           object("fYaxis", "TAxis", 0),
-           object("fZaxis", "TAxis", 0),
-           basic("fBarOffset", kShort, "Short_t", 2),
-           basic("fBarWidth", kShort, "Short_t", 2),
-           stat("fEntries"),
-           stat("fTsumw"),
-           stat("fTsumw2"),
-           stat("fTsumwx"),
-           stat("fTsumwx2"),
-           dbl("fMaximum"),
-           dbl("fMinimum"),
-           dbl("fNormFactor"),
-           object_any("fContour", "TArrayD", 0),
-           object_any("fSumw2", "TArrayD", 0),
-           tstring("fOption"),
-           object_pointer("fFunctions", "TList", kObjectNeverNull)}};
+  return {
+      "TH1", kTH1Version, 0x5668B3D7,
+      drawable({basic("fNcells", kInt, "Int_t", 4), object("fXaxis", "TAxis", 0),
+                object("fYaxis", "TAxis", 0), object("fZaxis", "TAxis", 0),
+                basic("fBarOffset", kShort, "Short_t", 2), basic("fBarWidth", kShort, "Short_t", 2),
+                stat("fEntries"), stat("fTsumw"), stat("fTsumw2"), stat("fTsumwx"),
+                stat("fTsumwx2"), dbl("fMaximum"), dbl("fMinimum"), dbl("fNormFactor"),
+                object_any("fContour", "TArrayD", 0), object_any("fSumw2", "TArrayD", 0),
+                tstring("fOption"), object_pointer("fFunctions", "TList", kObjectNeverNull)},
+               kHistogramAttributeVersion, 0, 0)};
 }
 
 ClassSpec taxis() {
   return {"TAxis",
           kTAxisVersion,
           0x011DFAB4,
-          {base("TNamed", 1, 0), base("TAttAxis", kTAttAxisVersion, 0),
+          {base("TNamed", kTNamedVersion, 0), base("TAttAxis", kTAttAxisVersion, 0),
            basic("fNbins", kInt, "Int_t", 4), basic("fXmin", kDouble, "Axis_t", 8),
            basic("fXmax", kDouble, "Axis_t", 8), object_any("fXbins", "TArrayD", 0),
            basic("fFirst", kInt, "Int_t", 4), basic("fLast", kInt, "Int_t", 4),
@@ -79,25 +64,6 @@ std::vector<ClassSpec> arrays() {
            0xF60A3FF1,
            {base("TArray", 1, 0), basic_pointer("fArray", kDouble, "Double_t", "fN", "", 0)}},
           {"TArray", 1, 0x03F126B3, {basic("fN", kInt, "Int_t", 4)}}};
-}
-
-// TH1's attribute bases, at the version it names.
-std::vector<ClassSpec> histogram_attributes() {
-  return {
-      {"TAttLine",
-       kHistogramAttributeVersion,
-       0x51A23E92,
-       {basic("fLineColor", kShort, "Color_t", 2), basic("fLineStyle", kShort, "Style_t", 2),
-        basic("fLineWidth", kShort, "Width_t", 2)}},
-      {"TAttFill",
-       kHistogramAttributeVersion,
-       0x47C56358,
-       {basic("fFillColor", kShort, "Color_t", 2), basic("fFillStyle", kShort, "Style_t", 2)}},
-      {"TAttMarker",
-       kHistogramAttributeVersion,
-       0xFACD2184,
-       {basic("fMarkerColor", kShort, "Color_t", 2), basic("fMarkerStyle", kShort, "Style_t", 2),
-        basic("fMarkerSize", kFloat, "Size_t", 4)}}};
 }
 
 // No file at hand carries the graph classes' checksums, so theirs is one of
@@ -128,14 +94,11 @@ ClassSpec tgraph() {
     return basic_pointer(n, kDouble, "double", "fNpoints", "TGraph", kTGraphVersion);
   };
   return with_checksum(
-      {"TGraph",
-       kTGraphVersion,
-       0,
-       {base("TNamed", 1, 64), base("TAttLine", kAttributeVersion, 16),
-        base("TAttFill", kAttributeVersion, 16), base("TAttMarker", kAttributeVersion, 16),
-        basic("fNpoints", kCounter, "int", 4), points("fX"), points("fY"),
-        object_pointer("fFunctions", "TList"), object_pointer("fHistogram", "TH1F"),
-        basic("fMinimum", kDouble, "double", 8), basic("fMaximum", kDouble, "double", 8)}});
+      {"TGraph", kTGraphVersion, 0,
+       drawable({basic("fNpoints", kCounter, "int", 4), points("fX"), points("fY"),
+                 object_pointer("fFunctions", "TList"), object_pointer("fHistogram", "TH1F"),
+                 basic("fMinimum", kDouble, "double", 8),
+                 basic("fMaximum", kDouble, "double", 8)})});
 }
 
 ClassSpec tgraph_asymm_errors() {
@@ -154,7 +117,10 @@ ClassSpec tgraph_asymm_errors() {
 std::vector<ClassSpec> classes_of_histograms_and_graphs() {
   std::vector<ClassSpec> classes{th1d(), th1(), taxis(), tattaxis()};
   for (auto& c : arrays()) classes.push_back(std::move(c));
-  for (auto& c : histogram_attributes()) classes.push_back(std::move(c));
+  // TH1's attribute bases, at the version it names.
+  for (auto& c : attribute_classes(kHistogramAttributeVersion, {0x51A23E92, 0x47C56358, 0xFACD2184},
+                                   TypeNames::typedefs))
+    classes.push_back(std::move(c));
   classes.push_back(tgraph_asymm_errors());
   classes.push_back(tgraph());
   for (auto& c : attribute_classes()) classes.push_back(std::move(c));

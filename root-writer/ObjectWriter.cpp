@@ -7,10 +7,6 @@ namespace {
 constexpr std::uint32_t kNewClassTag = 0xFFFFFFFF;
 constexpr std::uint32_t kClassMask = 0x80000000;
 constexpr std::uint32_t kMapOffset = 2;
-constexpr std::int16_t kTObjectVersion = 1;
-constexpr std::int16_t kTNamedVersion = 1;
-constexpr std::int16_t kTObjArrayVersion = 3;
-constexpr std::int16_t kTListVersion = 5;
 
 }  // namespace
 

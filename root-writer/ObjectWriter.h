@@ -9,6 +9,11 @@
 
 namespace root_writer {
 
+// The class versions of the parts this writer streams, which the class tables
+// of the streamer-info record describe.
+constexpr std::int16_t kTObjectVersion = 1, kTNamedVersion = 1, kTObjArrayVersion = 3,
+                       kTListVersion = 5;
+
 // fBits ROOT 6.20 writes for objects in memory: on the heap, not deleted.
 constexpr std::uint32_t kObjectBits = 0x03000000;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
-#include "LeafType.h"
+#include "DrawAttributes.h"
 
 namespace root_writer {
 
@@ -57,20 +57,32 @@ ElementSpec object_any(const std::string& name, const std::string& type_name, in
 // kObjectNeverNull for one that is streamed in place.
 ElementSpec object_pointer(const std::string& name, const std::string& type_name,
                            int type = type_code::kObjectP);
+// The elements of a class drawn as a named object (TTree, TGraph, TH1): its
+// bases TNamed, TAttLine, TAttFill and TAttMarker, the attributes at
+// `attribute_version`, then `members`. The sizes are the bases' bytes in
+// memory.
+std::vector<ElementSpec> drawable(std::vector<ElementSpec> members,
+                                  int attribute_version = kAttributeVersion, int named_size = 64,
+                                  int attribute_size = 16);
 }  // namespace element
 
 // TNamed and TObject, as ROOT 6 describes them.
 std::vector<ClassSpec> core_classes();
-// TAttLine, TAttFill and TAttMarker version 2.
+// How a class table spells its members' type names: as their typedefs
+// ("Color_t"), as Geant4's writer does, or resolved ("short"), as ROOT 6 does.
+enum class TypeNames { typedefs, resolved };
+struct AttributeChecksums {
+  std::uint32_t line, fill, marker;
+};
+// TAttLine, TAttFill and TAttMarker at `version`, with their checksums at it.
+std::vector<ClassSpec> attribute_classes(int version, AttributeChecksums checksums,
+                                         TypeNames names);
+// ROOT 6's: at kAttributeVersion, type names resolved.
 std::vector<ClassSpec> attribute_classes();
 // TList, TSeqCollection, TCollection and TObjArray: they have streamers of
 // their own; their descriptions are what their members are, for readers that
 // list them.
 std::vector<ClassSpec> collection_classes();
-
-// Every class a flat tree of `leaf_types` streams (the tree, its branches,
-// their leaves and base classes), and the collections that hold them.
-std::vector<ClassSpec> classes_of_flat_tree(const std::vector<LeafType>& leaf_types);
 
 // The streamer-info record's object: a TList of one TStreamerInfo per class.
 // The buffer starts with `key_length` bytes left for the key header, since

@@ -7,6 +7,7 @@
 
 #include "FileFrame.h"
 #include "StreamerInfoRecord.h"
+#include "TreeClasses.h"
 
 namespace root_writer {
 

@@ -4,16 +4,12 @@
 
 #include "DrawAttributes.h"
 #include "ObjectWriter.h"
+#include "TreeClasses.h"
 
 namespace root_writer {
 
 namespace {
 
-constexpr std::int16_t kTTreeVersion = 20;
-constexpr std::int16_t kTBranchVersion = 13;
-constexpr std::int16_t kTLeafVersion = 2;
-constexpr std::int16_t kTLeafXVersion = 1;
-constexpr std::uint32_t kIOFeaturesChecksum = 0x1AA12F10;
 constexpr std::uint32_t kTreeBits = 0x03000008;
 constexpr std::uint32_t kBranchBits = 0x03400000;
 constexpr std::uint32_t kOwnerArrayBits = 0x03004000;
