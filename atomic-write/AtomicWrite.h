@@ -54,11 +54,9 @@ class Replacement {
   const std::string& path() const { return path_; }
   // Whether the target is written in place (no temporary file).
   bool in_place() const { return in_place_; }
-  // Whether the bytes can be rewritten at an offset (a temporary file).
-  bool seekable() const { return !in_place_; }
 
   void write(const void* data, std::size_t size);  // throws Error
-  // Rewrites earlier bytes; only when seekable().
+  // Rewrites earlier bytes; only when not in_place() (a temporary file).
   void write_at(std::uint64_t offset, const void* data, std::size_t size);  // throws Error
   // Syncs the temporary file and renames it over the path (or closes the
   // special file). A signal already pending when the rename would happen

@@ -11,6 +11,8 @@ constexpr int kLastFlange = 18;
 
 // The detectors of a configuration file: flange number -> distance from the
 // array's centre in mm. One detector per line, "Exogam Flange <1..18> Distance <mm>".
+// The distance is checked and recorded with the geometry; the efficiencies use
+// only which flanges are listed.
 std::map<int, double> read_detector_configuration(const std::string& path);
 // The same over text already open; `name` stands for the file in messages.
 std::map<int, double> parse_detector_configuration(std::istream& in, const std::string& name);

@@ -87,7 +87,7 @@ class DetectorManager {
   RootOutput* output_ = nullptr;
   RootHistogramsCalib* histograms_ = nullptr;
 
-  std::map<int, double> detectors_;  // flange -> distance in mm
+  std::map<int, double> detectors_;  // flange -> distance in mm (recorded, unused)
   std::string detector_file_;
   std::vector<qel::EfficiencyDefinition> definitions_;
   std::map<std::string, qel::NumericType> branch_types_;  // of the input, by branch

@@ -120,19 +120,6 @@ void for_each_text_line(std::istream& in, const std::string& name, const std::st
   lines.finish();
 }
 
-std::vector<TextLine> read_text_lines(const std::string& path, const std::string& what) {
-  std::vector<TextLine> lines;
-  for_each_text_line(path, what, [&lines](const TextLine& line) { lines.push_back(line); });
-  return lines;
-}
-
-std::vector<TextLine> parse_text_lines(std::istream& in, const std::string& name,
-                                       const std::string& what) {
-  std::vector<TextLine> lines;
-  for_each_text_line(in, name, what, [&lines](const TextLine& line) { lines.push_back(line); });
-  return lines;
-}
-
 std::string shown_word(std::string_view word) {
   constexpr std::size_t kShown = 40;
   static const char* const kHex = "0123456789abcdef";
@@ -181,9 +168,6 @@ std::string refusal(std::string_view word, const char* kind) {
 
 std::optional<int> parse_int(std::string_view word) {
   return parse_whole<int>(word);
-}
-std::optional<long long> parse_long(std::string_view word) {
-  return parse_whole<long long>(word);
 }
 std::optional<double> parse_double(std::string_view word) {
   return parse_whole<double>(word);

@@ -34,18 +34,12 @@ void for_each_text_line(std::istream& in, const std::string& name, const std::st
                         const std::function<void(const TextLine&)>& take);
 constexpr std::size_t kMaxSettingsLine = 65536;
 
-// Every non-blank line at once, for callers that keep them all.
-std::vector<TextLine> read_text_lines(const std::string& path, const std::string& what);
-std::vector<TextLine> parse_text_lines(std::istream& in, const std::string& name,
-                                       const std::string& what);
-
 // A word as quoted in a message: bytes that are no printable ASCII as \xHH, and a
 // long word (a line of a binary file) cut after 40 bytes.
 std::string shown_word(std::string_view word);
 
 // Strict conversions: the whole word must be the number, nothing before or after.
 std::optional<int> parse_int(std::string_view word);
-std::optional<long long> parse_long(std::string_view word);
 std::optional<double> parse_double(std::string_view word);
 
 // Why parse_int (or parse_double) refused `word`: "'4x' is not an integer"
