@@ -19,6 +19,7 @@ class RootHistogramsCalib {
 
   const std::string& GetName() const { return name_; }
   std::vector<qel::EfficiencyHistogram>& Histograms() { return histograms_; }
+  const std::vector<qel::EfficiencyHistogram>& Histograms() const { return histograms_; }
 
  private:
   std::string name_;

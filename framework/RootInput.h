@@ -36,8 +36,9 @@ class RootInput {
   void Open(const std::vector<std::string>& files, const std::string& tree, long long first_entry,
             const std::vector<qel::BranchRequest>& branches);
 
-  TTreeReader* GetTreeReader() { return reader_.get(); }
-  TChain* GetChain() { return chain_.get(); }
+  // Null until Open(); the reader and chain are the caller's to advance.
+  TTreeReader* GetTreeReader() const { return reader_.get(); }
+  TChain* GetChain() const { return chain_.get(); }
   // The type of each requested branch in the input; empty when no file has
   // entries. An optional branch is listed where it is an integer.
   const std::map<std::string, qel::NumericType>& BranchTypes() const { return branch_types_; }
