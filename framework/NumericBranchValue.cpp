@@ -19,7 +19,7 @@ std::unique_ptr<NumericBranchValue> NumericBranchValue::Create(TTreeReader& read
 
 NumericBranchValue::NumericBranchValue(TTreeReader& reader, const std::string& branch,
                                        NumericType type)
-    : type_(type), branch_(branch) {
+    : branch_(branch) {
   switch (type) {
     case NumericType::kChar:
       value_ = make<Char_t>(reader, branch);
