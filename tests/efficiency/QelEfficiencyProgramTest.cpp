@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -44,18 +45,7 @@ std::string counted_tree() {
 using CsvRow = std::vector<std::string>;
 
 std::vector<CsvRow> read_csv(const std::filesystem::path& path) {
-  std::vector<CsvRow> rows;
-  std::istringstream in(read_file(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    CsvRow row;
-    std::string field;
-    std::istringstream fields(line);
-    while (std::getline(fields, field, ',')) row.push_back(field);
-    if (!line.empty() && line.back() == ',') row.push_back("");
-    rows.push_back(row);
-  }
-  return rows;
+  return testing_support::csv_rows(read_file(path));
 }
 
 // The row of efficiency `name`, flange `flange`, bin starting at `bin_low`.

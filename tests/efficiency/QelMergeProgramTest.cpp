@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -82,10 +83,7 @@ std::string joined(const std::vector<std::string>& lines) {
 std::string with_field(const std::string& text, std::size_t line, std::size_t field,
                        const std::string& value) {
   auto lines = lines_of(text);
-  std::vector<std::string> fields;
-  std::istringstream in(lines.at(line - 1) + ",");
-  std::string f;
-  while (std::getline(in, f, ',')) fields.push_back(f);
+  std::vector<std::string> fields = testing_support::csv_fields(lines.at(line - 1));
   fields.at(field) = value;
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) out += (i > 0 ? "," : "") + fields[i];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CrossSectionFile.h"
+#include "CsvText.h"
 #include "GeometryTestSupport.h"
 #include "RunProgram.h"
 #include "TExogamGeo.h"
@@ -60,17 +61,10 @@ Expected Solve(const std::map<double, double>& table, double source_z, const Hit
            degrees(v.angle(Vector3D(0, 1, 0))), degrees(v.angle(Vector3D(0, 0, 1)))}};
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line + ",");
-  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-  return fields;
-}
-
 // Checks one CSV line against the model's answer for `hit`.
 void ExpectLine(const std::string& line, const HitCase& hit, const Expected& expected) {
   SCOPED_TRACE(line);
-  const auto f = Fields(line);
+  const auto f = testing_support::csv_fields(line);
   ASSERT_EQ(f.size(), 11u);
   EXPECT_EQ(std::stoi(f[0]), hit.flange);
   EXPECT_EQ(std::stoi(f[1]), hit.crystal);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BadFiles.h"
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -53,23 +54,18 @@ struct CsvRow {
 
 std::vector<CsvRow> rows_of(const std::string& csv) {
   std::vector<CsvRow> rows;
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  const auto lines = testing_support::csv_rows(csv);
+  for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header
+    const auto& f = lines[i];
+    EXPECT_GE(f.size(), 6u) << "line " << i + 1;
+    if (f.size() < 6) continue;
     CsvRow row;
-    std::string low, high, total, passed;
-    std::getline(fields, row.name, ',');
-    std::getline(fields, row.flange, ',');
-    std::getline(fields, low, ',');
-    std::getline(fields, high, ',');
-    std::getline(fields, total, ',');
-    std::getline(fields, passed, ',');
-    row.low = std::strtod(low.c_str(), nullptr);
-    row.high = std::strtod(high.c_str(), nullptr);
-    row.total = std::atol(total.c_str());
-    row.passed = std::atol(passed.c_str());
+    row.name = f[0];
+    row.flange = f[1];
+    row.low = std::strtod(f[2].c_str(), nullptr);
+    row.high = std::strtod(f[3].c_str(), nullptr);
+    row.total = std::atol(f[4].c_str());
+    row.passed = std::atol(f[5].c_str());
     rows.push_back(row);
   }
   return rows;

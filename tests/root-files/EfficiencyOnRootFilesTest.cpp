@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "ExpectedTree.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -79,21 +80,6 @@ BinCounts expected_counts(const RunCase& c, const std::vector<ExpectedTree>& par
   return counts;
 }
 
-std::vector<std::vector<std::string>> read_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> row;
-    std::string field;
-    std::istringstream fields(line);
-    while (std::getline(fields, field, ',')) row.push_back(field);
-    if (!line.empty() && line.back() == ',') row.push_back("");
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 double parse(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -125,7 +111,7 @@ TEST_P(EfficiencyOnRootFiles, WritesTheCountsOfTheListedValues) {
                             " on chain " + parts.front().tree),
             std::string::npos)
       << result.out;
-  const auto rows = read_csv(testing_support::read_file(dir.path() / "out.csv"));
+  const auto rows = testing_support::csv_rows(testing_support::read_file(dir.path() / "out.csv"));
   // No Flange branch in these trees: whole-array rows only.
   ASSERT_EQ(rows.size(), expected.total.size() + 1);
   const double width = (c.high - c.low) / c.bins;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 
@@ -41,16 +42,10 @@ struct CsvRow {
 
 std::vector<CsvRow> read_csv(const fs::path& path) {
   std::vector<CsvRow> rows;
-  std::istringstream in(read_file(path));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::string field;
-    std::istringstream fields(line);
-    while (std::getline(fields, field, ',')) f.push_back(field);
-    if (!line.empty() && line.back() == ',') f.push_back("");
-    EXPECT_EQ(f.size(), 9u) << line;
+  const auto lines = testing_support::csv_rows(read_file(path));
+  for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header
+    const auto& f = lines[i];
+    EXPECT_EQ(f.size(), 9u) << "line " << i + 1;
     if (f.size() != 9) continue;
     CsvRow r;
     r.name = f[0];
