@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -10,6 +9,7 @@
 
 #include "ByteSink.h"
 #include "Compression.h"
+#include "FileRecords.h"
 #include "KeyHeader.h"
 #include "ObjectWriter.h"
 #include "StreamerInfoRecord.h"
@@ -59,23 +59,16 @@ class ObjectsFileWriter {
     std::uint64_t seek_dir = 0;  // its record
     std::uint64_t seek_parent = 0;
     std::int32_t nbytes_name = 0;  // from its record's start to its directory record
-    std::array<std::uint8_t, 16> uuid{};
+    UUID uuid = random_uuid();
     std::vector<KeyHeader> keys;  // of what it holds, in the order written
   };
 
-  KeyHeader make_key(const std::string& class_name, const std::string& name,
-                     const std::string& title, std::uint64_t seek_pdir) const;
-  KeyHeader write_record(KeyHeader key, ByteBuffer object, bool may_compress);
-  void append(const ByteBuffer& bytes);
-  // Writes `d`'s keys list; returns its key.
-  KeyHeader write_keys(const DirectoryState& d, bool top);
-  void overwrite_directory_record(const DirectoryState& d, const KeyHeader& keys);
+  // Writes `d`'s keys list, then its directory record over its place.
+  void write_keys(const DirectoryState& d, bool top);
 
-  ByteSink& sink_;
   ObjectsFileOptions options_;
-  std::uint32_t datime_;
+  FileRecords records_;
   std::vector<DirectoryState> directories_;
-  std::uint64_t position_ = 0;  // where the next record starts
   bool closed_ = false;
 };
 

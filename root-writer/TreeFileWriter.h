@@ -9,6 +9,7 @@
 #include "BasketPipeline.h"
 #include "ByteSink.h"
 #include "Compression.h"
+#include "FileRecords.h"
 #include "KeyHeader.h"
 #include "LeafType.h"
 #include "TreeRecord.h"
@@ -108,27 +109,19 @@ class TreeFileWriter {
 
   void submit_pending(Column& c);
   void place_basket(Basket& basket);
-  // Writes a record of `object` (which starts with room for the key) at the
-  // end of the file; compresses it if allowed and smaller. Returns its key.
-  KeyHeader write_record(KeyHeader key, ByteBuffer object, bool may_compress);
+  // A key for a record in the top directory, the only one.
   KeyHeader make_key(const std::string& class_name, const std::string& name,
                      const std::string& title) const;
-  void write_free_segments(const KeyHeader& key_template);
-  void write_header_and_directory(std::uint64_t seek_keys, std::int32_t nbytes_keys);
-  void append(const ByteBuffer& bytes);
 
-  ByteSink& sink_;
-  std::string tree_name_;
+  // The tree record's content, its branches apart: filled in as baskets are
+  // placed, completed by close().
+  TreeSummary tree_;
   WriterOptions options_;
-  std::uint32_t datime_;
-  std::uint8_t uuid_[16];
+  FileRecords records_;
+  UUID uuid_ = random_uuid();
   std::vector<Column> columns_;
   std::int64_t entries_ = 0;
-  std::uint64_t position_ = 0;  // where the next record starts
   std::int32_t nbytes_name_ = 0;
-  std::uint64_t seek_info_ = 0, seek_free_ = 0;
-  std::int32_t nbytes_info_ = 0, nbytes_free_ = 0;
-  std::int64_t tot_bytes_ = 0, zip_bytes_ = 0;
   bool closed_ = false;
   std::unique_ptr<BasketPipeline> pipeline_;
 };
