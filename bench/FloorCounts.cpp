@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 #include <stdexcept>
 
 #include "EfficiencyDefinitions.h"
@@ -55,28 +54,14 @@ void Counts::add(const Counts& other) {
 }
 
 std::vector<qel::ResultRow> Counts::results() const {
-  const double infinity = std::numeric_limits<double>::infinity();
   std::vector<qel::ResultRow> rows;
   for (std::size_t h = 0; h < plan_->histograms.size(); ++h) {
-    const auto& histogram = plan_->histograms[h];
-    const int bins = histogram.definition().bins;
     const std::size_t slots = slots_[h];
     const std::uint64_t* block = counters_.data() + offset_[h];
     // The whole array, then each listed flange over the same totals.
     for (std::size_t b = 0; b <= plan_->flanges.size(); ++b) {
       const std::string flange = b == 0 ? "all" : std::to_string(plan_->flanges[b - 1]);
-      const std::uint64_t* passed = block + (b + 1) * slots;
-      for (int slot = 0; slot <= bins + 1; ++slot) {
-        qel::ResultRow row;
-        row.name = histogram.definition().name;
-        row.flange = flange;
-        row.bin_low = slot == 0 ? -infinity : histogram.edge(slot - 1);
-        row.bin_high = slot == bins + 1 ? infinity : histogram.edge(slot);
-        row.total = block[slot];
-        row.passed = passed[slot];
-        qel::set_efficiency(row);
-        rows.push_back(std::move(row));
-      }
+      qel::append_result_rows(rows, plan_->histograms[h], flange, block, block + (b + 1) * slots);
     }
   }
   return rows;
