@@ -6,28 +6,30 @@
 #include <string>
 
 #include "ProgressDisplay.h"
+#include "ProgressValues.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-struct Counters {
-  unsigned long treated = 5;
-  unsigned long interval_count = 2;
-  unsigned long total = 100;
-  double mean_rate = 0.0;
-  unsigned long refresh_count = 0;
-  int tree_number = 1;
-  int tree_count = 2;
-};
+// A run at 5 of 100 entries, in the first of two trees, after two intervals.
+template <typename Time>
+ProgressValues<Time> counters() {
+  ProgressValues<Time> values;
+  values.treated = 5;
+  values.interval_count = 2;
+  values.total = 100;
+  values.tree_count = 2;
+  return values;
+}
 
 const char kRunningStart[] = "\r \033[1;31m ------- Progress: \033[1;36m5.0% ";
 
 TEST(WallClockForm, PrintsToStdoutOnlyAtARefresh) {
   timeval before;
   gettimeofday(&before, nullptr);
-  Counters c;
+  auto c = counters<timeval>();
   // An interval that began an hour from now has not lasted a second yet.
   timeval start = before;
   start.tv_sec += 3600;
@@ -55,7 +57,7 @@ TEST(WallClockForm, PrintsToStdoutOnlyAtARefresh) {
 
 TEST(ProcessorClockForm, PrintsToStdoutOnlyAtARefresh) {
   const long before = static_cast<long>(std::clock());
-  Counters c;
+  auto c = counters<long>();
   long start = before + 1000000000L;
   long now = 0;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Errors.h"
-#include "ProgramOutcome.h"
+#include "ExitOf.h"
 #include "QelOptionManager.h"
 #include "SettingsCommandLine.h"
 
@@ -17,13 +17,7 @@ qel::RunSettings parse(const std::vector<std::string>& words) {
 
 // The exit a command line asks for; fails the test when it parses.
 command_line::Exit exit_of(const std::vector<std::string>& words) {
-  try {
-    parse(words);
-  } catch (const command_line::Exit& exit) {
-    return exit;
-  }
-  ADD_FAILURE() << "the command line was accepted";
-  return command_line::Exit(-1, "");
+  return testing_support::exit_of([&] { parse(words); });
 }
 
 TEST(OptionManager, EmptyCommandLineGivesTheDefaults) {

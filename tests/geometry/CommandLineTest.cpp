@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ProgramOutcome.h"
+#include "ExitOf.h"
 
 #include <string>
 #include <vector>
@@ -18,13 +18,7 @@ GeometrySettings Parse(std::vector<std::string> words) {
 
 // The exit a command line asks for; fails the test when it parses.
 command_line::Exit ExitOf(const std::vector<std::string>& words) {
-  try {
-    Parse(words);
-  } catch (const command_line::Exit& exit) {
-    return exit;
-  }
-  ADD_FAILURE() << "the command line was accepted";
-  return command_line::Exit(-1, "");
+  return testing_support::exit_of([&] { Parse(words); });
 }
 
 TEST(CommandLine, OptionsSetTheHitTheTableTheSourceAndTheList) {
