@@ -75,16 +75,7 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   if (key.nbytes != location.nbytes)
     throw fail("the record is " + std::to_string(key.nbytes) + " bytes long, the branch says " +
                std::to_string(location.nbytes));
-  in.i16();  // basket version
-  in.i32();  // buffer size while filling
-  std::int32_t entry_size = in.i32();
-  if (entry_size < 0) {
-    entry_size = -entry_size;
-    in.u8();  // I/O bits
-  }
-  const std::int32_t entries = in.i32();
-  const std::int32_t last = in.i32();
-  in.u8();  // flag
+  const BasketFields basket = read_basket_fields(in);
   if (in.pos() != static_cast<std::size_t>(key.key_length))
     throw fail("its header ends at " + std::to_string(in.pos()) + ", its key length says " +
                std::to_string(key.key_length));
@@ -93,20 +84,20 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   if (key.compressed())
     check_compressed_sizes(payload, payload_size, static_cast<std::size_t>(key.object_length),
                            what);
-  if (entries != location.entries)
-    throw fail("it holds " + std::to_string(entries) + " entries, the branch says " +
+  if (basket.entries != location.entries)
+    throw fail("it holds " + std::to_string(basket.entries) + " entries, the branch says " +
                std::to_string(location.entries));
   const auto value_bytes =
-      static_cast<std::size_t>(entries) * static_cast<std::size_t>(owner.value_size);
-  if (entry_size != owner.value_size ||
-      last - key.key_length < static_cast<std::int64_t>(value_bytes) ||
+      static_cast<std::size_t>(basket.entries) * static_cast<std::size_t>(owner.value_size);
+  if (basket.entry_size != owner.value_size ||
+      basket.last - key.key_length < static_cast<std::int64_t>(value_bytes) ||
       static_cast<std::size_t>(key.object_length) < value_bytes)
-    throw fail("its entries of " + std::to_string(entry_size) + " bytes do not fit " +
-               std::to_string(entries) + " values of " + std::to_string(owner.value_size) +
+    throw fail("its entries of " + std::to_string(basket.entry_size) + " bytes do not fit " +
+               std::to_string(basket.entries) + " values of " + std::to_string(owner.value_size) +
                " bytes");
   DecodedBasket decoded;
   decoded.first_entry = location.first_entry;
-  decoded.entries = entries;
+  decoded.entries = basket.entries;
   decoded.values = std::move(reuse);
   if (!key.compressed()) {
     decoded.values.assign(payload, payload + value_bytes);

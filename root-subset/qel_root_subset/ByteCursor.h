@@ -34,6 +34,8 @@ class ByteCursor {
   std::uint16_t u16() { return static_cast<std::uint16_t>(big(2)); }
   std::uint32_t u32() { return static_cast<std::uint32_t>(big(4)); }
   std::uint64_t u64() { return big(8); }
+  // An unsigned value of `n` bytes, 1 to 8.
+  std::uint64_t unsigned_of(int n) { return big(n); }
   std::int8_t i8() { return static_cast<std::int8_t>(u8()); }
   std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }

@@ -39,4 +39,20 @@ KeyHeader read_key_header(ByteCursor& in) {
   return key;
 }
 
+BasketFields read_basket_fields(ByteCursor& in) {
+  BasketFields basket;
+  basket.version = in.i16();
+  in.i32();  // buffer size while filling
+  basket.entry_size = in.i32();
+  // A negative entry size says that I/O bits follow it.
+  if (basket.entry_size < 0) {
+    basket.entry_size = -basket.entry_size;
+    in.u8();
+  }
+  basket.entries = in.i32();
+  basket.last = in.i32();
+  basket.flag = in.u8();
+  return basket;
+}
+
 }  // namespace qel_root_subset

@@ -26,6 +26,15 @@ struct KeyHeader {
   bool compressed() const { return object_length != nbytes - key_length; }
 };
 
+// The fields a basket's record has after its key header (ROOT's TBasket).
+struct BasketFields {
+  int version = 0;
+  std::int32_t entry_size = 0;  // bytes of one entry
+  std::int32_t entries = 0;
+  std::int32_t last = 0;  // where its buffer ends, from the record's start
+  int flag = 0;           // which offset tables and buffer follow
+};
+
 // Reads the fields of a key header at the cursor, as they are.
 KeyHeader read_key_fields(ByteCursor& in);
 
@@ -33,5 +42,8 @@ KeyHeader read_key_fields(ByteCursor& in);
 // (positive, the header inside the record, the object not shorter than what is
 // stored).
 KeyHeader read_key_header(ByteCursor& in);
+
+// Reads a basket's fields at the cursor, right after its key header.
+BasketFields read_basket_fields(ByteCursor& in);
 
 }  // namespace qel_root_subset

@@ -37,47 +37,54 @@ enum BasicType {
 // A member pointer marked "->" in its class, never null.
 constexpr int kObjectAlways = 63;
 
-bool is_floating(int type) {
-  return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16;
+// How each basic type is stored: its bytes, and what they hold.
+enum class Holds { signed_integer, unsigned_integer, floating };
+struct BasicLayout {
+  int type;
+  int bytes;
+  Holds holds;
+};
+
+constexpr BasicLayout kBasicLayouts[] = {
+    {kChar, 1, Holds::signed_integer},      {kShort, 2, Holds::signed_integer},
+    {kInt, 4, Holds::signed_integer},       {kLong, 8, Holds::signed_integer},
+    {kFloat, 4, Holds::floating},           {kCounter, 4, Holds::signed_integer},
+    {kDouble, 8, Holds::floating},          {kDouble32, 4, Holds::floating},
+    {kUChar, 1, Holds::unsigned_integer},   {kUShort, 2, Holds::unsigned_integer},
+    {kUInt, 4, Holds::unsigned_integer},    {kULong, 8, Holds::unsigned_integer},
+    {kBits, 4, Holds::unsigned_integer},    {kLong64, 8, Holds::signed_integer},
+    {kULong64, 8, Holds::unsigned_integer}, {kBool, 1, Holds::unsigned_integer},
+    {kFloat16, 4, Holds::floating},
+};
+
+const BasicLayout* layout_of(int type) {
+  for (const auto& layout : kBasicLayouts) {
+    if (layout.type == type) return &layout;
+  }
+  return nullptr;
 }
 
 bool is_known_basic(int type) {
-  return (type >= kChar && type <= kDouble32 && type != 7) || (type >= kUChar && type <= kFloat16);
+  return layout_of(type) != nullptr;
 }
 
-// One basic value; integers widen to 64 bits, floats to double.
+bool is_floating(int type) {
+  const BasicLayout* layout = layout_of(type);
+  return layout != nullptr && layout->holds == Holds::floating;
+}
+
+// One basic value; integers widen to 64 bits (unsigned 64-bit ones stay
+// unsigned), floats to double.
 MemberValue read_basic(ByteCursor& in, int type) {
-  switch (type) {
-    case kChar:
-      return std::int64_t{in.i8()};
-    case kShort:
-      return std::int64_t{in.i16()};
-    case kInt:
-    case kCounter:
-      return std::int64_t{in.i32()};
-    case kLong:
-    case kLong64:
-      return std::int64_t{in.i64()};
-    case kFloat:
-    case kDouble32:
-    case kFloat16:
-      return double{in.f32()};
-    case kDouble:
-      return in.f64();
-    case kUChar:
-    case kBool:
-      return std::int64_t{in.u8()};
-    case kUShort:
-      return std::int64_t{in.u16()};
-    case kUInt:
-    case kBits:
-      return std::int64_t{in.u32()};
-    case kULong:
-    case kULong64:
-      return in.u64();
-    default:
-      in.fail("a member of unknown basic type " + std::to_string(type));
-  }
+  const BasicLayout* layout = layout_of(type);
+  if (layout == nullptr) in.fail("a member of unknown basic type " + std::to_string(type));
+  if (layout->holds == Holds::floating) return layout->bytes == 4 ? double{in.f32()} : in.f64();
+  const std::uint64_t bits = in.unsigned_of(layout->bytes);
+  if (layout->holds == Holds::unsigned_integer)
+    return layout->bytes == 8 ? MemberValue{bits} : MemberValue{static_cast<std::int64_t>(bits)};
+  // Sign-extends from the value's top bit.
+  const std::uint64_t top = std::uint64_t{1} << (8 * layout->bytes - 1);
+  return static_cast<std::int64_t>((bits ^ top) - top);
 }
 
 // `count` basic values of one type, as one array member.
@@ -411,25 +418,18 @@ void ObjectReader::read_basket(StreamedObject& into) {
   // buffer as its flag says.
   const KeyHeader key = read_key_fields(in_);
   into.members.emplace_back("fKeylen", std::int64_t{key.key_length});
-  into.version = in_.i16();
-  in_.i32();  // buffer size
-  std::int32_t nev_buf_size = in_.i32();
-  if (nev_buf_size < 0) {
-    nev_buf_size = -nev_buf_size;
-    in_.u8();  // I/O bits
-  }
-  const std::int32_t nev_buf = in_.i32();
-  const std::int32_t last = in_.i32();
-  const int flag = in_.u8();
-  into.members.emplace_back("fNevBufSize", std::int64_t{nev_buf_size});
-  into.members.emplace_back("fNevBuf", std::int64_t{nev_buf});
-  into.members.emplace_back("fLast", std::int64_t{last});
-  if (flag != 0 && flag % 10 != 2 && flag < 80 && nev_buf > 0) {
+  const BasketFields basket = read_basket_fields(in_);
+  into.version = basket.version;
+  into.members.emplace_back("fNevBufSize", std::int64_t{basket.entry_size});
+  into.members.emplace_back("fNevBuf", std::int64_t{basket.entries});
+  into.members.emplace_back("fLast", std::int64_t{basket.last});
+  if (basket.flag != 0 && basket.flag % 10 != 2 && basket.flag < 80 && basket.entries > 0) {
     const std::int32_t count = in_.i32();
     into.members.emplace_back("fEntryOffset", read_basic_array(in_, kInt, count, false));
-    if (flag > 40) read_basic_array(in_, kInt, in_.i32(), false);  // displacements
+    if (basket.flag > 40) read_basic_array(in_, kInt, in_.i32(), false);  // displacements
   }
-  if (flag == 1 || flag > 10) {
+  if (basket.flag == 1 || basket.flag > 10) {
+    const std::int32_t last = basket.last;
     if (last < 0 || static_cast<std::size_t>(last) > in_.remaining())
       in_.fail("a basket buffer of " + std::to_string(last) + " bytes, more than the record holds");
     std::string buffer(reinterpret_cast<const char*>(in_.data() + in_.pos()),
