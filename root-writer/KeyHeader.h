@@ -22,9 +22,7 @@ struct KeyHeader {
   std::int16_t cycle = 1;
   std::uint64_t seek_key = 0;  // the record's own offset
   std::uint64_t seek_pdir = 0;
-  std::string class_name;
-  std::string name;
-  std::string title;
+  std::string class_name, name, title;  // of the object the record holds
   // Bytes that follow the key header's own fields but count in its length
   // (a basket's header).
   std::size_t extra_length = 0;
