@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ProgramOutcome.h"
 #include "SettingsCommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
