@@ -2,6 +2,7 @@
 
 #include "TBranch.h"
 #include "TLeaf.h"
+#include "qel_root_subset/RowLookup.h"
 
 namespace qel_root_subset {
 
@@ -22,10 +23,7 @@ constexpr LetterInfo kLetters[] = {
 };
 
 const LetterInfo* info_of(char letter) {
-  for (const auto& info : kLetters) {
-    if (info.letter == letter) return &info;
-  }
-  return nullptr;
+  return find_row(kLetters, &LetterInfo::letter, letter);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "qel_root_subset/ObjectReader.h"
 
 #include "qel_root_subset/KeyHeader.h"
+#include "qel_root_subset/RowLookup.h"
 
 namespace qel_root_subset {
 
@@ -58,10 +59,7 @@ constexpr BasicLayout kBasicLayouts[] = {
 };
 
 const BasicLayout* layout_of(int type) {
-  for (const auto& layout : kBasicLayouts) {
-    if (layout.type == type) return &layout;
-  }
-  return nullptr;
+  return find_row(kBasicLayouts, &BasicLayout::type, type);
 }
 
 bool is_known_basic(int type) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "qel_root_subset/RowLookup.h"
+
 namespace qel_root_subset {
 namespace {
 
@@ -18,10 +20,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-bool is_type_letter(char c) {
-  return c != '\0' && std::strchr("DFIiLlSsOC", c) != nullptr;
-}
-
 bool is_name(std::string_view name) {
   if (name.empty()) return false;
   const auto letter = [](char c) {
@@ -32,47 +30,6 @@ bool is_name(std::string_view name) {
     if (!letter(c) && !(c >= '0' && c <= '9')) return false;
   }
   return true;
-}
-
-const char* type_description(char type) {
-  switch (type) {
-    case 'D':
-      return "double";
-    case 'F':
-      return "float";
-    case 'I':
-      return "32-bit int";
-    case 'i':
-      return "32-bit unsigned";
-    case 'L':
-      return "64-bit int";
-    case 'l':
-      return "64-bit unsigned";
-    case 'S':
-      return "16-bit int";
-    case 's':
-      return "16-bit unsigned";
-    default:
-      return "bool";
-  }
-}
-
-const char* kind_of(char type) {
-  switch (type) {
-    case 'D':
-    case 'F':
-      return "a number";
-    case 'I':
-    case 'L':
-    case 'S':
-      return "an integer";
-    case 'i':
-    case 'l':
-    case 's':
-      return "an unsigned integer";
-    default:
-      return "a boolean, 0 or 1";
-  }
 }
 
 // The result of converting the value that starts at a row position.
@@ -103,7 +60,7 @@ ValueResult parse_number(const char* p, const char* end, Number& out) {
   return {result.ec, result.ptr};
 }
 
-template <typename Narrow, typename Wide>
+template <typename Wide, typename Narrow>
 ValueResult parse_narrow(const char* p, const char* end, Narrow& out) {
   Wide wide{};
   ValueResult result = parse_number(p, end, wide);
@@ -117,36 +74,62 @@ ValueResult parse_narrow(const char* p, const char* end, Narrow& out) {
   return result;
 }
 
-// Converts the value of `type` starting at p (not blank) into `slot`. The value
-// is well formed when ec is clear and ptr ends it (at `end` or a blank).
-ValueResult parse_value(const char* p, const char* end, char type, Slot& slot) {
-  switch (type) {
-    case 'D':
-      return parse_number(p, end, slot.d);
-    case 'F':
-      return parse_number(p, end, slot.f);
-    case 'I':
-      return parse_number(p, end, slot.i);
-    case 'i':
-      return parse_number(p, end, slot.ui);
-    case 'L':
-      return parse_number(p, end, slot.l);
-    case 'l':
-      return parse_number(p, end, slot.ul);
-    case 'S':
-      return parse_narrow<short, int>(p, end, slot.s);
-    case 's':
-      return parse_narrow<unsigned short, unsigned int>(p, end, slot.us);
-    case 'O':
-      if (*p == '0' || *p == '1') {
-        slot.o = *p == '1';
-        return {std::errc(), p + 1};
-      }
-      return {std::errc::invalid_argument, p};
-    default:  // C: any blank-free value
-      while (p != end && !is_blank(*p)) ++p;
-      return {std::errc(), p};
-  }
+// Converters of the value starting at p (not blank) into its member of `slot`.
+// The value is well formed when ec is clear and ptr ends it (at `end` or a
+// blank).
+using Converter = ValueResult (*)(const char* p, const char* end, Slot& slot);
+
+template <auto Member>
+ValueResult convert_number(const char* p, const char* end, Slot& slot) {
+  return parse_number(p, end, slot.*Member);
+}
+
+// Through a wider type, whose range from_chars checks, then the narrow one's.
+template <auto Member, typename Wide>
+ValueResult convert_narrow(const char* p, const char* end, Slot& slot) {
+  return parse_narrow<Wide>(p, end, slot.*Member);
+}
+
+ValueResult convert_bool(const char* p, const char*, Slot& slot) {
+  if (*p != '0' && *p != '1') return {std::errc::invalid_argument, p};
+  slot.o = *p == '1';
+  return {std::errc(), p + 1};
+}
+
+// C: any blank-free value, not kept.
+ValueResult convert_text(const char* p, const char* end, Slot&) {
+  while (p != end && !is_blank(*p)) ++p;
+  return {std::errc(), p};
+}
+
+// Each type letter of a text tree: how its values are converted, and what
+// messages call them.
+struct TextType {
+  char letter;
+  Converter convert;
+  const char* description;
+  const char* kind;
+};
+
+constexpr TextType kTextTypes[] = {
+    {'D', convert_number<&Slot::d>, "double", "a number"},
+    {'F', convert_number<&Slot::f>, "float", "a number"},
+    {'I', convert_number<&Slot::i>, "32-bit int", "an integer"},
+    {'i', convert_number<&Slot::ui>, "32-bit unsigned", "an unsigned integer"},
+    {'L', convert_number<&Slot::l>, "64-bit int", "an integer"},
+    {'l', convert_number<&Slot::ul>, "64-bit unsigned", "an unsigned integer"},
+    {'S', convert_narrow<&Slot::s, int>, "16-bit int", "an integer"},
+    {'s', convert_narrow<&Slot::us, unsigned int>, "16-bit unsigned", "an unsigned integer"},
+    {'O', convert_bool, "bool", "a boolean, 0 or 1"},
+    {'C', convert_text, "text", "text"},
+};
+
+const TextType* text_type(char letter) {
+  return find_row(kTextTypes, &TextType::letter, letter);
+}
+
+bool is_type_letter(char c) {
+  return text_type(c) != nullptr;
 }
 
 const char* skip_blanks(const char* p, const char* end) {
@@ -178,12 +161,12 @@ std::string quoted(std::string_view token) {
 }
 
 std::string value_error(std::string_view token, const Branch& branch, std::errc ec) {
+  const TextType& type = *text_type(branch.type);
   std::string message = "value " + quoted(token) + " of branch " + branch.name;
   if (ec == std::errc::result_out_of_range) {
-    message += std::string(" is out of range for ") + branch.type + " (" +
-               type_description(branch.type) + ")";
+    message += std::string(" is out of range for ") + branch.type + " (" + type.description + ")";
   } else {
-    message += std::string(" is not ") + kind_of(branch.type) + " (" + branch.type + ")";
+    message += std::string(" is not ") + type.kind + " (" + branch.type + ")";
   }
   return message;
 }
@@ -191,32 +174,8 @@ std::string value_error(std::string_view token, const Branch& branch, std::errc 
 }  // namespace
 
 void* slot_address(Slot& slot, char type) {
-  switch (type) {
-    case 'B':
-      return &slot.c;
-    case 'b':
-      return &slot.uc;
-    case 'D':
-      return &slot.d;
-    case 'F':
-      return &slot.f;
-    case 'I':
-      return &slot.i;
-    case 'i':
-      return &slot.ui;
-    case 'L':
-      return &slot.l;
-    case 'l':
-      return &slot.ul;
-    case 'S':
-      return &slot.s;
-    case 's':
-      return &slot.us;
-    case 'O':
-      return &slot.o;
-    default:
-      return nullptr;
-  }
+  // Every member of a union starts at the union's own address.
+  return type != '\0' && std::strchr("BbDFIiLlSsO", type) != nullptr ? &slot : nullptr;
 }
 
 bool is_blank_or_comment(std::string_view line) {
@@ -278,8 +237,9 @@ bool parse_row(std::string_view line, const std::vector<Branch>& branches, Slot*
       return false;
     }
     const Branch& branch = branches[found];
-    const ValueResult result =
-        parse_value(p, end, branch.type, values != nullptr ? values[found] : scratch);
+    const TextType* type = text_type(branch.type);
+    const ValueResult result = (type != nullptr ? type->convert : convert_text)(
+        p, end, values != nullptr ? values[found] : scratch);
     if (result.ec != std::errc() || (result.ptr != end && !is_blank(*result.ptr))) {
       const std::errc ec = result.ec != std::errc() ? result.ec : std::errc::invalid_argument;
       const std::string_view token(p, static_cast<std::size_t>(skip_value(p, end) - p));
