@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "qel_root_subset/RootFileError.h"
+#include "qel_root_subset/RowLookup.h"
 
 // A record's stored bytes are one or more blocks, each
 //   2 bytes  algorithm tag ("ZL", "XZ", "L4", "ZS", "CS")
@@ -27,10 +29,6 @@ namespace {
 constexpr std::size_t kBlockHeaderSize = 9;
 // An LZ4 payload starts with the XXH64 of the LZ4 block that follows it.
 constexpr std::size_t kLz4ChecksumSize = 8;
-constexpr std::uint8_t kZlibMethod = 8;  // Z_DEFLATED
-constexpr std::uint8_t kXzMethod = 0;
-constexpr std::uint8_t kLz4Method = 1;   // LZ4's major version
-constexpr std::uint8_t kZstdMethod = 1;  // zstd's major version
 // An xz stream whose header asks for more memory than this to decode is refused
 // rather than allocated for: ROOT's highest level needs about 65 MiB.
 constexpr std::uint64_t kXzMemoryLimit = 512ull << 20;
@@ -207,24 +205,34 @@ void decode_zstd(const std::string& where, const Block& block) {
              std::to_string(block.size));
 }
 
-bool is(const Block& block, const char* tag) {
-  return block.tag[0] == tag[0] && block.tag[1] == tag[1];
+// The algorithms this reader decodes, by block tag: the name its messages
+// use, the one method byte it knows, its decoder, and the most one payload
+// byte decodes to. zstd and xz can describe long runs in a few bytes, so they
+// have no such bound (0).
+struct Decoder {
+  std::string_view tag;
+  const char* name;
+  std::uint8_t method;
+  void (*decode)(const std::string& where, const Block& block);
+  std::size_t most_per_byte;
+};
+
+constexpr Decoder kDecoders[] = {
+    {"ZL", "zlib", 8, inflate_zlib, 1032},  // method: Z_DEFLATED
+    {"XZ", "xz", 0, decode_xz, 0},
+    {"L4", "LZ4", 1, decode_lz4, 256},  // method: the library's major version
+    {"ZS", "zstd", 1, decode_zstd, 0},  // likewise
+};
+
+const Decoder* decoder_of(const char* tag) {
+  return find_row(kDecoders, &Decoder::tag, std::string_view(tag, 2));
 }
 
 void decode_block(const std::string& where, const Block& block) {
-  if (is(block, "ZL")) {
-    check_method(where, block, "zlib", kZlibMethod);
-    inflate_zlib(where, block);
-  } else if (is(block, "XZ")) {
-    check_method(where, block, "xz", kXzMethod);
-    decode_xz(where, block);
-  } else if (is(block, "L4")) {
-    check_method(where, block, "LZ4", kLz4Method);
-    decode_lz4(where, block);
-  } else if (is(block, "ZS")) {
-    check_method(where, block, "zstd", kZstdMethod);
-    decode_zstd(where, block);
-  } else if (is(block, "CS")) {
+  if (const Decoder* decoder = decoder_of(block.tag)) {
+    check_method(where, block, decoder->name, decoder->method);
+    decoder->decode(where, block);
+  } else if (block.tag[0] == 'C' && block.tag[1] == 'S') {
     fail(where, block,
          "compressed with ROOT's old own algorithm (CS), which this reader does not support");
   } else {
@@ -234,12 +242,11 @@ void decode_block(const std::string& where, const Block& block) {
   }
 }
 
-// The most a deflate or LZ4 payload of `compressed` bytes can decode to; zstd
-// and xz can describe long runs in a few bytes, so they have no such bound.
+// The most a payload of `compressed` bytes under `header` can decode to.
 std::size_t largest_output(const std::uint8_t* header, std::size_t compressed) {
-  if (header[0] == 'Z' && header[1] == 'L') return compressed * 1032 + 64;
-  if (header[0] == 'L' && header[1] == '4') return compressed * 256 + 64;
-  return SIZE_MAX;
+  const Decoder* decoder = decoder_of(reinterpret_cast<const char*>(header));
+  if (decoder == nullptr || decoder->most_per_byte == 0) return SIZE_MAX;
+  return compressed * decoder->most_per_byte + 64;
 }
 
 }  // namespace
