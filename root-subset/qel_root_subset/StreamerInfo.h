@@ -9,13 +9,13 @@
 namespace qel_root_subset {
 
 // One member of a class as a file's streamer-info record describes it: what
-// kind of element it is (TStreamerBase, TStreamerBasicType, ...), its name,
-// its type code and, where the kind needs them, its type name, array length,
+// kind of element it is (TStreamerBase, TStreamerBasicType, ...) and its type
+// code, its name and, where the kind needs them, its array length, type name,
 // base-class version or the member that counts its elements.
 struct StreamerElement {
   std::string kind;
-  std::string name;
   int type = 0;
+  std::string name;
   int array_length = 0;
   std::string type_name;
   int base_version = 0;
