@@ -2,17 +2,13 @@
 // expected answer to a bad file; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <istream>
 
 #include "DetectorConfiguration.h"
-#include "Errors.h"
+#include "TextInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    qel::parse_detector_configuration(in, "exogam.txt");
-  } catch (const qel::Error&) {
-  }
+  fuzz_support::parse_text(
+      data, size, [](std::istream& in) { qel::parse_detector_configuration(in, "exogam.txt"); });
   return 0;
 }
