@@ -4,9 +4,9 @@ namespace root_writer {
 
 namespace {
 
-constexpr std::uint32_t kNewClassTag = 0xFFFFFFFF;
-constexpr std::uint32_t kClassMask = 0x80000000;
-constexpr std::uint32_t kMapOffset = 2;
+// A class named for the first time in a record follows kNewClassTag; after
+// that it is its tag: kClassMask | (where that kNewClassTag is + kMapOffset).
+constexpr std::uint32_t kNewClassTag = 0xFFFFFFFF, kClassMask = 0x80000000, kMapOffset = 2;
 
 }  // namespace
 

@@ -7,11 +7,12 @@ namespace qel_root_subset {
 
 namespace {
 
-constexpr std::uint32_t kByteCountMask = 0x40000000;
-constexpr std::uint32_t kNewClassTag = 0xFFFFFFFF;
-constexpr std::uint32_t kClassMask = 0x80000000;
-constexpr std::uint32_t kMapOffset = 2;
-constexpr std::uint32_t kIsReferenced = 0x10;
+// In object headers: a byte count has kByteCountMask set; a class named for
+// the first time follows kNewClassTag; a class or object seen before is its
+// tag, where it was first written + kMapOffset, with kClassMask set for a
+// class. A TObject's bits with kIsReferenced set are followed by a process id.
+constexpr std::uint32_t kByteCountMask = 0x40000000, kNewClassTag = 0xFFFFFFFF,
+                        kClassMask = 0x80000000, kMapOffset = 2, kIsReferenced = 0x10;
 
 // Element type codes of basic members; +20 marks a fixed array of them, +40 a
 // pointer to an array counted by another member.
