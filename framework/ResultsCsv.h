@@ -13,14 +13,11 @@ namespace qel {
 struct ResultRow {
   std::string name;
   std::string flange;
-  double bin_low = 0;
-  double bin_high = 0;
-  std::uint64_t total = 0;
-  std::uint64_t passed = 0;
+  double bin_low = 0, bin_high = 0;
+  std::uint64_t total = 0, passed = 0;
   // passed / total and its interval; none for a bin without entries.
   std::optional<double> efficiency;
-  double lower = 0;
-  double upper = 0;
+  double lower = 0, upper = 0;
 };
 
 // Sets the row's efficiency and its Clopper-Pearson interval from its total and
