@@ -22,23 +22,14 @@ using testing_support::read_file;
 using testing_support::RunOptions;
 using testing_support::TempDir;
 
-const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+using testing_support::counted_tree;
+const char* const kHeader = testing_support::kSampleBranches;
 const char* const kBanner = "\n///////// Starting Efficiency ///////// \n";
 
 // `n` entries, all in the first bin of the fixtures' efficiency, none passed.
 std::string plain_tree(int n) {
   std::string text = kHeader;
   for (int i = 0; i < n; ++i) text += "5 1 0 0 0\n";
-  return text;
-}
-
-// Known counts in three 10 keV bins: 0 of 10, 10 of 10 and 5 of 10 passed;
-// every passed entry of the last bin was seen by flange 3.
-std::string counted_tree() {
-  std::string text = kHeader;
-  for (int i = 0; i < 10; ++i) text += "5 1 0 0 7\n";
-  for (int i = 0; i < 10; ++i) text += "15 1 0 1 7\n";
-  for (int i = 0; i < 10; ++i) text += (i % 2 == 0) ? "25 1 0 1 3\n" : "25 1 0 0 3\n";
   return text;
 }
 

@@ -36,7 +36,8 @@ using testing_support::RunOptions;
 using testing_support::TempDir;
 using testing_support::write_tree;
 
-const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+using testing_support::counted_tree;
+const char* const kHeader = testing_support::kSampleBranches;
 const char* const kResultsHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
 
@@ -52,16 +53,6 @@ std::string varied_tree(int n, int seed) {
     text += std::to_string(energy) + " " + std::to_string(theta) + " 0 " + std::to_string(passed) +
             " " + std::to_string(flange) + "\n";
   }
-  return text;
-}
-
-// Known counts in three 10 keV bins: 0 of 10, 10 of 10 and 5 of 10 passed;
-// the passed entries of the last bin were seen by flange 3.
-std::string counted_tree() {
-  std::string text = kHeader;
-  for (int i = 0; i < 10; ++i) text += "5 1 0 0 7\n";
-  for (int i = 0; i < 10; ++i) text += "15 1 0 1 7\n";
-  for (int i = 0; i < 10; ++i) text += (i % 2 == 0) ? "25 1 0 1 3\n" : "25 1 0 0 3\n";
   return text;
 }
 

@@ -24,13 +24,9 @@ TEST_P(QelEfficiencySignal, EndsByTheSignalAndKeepsEarlierResults) {
   testing_support::TempDir dir;
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   dir.write("efficiency.csv", "earlier results\n");
-  // Enough entries that the loop still runs when the signal arrives: a file of
-  // 2000000 entries (one row repeated; zlib keeps it small), chained 10 times.
-  testing_support::TreeFixtureOptions tree;
-  tree.zlib = true;
-  tree.repeat = 2000000;
-  testing_support::write_tree(dir, "run.root",
-                              "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n", tree);
+  // Enough entries that the loop still runs when the signal arrives: the long
+  // tree, chained 10 times.
+  testing_support::write_long_tree(dir, "run.root");
   const std::string listing = robustness::folder_listing(dir.path());
 
   testing_support::RunOptions options;

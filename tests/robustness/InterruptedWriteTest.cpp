@@ -3,25 +3,20 @@
 // temporary file it leaves is removed by the next run that writes the same file.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BadFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -57,26 +52,15 @@ std::vector<std::string> partial_files(const fs::path& dir) {
 // temporary file beside `out` holds bytes, and sends it `signal_number`.
 // Returns the signal that ended it (-1 when it exited).
 int interrupt_generator(const fs::path& out, int signal_number) {
-  const std::string program = GENERATE_SAMPLE_PROGRAM;
-  std::vector<std::string> args{program, "-n", "1000000000", "-o", out.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool writing = false;
-  while (!writing && std::chrono::steady_clock::now() < deadline) {
+  const auto writing = [&out] {
     for (const auto& name : partial_files(out.parent_path())) {
       std::error_code error;
-      writing = writing || fs::file_size(out.parent_path() / name, error) > 0;
+      if (fs::file_size(out.parent_path() / name, error) > 0) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, signal_number);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    return false;
+  };
+  return testing_support::signal_when_ready(
+      GENERATE_SAMPLE_PROGRAM, {"-n", "1000000000", "-o", out.string()}, writing, signal_number);
 }
 
 struct SignalCase {
@@ -131,13 +115,9 @@ pid_t gone_pid() {
 TEST(ResultsInterrupted, KilledRunsTemporaryFileIsRemovedByTheNextRun) {
   TempDir dir;
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
-  testing_support::TreeFixtureOptions tree;
-  tree.zlib = true;
-  tree.repeat = 2000000;
-  testing_support::write_tree(dir, "run.root",
-                              "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n", tree);
+  testing_support::write_long_tree(dir, "run.root");
   testing_support::write_tree(dir, "small.root",
-                              "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n");
+                              std::string(testing_support::kSampleBranches) + "5 1 0 0 7\n");
   testing_support::RunOptions options;
   options.workdir = dir.path().string();
   options.kill_after_signal = SIGKILL;

@@ -5,23 +5,17 @@
 // leaves partial.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RunProgram.h"
 #include "SampleFiles.h"
 #include "TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -160,27 +154,16 @@ TEST(GeneratedRootSample, FailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile
 // Starts generate_sample on a sample far too large to finish, waits until its
 // temporary file appears beside `out`, and sends it `signal_number`.
 int interrupt_mid_write(const fs::path& out, int signal_number) {
-  const std::string program = GENERATE_SAMPLE;
-  std::vector<std::string> args{program, "-n", "1000000000", "-o", out.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool writing = false;
-  while (!writing && std::chrono::steady_clock::now() < deadline) {
+  const auto writing = [&out] {
     for (const auto& e : fs::directory_iterator(out.parent_path())) {
       std::error_code error;
       const auto size = fs::file_size(e.path(), error);
-      writing = writing || (!error && e.path() != out && size > 0);
+      if (!error && e.path() != out && size > 0) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, signal_number);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    return false;
+  };
+  return testing_support::signal_when_ready(
+      GENERATE_SAMPLE, {"-n", "1000000000", "-o", out.string()}, writing, signal_number);
 }
 
 TEST(GeneratedRootSample, SignalMidWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {

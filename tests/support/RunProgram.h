@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct RunOptions {
 // Runs `program` with `args` (argv[0] is the program itself) and waits for it.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});
+
+// Starts `program` with `args` (after argv[0], as for run_program), waits until
+// `ready()` holds (at most 60 s, looking every 5 ms), sends the process
+// `signal_number` and waits for it to end. Returns the signal that ended it, or
+// -1 when it exited or could not start.
+int signal_when_ready(const std::string& program, const std::vector<std::string>& args,
+                      const std::function<bool()>& ready, int signal_number);
 
 // A program's standard error without the diagnostics an installed ROOT prints
 // of its own ("Error in <TFile::Init>: ..." for a file it cannot read), so that

@@ -261,4 +261,19 @@ std::filesystem::path write_tree(const TempDir& dir, const std::string& name,
   return path;
 }
 
+std::string counted_tree() {
+  std::string text = kSampleBranches;
+  for (int i = 0; i < 10; ++i) text += "5 1 0 0 7\n";
+  for (int i = 0; i < 10; ++i) text += "15 1 0 1 7\n";
+  for (int i = 0; i < 10; ++i) text += (i % 2 == 0) ? "25 1 0 1 3\n" : "25 1 0 0 3\n";
+  return text;
+}
+
+std::filesystem::path write_long_tree(const TempDir& dir, const std::string& name) {
+  TreeFixtureOptions options;
+  options.zlib = true;
+  options.repeat = 2000000;
+  return write_tree(dir, name, std::string(kSampleBranches) + "5 1 0 0 7\n", options);
+}
+
 }  // namespace testing_support

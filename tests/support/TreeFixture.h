@@ -29,4 +29,17 @@ void write_tree_file(const std::filesystem::path& path, const std::string& text,
 std::filesystem::path write_tree(const TempDir& dir, const std::string& name,
                                  const std::string& text, const TreeFixtureOptions& options = {});
 
+// The branch line of the sample generator's trees.
+inline constexpr const char kSampleBranches[] = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
+
+// A sample tree with known counts in three 10 keV bins over [0, 30): 0 of 10,
+// 10 of 10 and 5 of 10 passed; the passed entries of the last bin were seen
+// by flange 3, all others by flange 7.
+std::string counted_tree();
+
+// A sample tree of 2,000,000 copies of one entry (zlib keeps the file small)
+// at `name` inside `dir`: long enough that a run over it is still in its loop
+// when a test signals it.
+std::filesystem::path write_long_tree(const TempDir& dir, const std::string& name);
+
 }  // namespace testing_support
