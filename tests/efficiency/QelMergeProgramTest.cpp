@@ -123,11 +123,7 @@ class QelMergeProgram : public ::testing::Test {
   }
 
   std::vector<std::string> folder_contents() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return testing_support::file_names(dir_.path());
   }
 
   TempDir dir_;

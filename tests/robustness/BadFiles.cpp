@@ -70,12 +70,8 @@ bool running_as_root() {
 }
 
 std::string folder_listing(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
   std::string listing;
-  for (const auto& name : names) listing += name + " ";
+  for (const auto& name : testing_support::file_names(dir)) listing += name + " ";
   return listing;
 }
 

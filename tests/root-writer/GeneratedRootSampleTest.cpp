@@ -36,10 +36,7 @@ bool is_root_file(const fs::path& path) {
 
 // The names in `dir`, to see that no temporary file is left beside a target.
 std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing_support::file_names(dir);
 }
 
 TEST(GeneratedRootSample, HoldsTheTextTreesEntriesInEveryCompression) {

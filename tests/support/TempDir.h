@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,5 +25,8 @@ class TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// The names of the entries of folder `dir`, sorted.
+std::vector<std::string> file_names(const std::filesystem::path& dir);
 
 }  // namespace testing_support
