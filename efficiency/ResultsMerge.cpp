@@ -28,13 +28,6 @@ constexpr std::size_t kFields = 9;
 constexpr std::size_t kMaxLine = 2 * kMaxSettingsLine;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-template <typename T>
-std::string text_of(T value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 // At most 60 bytes of `text`, quoted, unprintable bytes shown as '?': a binary
 // file's first line stays readable in a message.
 std::string shown(const std::string& text) {
@@ -50,7 +43,7 @@ bool same_bits(double a, double b) {
 }
 
 std::string bin_text(const ResultRow& row) {
-  return "[" + text_of(row.bin_low) + ", " + text_of(row.bin_high) + ")";
+  return "[" + number_text(row.bin_low) + ", " + number_text(row.bin_high) + ")";
 }
 
 std::string block_text(const ResultRow& row) {
@@ -134,9 +127,9 @@ class FieldReader {
     const auto value = parse_double(text);
     if (!value || std::isnan(*value))
       fail(std::string(field) + " " + shown(text) + " is not a number");
-    if (text_of(*value) != text)
+    if (number_text(*value) != text)
       fail(std::string(field) + " " + shown(text) + " is not written as qelefficiency writes " +
-           text_of(*value));
+           number_text(*value));
     return *value;
   }
 
@@ -148,9 +141,9 @@ class FieldReader {
       fail(std::string(field) + " " + shown(text) + " does not fit in 64 bits");
     if (text.empty() || result.ec != std::errc() || result.ptr != end)
       fail(std::string(field) + " " + shown(text) + " is not a whole number");
-    if (text_of(value) != text)
+    if (number_text(value) != text)
       fail(std::string(field) + " " + shown(text) + " is not written as qelefficiency writes " +
-           text_of(value));
+           number_text(value));
     return value;
   }
 
@@ -188,7 +181,7 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader) {
     return row;
   }
   set_efficiency(row);
-  const std::string expected = text_of(*row.efficiency);
+  const std::string expected = number_text(*row.efficiency);
   if (f[6] != expected)
     reader.fail("efficiency " + shown(f[6]) + " is not passed / total = " + f[5] + " / " + f[4] +
                 " = " + expected);
@@ -296,8 +289,8 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
                   " has bin " + bin_text(s) + ": the files have other bins");
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     if (p.total > kMax - s.total)
-      throw Error(where + "total " + text_of(p.total) + " of " + block_text(p) + ", bin " +
-                  bin_text(p) + " added to " + text_of(s.total) + " overflows 64 bits");
+      throw Error(where + "total " + number_text(p.total) + " of " + block_text(p) + ", bin " +
+                  bin_text(p) + " added to " + number_text(s.total) + " overflows 64 bits");
   }
   check_branches(sum, part);
   for (const auto& [name, b] : part.branches) sum.branches.emplace(name, b);

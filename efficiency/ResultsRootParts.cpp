@@ -3,7 +3,6 @@
 #include "ResultsRootParts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,12 +36,6 @@ using qel_root_subset::StreamerInfos;
 // The largest count a histogram's double holds exactly, with every smaller one.
 constexpr double kLargestExactCount = 9007199254740992.0;  // 2^53
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-std::string text_of(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -233,7 +226,7 @@ class ResultsFileReader {
     for (std::size_t i = 0; i < edges->size(); ++i) {
       const double e = (*edges)[i];
       if (!std::isfinite(e) || (i > 0 && !((*edges)[i - 1] < e)))
-        refuse("edge " + std::to_string(i) + " (" + text_of(e) +
+        refuse("edge " + std::to_string(i) + " (" + number_text(e) +
                ") is not finite and above the one before");
     }
     c.edges = *edges;
@@ -241,9 +234,9 @@ class ResultsFileReader {
       const double v = (*contents)[i];
       const std::string slot = "slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ")";
       if (!(v >= 0) || std::floor(v) != v)
-        refuse(slot + " holds " + text_of(v) + ", not a whole number of entries");
+        refuse(slot + " holds " + number_text(v) + ", not a whole number of entries");
       if (v > kLargestExactCount)
-        refuse(slot + " holds " + text_of(v) +
+        refuse(slot + " holds " + number_text(v) +
                ", above 2^53: the count was rounded, so it cannot be added exactly");
       c.slots.push_back(static_cast<std::uint64_t>(v));
     }
@@ -259,7 +252,7 @@ class ResultsFileReader {
     return slot == edges.size() ? kInfinity : edges[slot];
   }
   static std::string bin_text(const std::vector<double>& edges, std::size_t slot) {
-    return "[" + text_of(low_of(edges, slot)) + ", " + text_of(high_of(edges, slot)) + ")";
+    return "[" + number_text(low_of(edges, slot)) + ", " + number_text(high_of(edges, slot)) + ")";
   }
 
   void add_block(ResultsTable& table, const std::string& name, const std::string& flange,

@@ -1,21 +1,8 @@
 #include "ResultsCsv.h"
 
-#include <charconv>
-
 #include "ClopperPearson.h"
 
 namespace qel {
-
-namespace {
-
-template <typename T>
-void append_number(std::string& out, T value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-}  // namespace
 
 void set_efficiency(ResultRow& row) {
   row.efficiency.reset();
@@ -36,20 +23,20 @@ std::string format_results_csv(const std::vector<ResultRow>& rows) {
     out += ',';
     out += row.flange;
     out += ',';
-    append_number(out, row.bin_low);
+    append_number_text(out, row.bin_low);
     out += ',';
-    append_number(out, row.bin_high);
+    append_number_text(out, row.bin_high);
     out += ',';
-    append_number(out, row.total);
+    append_number_text(out, row.total);
     out += ',';
-    append_number(out, row.passed);
+    append_number_text(out, row.passed);
     out += ',';
     if (row.efficiency) {
-      append_number(out, *row.efficiency);
+      append_number_text(out, *row.efficiency);
       out += ',';
-      append_number(out, *row.efficiency - row.lower);
+      append_number_text(out, *row.efficiency - row.lower);
       out += ',';
-      append_number(out, row.upper - *row.efficiency);
+      append_number_text(out, row.upper - *row.efficiency);
     } else {
       out += ",,";
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,21 @@ struct ResultRow {
 // passed counts (passed <= total); none when the total is 0. The one place that
 // derives them, so that results merged from several files match a single run's.
 void set_efficiency(ResultRow& row);
+
+// A number as the results are written: the shortest text that reads back to
+// the same value (a double) or its decimal digits (a count), appended to `out`.
+template <typename T>
+void append_number_text(std::string& out, T value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+template <typename T>
+std::string number_text(T value) {
+  std::string text;
+  append_number_text(text, value);
+  return text;
+}
 
 constexpr const char* kResultsHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
