@@ -10,9 +10,10 @@ double Degrees(double radians) {
 
 HitAngles AnglesOf(const Vector3D& source_to_hit) {
   const double theta = source_to_hit.angle(Vector3D(0, 0, 1));
-  return {theta, Degrees(theta), Degrees(source_to_hit.angle(Vector3D(1, 0, 0))),
-          Degrees(source_to_hit.angle(Vector3D(0, 1, 0))),
-          Degrees(source_to_hit.angle(Vector3D(0, 0, 1)))};
+  // The angle against z is theta itself: computed once.
+  const double theta_deg = Degrees(theta);
+  return {theta, theta_deg, Degrees(source_to_hit.angle(Vector3D(1, 0, 0))),
+          Degrees(source_to_hit.angle(Vector3D(0, 1, 0))), theta_deg};
 }
 
 HitSolution SolveHit(TExogamGeo& model, const Hit& hit, Vector3D& source) {
