@@ -8,6 +8,18 @@
 
 namespace root_writer {
 
+// The bits of `v`, which a file stores big-endian like an integer.
+inline std::uint32_t float_bits(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+inline std::uint64_t double_bits(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  return bits;
+}
+
 // A growing buffer of big-endian values, as every number in a ROOT file is
 // stored. Positions are offsets from the buffer's start; a record's buffer
 // starts with room for its key header so that positions count from the
@@ -30,16 +42,8 @@ class ByteBuffer {
   void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
   void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
-  void f32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-  }
-  void f64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    u64(bits);
-  }
+  void f32(float v) { u32(float_bits(v)); }
+  void f64(double v) { u64(double_bits(v)); }
   void raw(const void* data, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + n);

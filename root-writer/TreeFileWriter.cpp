@@ -1,7 +1,6 @@
 #include "TreeFileWriter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "StreamerInfoRecord.h"
@@ -51,18 +50,6 @@ TreeFileWriter::TreeFileWriter(ByteSink& sink, std::string tree_name,
 }
 
 TreeFileWriter::~TreeFileWriter() = default;
-
-std::uint32_t TreeFileWriter::float_bits(float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  return bits;
-}
-
-std::uint64_t TreeFileWriter::double_bits(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  return bits;
-}
 
 void TreeFileWriter::end_entry() {
   ++entries_;

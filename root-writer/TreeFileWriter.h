@@ -104,9 +104,6 @@ class TreeFileWriter {
     BranchSummary summary;
   };
 
-  static std::uint32_t float_bits(float v);
-  static std::uint64_t double_bits(double v);
-
   void submit_pending(Column& c);
   void place_basket(Basket& basket);
   // A key for a record in the top directory, the only one.
