@@ -1,15 +1,11 @@
 #include "TextFields.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "Errors.h"
-#include "FileDescriptor.h"
+#include "FileReading.h"
 
 namespace qel {
 
@@ -73,36 +69,24 @@ class LineSplitter {
 
 void for_each_text_line(const std::string& path, const std::string& what,
                         const std::function<void(const TextLine&)>& take) {
-  // Opened without waiting: opening a FIFO that nothing writes to would wait
-  // for a writer without end.
-  const atomic_write::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) throw Error(path + ": cannot open the " + what + ": " + std::strerror(errno));
-  struct stat status {};
-  const bool pipe =
-      fstat(file.get(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
   LineSplitter lines(path, what, take);
-  char buffer[65536];
-  if (pipe) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got == 0)
+  const atomic_write::ReadOutcome read =
+      atomic_write::read_file_in_pieces(path, [&lines](const char* data, std::size_t size) {
+        lines.add(data, size);
+        return true;
+      });
+  switch (read.end) {
+    case atomic_write::ReadEnd::kCannotOpen:
+      throw Error(path + ": cannot open the " + what + ": " + std::strerror(read.error));
+    case atomic_write::ReadEnd::kNoWriter:
       throw Error(path + ": cannot read the " + what +
                   ": it is a FIFO or pipe that nothing writes to (or that ended before its "
                   "first byte); start its writer first, or give a regular file");
-    if (got > 0) lines.add(buffer, static_cast<std::size_t>(got));
-    if (got < 0 && errno != EAGAIN)
-      throw Error(path + ": cannot read the " + what + ": " + std::strerror(errno));
-  }
-  // A writer is there (or the file is no pipe): from now on wait for the bytes.
-  const int flags = fcntl(file.get(), F_GETFL);
-  if (flags >= 0) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw Error(path + ": cannot read the " + what + ": " + std::strerror(errno));
-    }
-    if (got == 0) break;
-    lines.add(buffer, static_cast<std::size_t>(got));
+    case atomic_write::ReadEnd::kReadError:
+      throw Error(path + ": cannot read the " + what + ": " + std::strerror(read.error));
+    case atomic_write::ReadEnd::kEnd:
+    case atomic_write::ReadEnd::kStopped:
+      break;
   }
   lines.finish();
 }

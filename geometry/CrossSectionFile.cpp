@@ -1,16 +1,12 @@
 #include "CrossSectionFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <locale>
 #include <sstream>
 #include <string>
 
-#include "FileDescriptor.h"
+#include "FileReading.h"
 #include "ProgramError.h"
 
 namespace {
@@ -95,44 +91,23 @@ std::string ReadCrossSectionLines(std::istream& in, std::map<double, double>& ta
 
 bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& table,
                           std::string& problem, bool& opened) {
-  // Opened without waiting: opening a FIFO that nothing writes to would wait for
-  // a writer without end.
-  const atomic_write::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  opened = file.get() >= 0;
-  if (!opened) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  const bool pipe =
-      fstat(file.get(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
   TableLines lines(table);
-  char buffer[65536];
-  if (pipe) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got == 0) {
+  const atomic_write::ReadOutcome read = atomic_write::read_file_in_pieces(
+      path, [&lines](const char* data, std::size_t size) { return lines.add(data, size); });
+  opened = read.end != atomic_write::ReadEnd::kCannotOpen;
+  switch (read.end) {
+    case atomic_write::ReadEnd::kCannotOpen:
+    case atomic_write::ReadEnd::kReadError:
+      problem = std::strerror(read.error);
+      return false;
+    case atomic_write::ReadEnd::kNoWriter:
       problem = "it is a FIFO or pipe that nothing writes to (or that ended before its first byte)";
       return false;
-    }
-    if (got > 0 && !lines.add(buffer, static_cast<std::size_t>(got))) {
+    case atomic_write::ReadEnd::kStopped:
       problem = lines.problem();
       return false;
-    }
-  }
-  const int flags = fcntl(file.get(), F_GETFL);
-  if (flags >= 0) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) break;
-    if (!lines.add(buffer, static_cast<std::size_t>(got))) {
-      problem = lines.problem();
-      return false;
-    }
+    case atomic_write::ReadEnd::kEnd:
+      break;
   }
   lines.finish();
   problem = lines.problem();
