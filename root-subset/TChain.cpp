@@ -82,8 +82,8 @@ TTree* TChain::GetTree() const {
 
 Long64_t TChain::LoadTree(Long64_t entry) {
   if (entry < 0) return -2;
-  if (source_ && entry >= tree_offset_ && entry < tree_offset_ + source_->tree().GetEntries())
-    return entry - tree_offset_;
+  // Most calls ask for an entry of the tree already loaded.
+  if (source_ && entry >= tree_offset_ && entry < tree_end_) return entry - tree_offset_;
   Long64_t begin = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const Long64_t entries = EntriesOfFile(i);
@@ -93,6 +93,7 @@ Long64_t TChain::LoadTree(Long64_t entry) {
       source_ = qel_root_subset::open_tree_source(files_[i].path, name_, entries);
       tree_number_ = static_cast<Int_t>(i);
       tree_offset_ = begin;
+      tree_end_ = begin + entries;
       ++load_count_;
       return entry - begin;
     }

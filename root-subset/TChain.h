@@ -77,5 +77,8 @@ class TChain : public TTree {
   std::unique_ptr<qel_root_subset::TreeSource> source_;
   Int_t tree_number_ = -1;
   Long64_t tree_offset_ = 0;
+  // The first chain entry after the loaded tree's: its source holds the
+  // entries counted for its file, so no call into it is needed per entry.
+  Long64_t tree_end_ = 0;
   unsigned long long load_count_ = 0;
 };
