@@ -8,6 +8,11 @@
 
 namespace root_writer {
 
+// Writes `v` big-endian into the `n` bytes at `out`.
+inline void store_big_endian(std::uint8_t* out, std::uint64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i, v >>= 8) out[i] = static_cast<std::uint8_t>(v);
+}
+
 // The bits of `v`, which a file stores big-endian like an integer.
 inline std::uint32_t float_bits(float v) {
   std::uint32_t bits;
@@ -64,9 +69,9 @@ class ByteBuffer {
 
  private:
   void put(std::uint64_t v, int n) {
-    for (int shift = 8 * (n - 1); shift >= 0; shift -= 8) {
-      bytes_.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<std::size_t>(n));
+    store_big_endian(bytes_.data() + at, v, n);
   }
 
   std::vector<std::uint8_t> bytes_;
@@ -75,11 +80,6 @@ class ByteBuffer {
 // Bytes a ROOT string of `length` characters takes.
 inline std::size_t tstring_size(std::size_t length) {
   return length < 255 ? 1 + length : 5 + length;
-}
-
-// Writes `v` big-endian into the `n` bytes at `out`.
-inline void store_big_endian(std::uint8_t* out, std::uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i, v >>= 8) out[i] = static_cast<std::uint8_t>(v);
 }
 
 }  // namespace root_writer
