@@ -9,8 +9,6 @@ namespace root_writer {
 
 namespace {
 
-constexpr double kUnsetRange = -1111;  // fMinimum, fMaximum: chosen when drawn
-
 // A member pointer to `values.size()` doubles: a flag byte (1: values follow;
 // 0: none), then the values.
 void points(ByteBuffer& out, const std::vector<double>& values) {

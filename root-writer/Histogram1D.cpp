@@ -9,8 +9,6 @@ namespace root_writer {
 
 namespace {
 
-constexpr double kUnsetRange = -1111;  // fMinimum, fMaximum: chosen when drawn
-
 void array_d(ByteBuffer& out, const std::vector<double>& values) {
   out.i32(static_cast<std::int32_t>(values.size()));
   for (double v : values) out.f64(v);

@@ -10,6 +10,9 @@ namespace root_writer {
 constexpr int kTH1DVersion = 1, kTH1Version = 3, kTAxisVersion = 6, kTAttAxisVersion = 4,
               kHistogramAttributeVersion = 1, kTGraphAsymmErrorsVersion = 3, kTGraphVersion = 4;
 
+// The fMinimum and fMaximum both write: unset, chosen when the object is drawn.
+constexpr double kUnsetRange = -1111;
+
 // Every class a file of TH1D histograms and TGraphAsymmErrors graphs streams:
 // the histogram (TH1D, TH1, TAxis, TAttAxis, TArrayD, TArray and the
 // attribute classes at the versions TH1 names), the graph (TGraphAsymmErrors,
