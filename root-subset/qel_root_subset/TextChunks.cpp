@@ -86,7 +86,13 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
 
   const std::size_t width = branches.size();
   const std::string_view all(text.data() + start, text.size() - start);
-  parsed.values.reserve(width * (all.size() / 8 + 1));
+  auto& values = parsed.values;
+  values.reserve(width * (all.size() / 8 + 1));
+  // The rows go to values[0, used). The vector is grown a block of rows at a
+  // time, within what was reserved, and cut to `used` at the end, rather than
+  // by one row per row, which cost a call into the vector for every row.
+  constexpr std::size_t kRowsPerGrowth = 1024;
+  std::size_t used = 0;
   std::string error;
   std::size_t line_begin = 0;
   while (line_begin < all.size()) {
@@ -94,18 +100,23 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
     if (line_end == std::string_view::npos) line_end = all.size();
     const std::string_view line = all.substr(line_begin, line_end - line_begin);
     if (!is_blank_or_comment(line)) {
-      parsed.values.resize(parsed.values.size() + width);
-      if (!parse_row(line, branches, parsed.values.data() + parsed.values.size() - width, error)) {
-        parsed.values.resize(parsed.values.size() - width);
+      if (used + width > values.size()) {
+        const std::size_t room = values.capacity() - values.size();
+        values.resize(values.size() + std::max(width, std::min(room, width * kRowsPerGrowth)));
+      }
+      if (!parse_row(line, branches, values.data() + used, error)) {
+        values.resize(used);
         parsed.error_line = parsed.lines;
         parsed.error = error;
         return parsed;
       }
+      used += width;
       ++parsed.rows;
     }
     ++parsed.lines;
     line_begin = line_end + 1;
   }
+  values.resize(used);
   if (too_long) {
     parsed.error_line = parsed.lines;
     parsed.error = "line is longer than " + std::to_string(LineReader::kMaxLineLength >> 20) +
