@@ -36,7 +36,7 @@ struct KeyHeader {
   void write_into(std::uint8_t* record) const;
 };
 
-// TKey's class version; records at or past `big_file_start` use its large form.
+// TKey's class version; records that start past `big_file_start` use its large form.
 std::int16_t key_version_at(std::uint64_t offset, std::uint64_t big_file_start);
 
 // ROOT's packed date and time: (year-1995)<<26 | month<<22 | day<<17 |
