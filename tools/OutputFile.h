@@ -34,7 +34,6 @@ class OutputFile : public root_writer::ByteSink {
   // Whether the target is a special file written in place.
   bool in_place() const { return target_->in_place(); }
 
-  void write(const char* data, std::size_t size) { append(data, size); }
   void append(const void* data, std::size_t size) override;
   void overwrite(std::uint64_t offset, const void* data, std::size_t size) override;
   void commit();

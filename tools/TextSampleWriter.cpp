@@ -40,7 +40,7 @@ void TextSampleWriter::finish() {
 }
 
 void TextSampleWriter::flush() {
-  file_.write(buffer_.data(), used_);
+  file_.append(buffer_.data(), used_);
   used_ = 0;
 }
 
