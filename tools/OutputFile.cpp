@@ -56,31 +56,29 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::append(const void* data, std::size_t size) {
-  if (scratch_fd_ < 0) {
-    try {
-      target_->write(data, size);
-    } catch (const atomic_write::Error& error) {
-      fail(error);
-    }
-    return;
-  }
-  int error = 0;
-  atomic_write::write_all(scratch_fd_, data, size, nullptr, error);
-  if (error != 0) fail("cannot write", error);
+  put(nullptr, data, size);
 }
 
 void OutputFile::overwrite(std::uint64_t offset, const void* data, std::size_t size) {
-  if (scratch_fd_ < 0) {
-    try {
-      target_->write_at(offset, data, size);
-    } catch (const atomic_write::Error& error) {
-      fail(error);
-    }
+  put(&offset, data, size);
+}
+
+void OutputFile::put(std::uint64_t* offset, const void* data, std::size_t size) {
+  if (scratch_fd_ >= 0) {
+    int error = 0;
+    atomic_write::write_all(scratch_fd_, data, size, offset, error);
+    if (error != 0) fail("cannot write", error);
     return;
   }
-  int error = 0;
-  atomic_write::write_all(scratch_fd_, data, size, &offset, error);
-  if (error != 0) fail("cannot write", error);
+  try {
+    if (offset != nullptr) {
+      target_->write_at(*offset, data, size);
+    } else {
+      target_->write(data, size);
+    }
+  } catch (const atomic_write::Error& error) {
+    fail(error);
+  }
 }
 
 void OutputFile::copy_scratch_to_target() {

@@ -41,6 +41,9 @@ class OutputFile : public root_writer::ByteSink {
  private:
   [[noreturn]] void fail(const std::string& what, int error);
   [[noreturn]] void fail(const atomic_write::Error& error);
+  // Appends (`offset` null) or rewrites at *offset, in the scratch file when
+  // there is one, else in the target.
+  void put(std::uint64_t* offset, const void* data, std::size_t size);
   void copy_scratch_to_target();
   void discard();
 
