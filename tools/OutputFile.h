@@ -15,10 +15,10 @@ namespace sample {
 // to a temporary file beside the target, which commit() syncs and renames over
 // it; until then the target, if it existed, is untouched. A failed write, an
 // object that goes before commit(), the end of the process without commit()
-// and SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ all remove the temporary
-// file; one left by a killed run is removed by the next run that writes the
-// same target. A target that is not a regular file (/dev/stdout, a pipe, a
-// symbolic link) is written in place; when the format rewrites earlier bytes
+// and the signals Replacement names all remove the temporary file; one left
+// by a killed run is removed by the next run that writes the same target. A target that is not a
+// regular file (/dev/stdout, a pipe, a symbolic link) is written in place; when the format rewrites
+// earlier bytes
 // (`Access::rewrites`), the bytes are first gathered in an unnamed scratch file
 // and copied to it by commit().
 class OutputFile : public root_writer::ByteSink {
