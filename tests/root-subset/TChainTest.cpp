@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ErrorOf.h"
 #include "TTreeReader.h"
@@ -29,6 +32,43 @@ TEST(TChain, CountsTheEntriesOfAllFilesHoweverTheyWereAdded) {
   EXPECT_EQ(chain.GetEntries(), 5);
   EXPECT_STREQ(chain.GetName(), "SimulatedTree");
   EXPECT_EQ(chain.GetTreeNumber(), -1);
+}
+
+// The values of int branch x over the whole chain, in chain order.
+std::vector<int> x_values(TChain& chain) {
+  TTreeReader reader(&chain);
+  TTreeReaderValue<int> x(reader, "x");
+  std::vector<int> values;
+  while (reader.Next()) values.push_back(*x);
+  return values;
+}
+
+struct PatternCase {
+  const char* pattern;  // within the test's folder
+  Int_t added;
+  std::vector<int> values;
+};
+
+TEST(TChain, AddsTheFilesMatchingTheWildcardsOfTheLastNamePartInNameOrder) {
+  // Each file's one entry tells which file it is; a hidden file matches no
+  // wildcard, and wildcards in the folder part are taken as they are.
+  testing_support::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  const std::pair<const char*, int> files[] = {{"run2.txt", 2},  {"run10.txt", 10},
+                                               {"run1.txt", 1},  {".run3.txt", 3},
+                                               {"other.txt", 0}, {"sub/run4.txt", 4}};
+  for (const auto& [name, x] : files) dir.write(name, "x/I\n" + std::to_string(x) + "\n");
+  const PatternCase cases[] = {
+      {"run*.txt", 3, {1, 10, 2}}, {"run?.txt", 2, {1, 2}}, {"run[12].txt", 2, {1, 2}},
+      {"sub/run*.txt", 1, {4}},    {"*.csv", 0, {}},        {"s?b/run4.txt", 0, {}},
+      {"run1.txt", 1, {1}},        {".run*.txt", 1, {3}},   {"*run3.txt", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    TChain chain("T");
+    EXPECT_EQ(chain.Add((dir.path() / c.pattern).c_str(), 0), c.added);
+    EXPECT_EQ(x_values(chain), c.values);
+  }
 }
 
 TEST(TChain, TrustsAGivenNumberOfEntriesWithoutOpeningTheFile) {
