@@ -9,16 +9,9 @@
 
 namespace {
 
-bool has_wildcard(const std::string& text) {
-  return text.find_first_of("*?[") != std::string::npos;
-}
-
-// The files of the folder part of `pattern` whose names match its last part,
-// sorted; ROOT expands wildcards in the last part only.
-std::vector<std::string> expand(const std::string& pattern) {
-  const auto slash = pattern.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
-  const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+// The files of `folder` ("" for the working folder, else ending in '/') whose
+// names match the shell pattern `last`, sorted, each with `folder` in front.
+std::vector<std::string> files_matching(const std::string& folder, const std::string& last) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return names;
@@ -42,11 +35,13 @@ TChain::~TChain() = default;
 Int_t TChain::Add(const char* name, Long64_t nentries) {
   if (name == nullptr || *name == '\0') return 0;
   const std::string text = name;
+  // ROOT expands wildcards in the last part of the name only.
   const auto slash = text.rfind('/');
-  if (!has_wildcard(slash == std::string::npos ? text : text.substr(slash + 1)))
-    return AddFile(text, nentries);
+  const std::string folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+  const std::string last = text.substr(folder.size());
+  if (last.find_first_of("*?[") == std::string::npos) return AddFile(text, nentries);
   Int_t added = 0;
-  for (const auto& path : expand(text)) added += AddFile(path, nentries);
+  for (const auto& path : files_matching(folder, last)) added += AddFile(path, nentries);
   return added;
 }
 
