@@ -16,9 +16,9 @@ namespace sample {
 // it; until then the target, if it existed, is untouched. A failed write, an
 // object that goes before commit(), the end of the process without commit()
 // and the signals Replacement names all remove the temporary file; one left
-// by a killed run is removed by the next run that writes the same target. A target that is not a
-// regular file (/dev/stdout, a pipe, a symbolic link) is written in place; when the format rewrites
-// earlier bytes
+// by a killed run is removed by the next run that writes the same target. A
+// target that is not a regular file (/dev/stdout, a pipe, a symbolic link) is
+// written in place; when the format rewrites earlier bytes
 // (`Access::rewrites`), the bytes are first gathered in an unnamed scratch file
 // and copied to it by commit().
 class OutputFile : public root_writer::ByteSink {
