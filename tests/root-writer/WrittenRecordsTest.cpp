@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "WrittenInfos.h"
 #include "WrittenTree.h"
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
@@ -21,20 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qel_root_subset;
-
-// The streamer-info record of `file`, parsed by our reader.
-StreamerInfos infos_of(const RootFile& file) {
-  const Record record =
-      file.read_record(file.header().seek_info, "streamer info", file.header().nbytes_info);
-  static const std::string where = "streamer info";
-  ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
-  in.seek(static_cast<std::size_t>(record.key.key_length));
-  const StreamerInfos none;
-  ObjectReader reader(in, none);
-  const MemberValue list = reader.read_in_place("TList");
-  EXPECT_EQ(in.pos(), in.size()) << "the record has bytes after its list";
-  return streamer_infos_of(std::get<std::vector<ObjectPtr>>(list));
-}
+using root_writer_tests::infos_of;
 
 // The tree record's object, read through `infos`.
 ObjectPtr tree_object_of(const RootFile& file, const StreamerInfos& infos,
