@@ -29,15 +29,16 @@ const LetterInfo* info_of(char letter) {
 }  // namespace
 
 char type_letter_of_leaf_class(const std::string& leaf_class, bool is_unsigned) {
+  // The signed and unsigned letters of an integer type share a class; a class
+  // of one letter (F, D, O, C) gives it whatever the leaf says of its sign.
+  char only = 0;
   for (const auto& info : kLetters) {
     if (leaf_class != info.leaf_class) continue;
-    // The signed and unsigned letters share a class; F, D, O and C have one letter.
     const bool unsigned_letter = info.letter >= 'a' && info.letter <= 'z';
-    if (unsigned_letter == is_unsigned || leaf_class == "TLeafF" || leaf_class == "TLeafD" ||
-        leaf_class == "TLeafO" || leaf_class == "TLeafC")
-      return info.letter;
+    if (unsigned_letter == is_unsigned) return info.letter;
+    if (only == 0) only = info.letter;
   }
-  return 0;
+  return only;
 }
 
 const char* type_name_of_leaf_class(const std::string& leaf_class, bool is_unsigned) {
