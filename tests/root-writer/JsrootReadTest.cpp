@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "JsrootAvailable.h"
 #include "RunProgram.h"
 #include "SampleFiles.h"
 #include "TempDir.h"
@@ -19,20 +20,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using root_writer_tests::missing_jsroot;
 using root_writer_tests::value_of;
 using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::TempDir;
-
-// Why jsroot cannot run here, or empty when it can.
-std::string missing_jsroot() {
-  if (std::string(NODE_PROGRAM).empty()) return "Node.js (node) is not installed";
-  if (!fs::exists(fs::path(JSROOT_PACKAGE) / "modules" / "main.mjs")) {
-    return std::string("the npm package jsroot is not installed in ") + JSROOT_PACKAGE +
-           " (the install_jsroot test installs it with npm)";
-  }
-  return {};
-}
 
 // What jsroot prints for `branches` of tree `tree` in `file`.
 std::string read_with_jsroot(const fs::path& file, const std::string& tree,

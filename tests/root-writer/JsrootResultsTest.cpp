@@ -14,22 +14,17 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "JsrootAvailable.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using root_writer_tests::missing_jsroot;
 using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::TempDir;
-
-std::string missing_jsroot() {
-  if (std::string(NODE_PROGRAM).empty()) return "Node.js (node) is not installed";
-  if (!fs::exists(fs::path(JSROOT_PACKAGE) / "modules" / "main.mjs"))
-    return std::string("the npm package jsroot is not installed in ") + JSROOT_PACKAGE;
-  return {};
-}
 
 // One row of the results CSV, numbers read back as written.
 struct CsvRow {
