@@ -68,14 +68,14 @@ class ModelBuilder {
   }
 
  private:
-  // A counter leaf that is not among the tree's own (kept in the tree).
+  // A counter leaf that is not among the tree's own (kept in the model).
   TLeaf& unknown_counter() {
     if (!unknown_) {
       auto holder = std::make_unique<TBranch>("TBranch", "", "");
       TLeaf::Description d;
       d.class_name = "TLeafI";
       unknown_ = holder->AddLeaf(std::move(d));
-      holders_.push_back(std::move(holder));
+      model_.detached.push_back(std::move(holder));
     }
     return *unknown_;
   }
@@ -84,9 +84,6 @@ class ModelBuilder {
   std::map<const StreamedObject*, TLeaf*> leaves_;
   std::vector<std::pair<TLeaf*, ObjectPtr>> counted_;
   TLeaf* unknown_ = nullptr;
-
- public:
-  std::vector<std::unique_ptr<TBranch>> holders_;
 };
 
 }  // namespace
@@ -125,7 +122,6 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
     if (b) model->tree->AddBranch(builder.branch(*b));
   }
   builder.link_counters();
-  for (auto& holder : builder.holders_) model->detached.push_back(std::move(holder));
   return model;
 }
 
