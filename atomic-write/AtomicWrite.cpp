@@ -164,11 +164,10 @@ std::string temporary_prefix(const std::string& path) {
 // process that no longer runs.
 bool left_by_a_gone_process(const std::string& rest, const std::string& host) {
   const auto at = rest.find('@');
-  if (at == 0 || at == std::string::npos || rest.size() < at + 1 + host.size() + 7) return false;
+  if (at == 0 || at == std::string::npos || rest.size() != at + 1 + host.size() + 7) return false;
   for (std::size_t i = 0; i < at; ++i)
     if (rest[i] < '0' || rest[i] > '9') return false;
-  if (rest.compare(at + 1, host.size(), host) != 0 || rest.size() != at + 1 + host.size() + 7 ||
-      rest[at + 1 + host.size()] != '-')
+  if (rest.compare(at + 1, host.size(), host) != 0 || rest[at + 1 + host.size()] != '-')
     return false;
   const long pid = std::strtol(rest.substr(0, at).c_str(), nullptr, 10);
   if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
