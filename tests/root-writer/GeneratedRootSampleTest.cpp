@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using root_writer_tests::parse_entries;
 using root_writer_tests::read_root_sample;
+using testing_support::file_names;
 using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::TempDir;
@@ -32,11 +33,6 @@ testing_support::ProgramResult generate(const std::vector<std::string>& args) {
 
 bool is_root_file(const fs::path& path) {
   return read_file(path).rfind("root", 0) == 0;
-}
-
-// The names in `dir`, to see that no temporary file is left beside a target.
-std::vector<std::string> names_in(const fs::path& dir) {
-  return testing_support::file_names(dir);
 }
 
 TEST(GeneratedRootSample, HoldsTheTextTreesEntriesInEveryCompression) {
@@ -139,7 +135,7 @@ TEST(GeneratedRootSample, FailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile
         << limited.err;
     EXPECT_EQ(read_file(out), "earlier content\n");
     fs::remove(out);
-    EXPECT_TRUE(names_in(dir.path()).empty()) << testing::PrintToString(names_in(dir.path()));
+    EXPECT_TRUE(file_names(dir.path()).empty()) << testing::PrintToString(file_names(dir.path()));
   }
   if (fs::exists("/dev/full")) {
     const auto full = generate({"-n", "1000", "--format", "root", "-o", "/dev/full"});
@@ -172,7 +168,7 @@ TEST(GeneratedRootSample, SignalMidWriteLeavesTheEarlierFileWholeAndNoTemporaryF
       std::ofstream(out) << "earlier content\n";
       EXPECT_EQ(interrupt_mid_write(out, signal_number), signal_number);
       EXPECT_EQ(read_file(out), "earlier content\n");
-      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+      EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{name});
     }
   }
 }
