@@ -11,7 +11,7 @@
 namespace qel_root_subset {
 
 // A fixed set of threads that run queued jobs in order of submission. With no
-// threads, submit() runs the job at once on the caller's thread.
+// threads, submit_quietly() runs the job at once on the caller's thread.
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned threads);
@@ -24,15 +24,8 @@ class WorkerPool {
   static WorkerPool& shared();
   unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 
-  // Queues `job` and wakes a thread for it.
-  template <typename Job>
-  auto submit(Job job) -> std::future<decltype(job())> {
-    auto result = submit_quietly(std::move(job));
-    wake();
-    return result;
-  }
-  // Queues `job` without waking a thread: for several jobs at once, followed by
-  // one wake(), so that a batch costs one wake-up instead of one each.
+  // Queues `job` without waking a thread: the readers queue several jobs at
+  // once, then call wake(), so that a batch costs one wake-up instead of one each.
   template <typename Job>
   auto submit_quietly(Job job) -> std::future<decltype(job())> {
     using Result = decltype(job());
