@@ -2,6 +2,7 @@
 // how many entries it treats, what it writes, and how it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "RealFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -304,7 +306,7 @@ TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
   dir_.write("run1.txt", plain_tree(4));
   dir_.write("commented.txt", std::string(kHeader) + "# a comment\n\n5 1 0 0 7\n\n25 1 0 1 3\n");
 #endif
-  const std::string hzz = std::string(ROOT_FILES_DIR) + "/uproot-HZZ-zlib.root";
+  const std::string hzz = (testing_support::real_root_files() / "uproot-HZZ-zlib.root").string();
   const ChainCountCase cases[] = {
       {"trees", {"-I", "run1.root", "-I", "run2.root", "-I", "empty.root"}, 0, "10\n", ""},
       {"a pattern", {"-I", "run*.root"}, 0, "10\n", ""},
@@ -330,8 +332,10 @@ TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
       {"missing input", {"-I", "run1.root", "-I", "none.txt"}, 1, "", "none.txt"},
       {"no such tree", {"-T", "nosuch", "-I", hzz}, 1, "", "holds no tree 'nosuch'"},
   };
+  const bool real_files = testing_support::have_real_root_files();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!real_files && std::find(c.args.begin(), c.args.end(), hzz) != c.args.end()) continue;
     auto args = c.args;
     args.push_back("--count");
     const auto result = run(args);
@@ -345,6 +349,8 @@ TEST_F(QelEfficiencyProgram, CountPrintsTheChainsEntriesAndNothingElse) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
   }
+  // The other cases ran; those on a real file are reported skipped.
+  SKIP_WITHOUT_REAL_ROOT_FILES();
 }
 
 struct BadInputCase {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BadFiles.h"
+#include "RealFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 
@@ -406,7 +407,8 @@ TEST_P(RootFileBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
   const BadRootCase& c = GetParam();
   std::string bytes;
   if (c.source) {
-    bytes = read_file(std::filesystem::path(ROOT_FILES_DIR) / c.source);
+    SKIP_WITHOUT_REAL_ROOT_FILES();
+    bytes = read_file(testing_support::real_root_files() / c.source);
     ASSERT_FALSE(bytes.empty()) << c.source;
   }
   if (c.intact_runs) {

@@ -13,6 +13,7 @@
 #include "TTreeReader.h"
 #include "TTreeReaderValue.h"
 #include "TempDir.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void expect_reads(TChain& chain, TTreeReader& reader, const ChainValues& expecte
 }
 
 TEST(RealFileChain, ReadsSeveralFilesAsTheirConcatenation) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   // Four compressions of the same values, not in name order.
   const std::vector<ExpectedTree> parts = {load_expected(kZlib), load_expected(kUncompressed),
                                            load_expected(kLz4), load_expected(kLzma)};
@@ -81,6 +83,7 @@ TEST(RealFileChain, ReadsSeveralFilesAsTheirConcatenation) {
 }
 
 TEST(RealFileChain, WildcardAddsEveryMatchingFile) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const std::vector<ExpectedTree> parts = {load_expected(kLz4), load_expected(kLzma),
                                            load_expected(kUncompressed), load_expected(kZlib)};
   TChain chain("sample");
@@ -92,6 +95,7 @@ TEST(RealFileChain, WildcardAddsEveryMatchingFile) {
 }
 
 TEST(RealFileChain, LoadTreeLoadsTheFileThatHoldsTheEntry) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const std::vector<ExpectedTree> parts = {load_expected(kZlib), load_expected(kLzma)};
   TChain chain("sample");
   for (const auto& part : parts) ASSERT_EQ(chain.Add(part.file.c_str()), 1);
@@ -115,6 +119,7 @@ TEST(RealFileChain, LoadTreeLoadsTheFileThatHoldsTheEntry) {
 }
 
 TEST(RealFileChain, EntriesRangeCrossesTheFileBoundary) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const std::vector<ExpectedTree> parts = {load_expected(kZlib), load_expected(kLz4)};
   TChain chain("sample");
   for (const auto& part : parts) ASSERT_EQ(chain.Add(part.file.c_str()), 1);
@@ -155,6 +160,7 @@ class MixedChain : public ::testing::Test {
 };
 
 TEST_F(MixedChain, ReadsARootFileAndATextTreeInChainOrder) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const std::vector<ExpectedTree> parts = {text_tree(dir_, "before.txt", 3), load_expected(kZlib),
                                            text_tree(dir_, "after-it.txt", 2)};
   TChain chain("sample");
@@ -166,6 +172,7 @@ TEST_F(MixedChain, ReadsARootFileAndATextTreeInChainOrder) {
 }
 
 TEST_F(MixedChain, WildcardTakesTheFilesInNameOrder) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   std::filesystem::copy_file(load_expected(kLz4).file, dir_.path() / "part-b.root");
   ExpectedTree b = load_expected(kLz4);
   b.file = dir_.path() / "part-b.root";

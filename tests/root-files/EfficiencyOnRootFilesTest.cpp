@@ -13,6 +13,7 @@
 #include "ExpectedTree.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ double parse(const std::string& text) {
 class EfficiencyOnRootFiles : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(EfficiencyOnRootFiles, WritesTheCountsOfTheListedValues) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const RunCase& c = GetParam();
   std::vector<ExpectedTree> parts;
   for (const char* part : c.parts) parts.push_back(load_expected(part));

@@ -4,13 +4,17 @@
 #include <fstream>
 #include <map>
 
+#include "RealFiles.h"
+
 namespace root_files {
 
 std::filesystem::path data_dir() {
-  return ROOT_FILES_DIR;
+  return testing_support::real_root_files();
 }
 
 std::vector<std::string> expected_names() {
+  // Without the folder, one name stands for the files, whose tests then skip.
+  if (!testing_support::have_real_root_files()) return {"absent.json"};
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(data_dir() / "expected"))
     if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());

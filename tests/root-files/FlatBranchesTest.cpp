@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ExpectedTree.h"
+#include "RealFiles.h"
 #include "TBranch.h"
 #include "TChain.h"
 #include "TLeaf.h"
@@ -114,6 +115,7 @@ std::shared_ptr<void> make_value(TTreeReader& reader, const char* name,
 class RealTree : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_REAL_ROOT_FILES();
     expected_ = load_expected(GetParam());
     chain_ = std::make_unique<TChain>(expected_.tree.c_str());
     ASSERT_EQ(chain_->Add(expected_.file.c_str()), 1) << expected_.file;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qel_root_subset/RootFileError.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -431,6 +432,7 @@ std::uint32_t big_endian_32(const Bytes& bytes, std::size_t at) {
 // The StreamerInfo record of real files: a TList whose byte count word covers
 // all of the decompressed object after it, and its class version 5.
 TEST(Decompression, DecompressesTheStreamerInfoOfRealFiles) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const struct {
     const char* file;
     const char* tag;

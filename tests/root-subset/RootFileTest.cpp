@@ -11,6 +11,7 @@
 #include "TChain.h"
 #include "TempDir.h"
 #include "qel_root_subset/RootFileError.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct HeaderCase {
 };
 
 TEST(RootFile, ReadsTheHeaderOfEveryWriter) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   // Versions and compression settings as the files' writers recorded them.
   const HeaderCase cases[] = {
       {"uproot-sample-6.20.04-uncompressed.root", 62004, 100, 100},
@@ -57,6 +59,7 @@ struct KeyCase {
 };
 
 TEST(RootFile, FindsKeysOfTheTopDirectoryByName) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const KeyCase cases[] = {
       {"uproot-sample-6.20.04-lzma.root", "sample", "TTree"},
       {"uproot-HZZ-zstd.root", "events", "TTree"},
@@ -196,6 +199,7 @@ std::string file_with_subdirectory(const testing_support::TempDir& dir) {
 }
 
 TEST(RootFile, FindsATreeInASubdirectoryByItsHighestCycle) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   testing_support::TempDir dir;
   const std::string path = file_with_subdirectory(dir);
   ASSERT_FALSE(path.empty()) << "the sample file's tree is not where the fixture expects it";

@@ -11,6 +11,7 @@
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct LayoutCase {
 };
 
 TEST(StreamerInfos, DescribeTheClassVersionsEachWriterUsed) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   // Checksums as ROOT computes them for its classes.
   const LayoutCase cases[] = {
       {"uproot-sample-6.20.04-zlib.root", "TTree", 20, 0x7264E07F},
@@ -65,6 +67,7 @@ TEST(StreamerInfos, DescribeTheClassVersionsEachWriterUsed) {
 }
 
 TEST(RootTreeModel, PlacesTheBasketsOfEachBranch) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const RootFile file(sample("uproot-sample-6.20.04-uncompressed.root"));
   const auto model = read_tree_model(file, "sample");
   ASSERT_NE(model, nullptr);
@@ -87,6 +90,7 @@ TEST(RootTreeModel, PlacesTheBasketsOfEachBranch) {
 }
 
 TEST(RootTreeModel, FindsBasketsKeptInsideTheTreeRecord) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const RootFile file(sample("uproot-from-geant4.root"));
   const auto model = read_tree_model(file, "HitStrips");
   ASSERT_NE(model, nullptr);
@@ -100,6 +104,7 @@ TEST(RootTreeModel, FindsBasketsKeptInsideTheTreeRecord) {
 }
 
 TEST(RootTreeModel, RefusesAKeyOfAnotherClassAndIgnoresAMissingOne) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const RootFile file(sample("uproot-from-geant4.root"));
   EXPECT_EQ(read_tree_model(file, "nosuch"), nullptr);
   try {
@@ -171,6 +176,7 @@ std::vector<long long> read_column(const std::string& file_name, const std::stri
 }
 
 TEST(BranchColumn, ReadsAheadOnThreadsTheValuesOfAOneThreadRead) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   std::vector<std::int64_t> forward(30);
   for (std::int64_t i = 0; i < 30; ++i) forward[static_cast<std::size_t>(i)] = i;
   const std::vector<std::int64_t> jumps = {29, 0, 15, 14, 16, 3, 3, 28, 1};

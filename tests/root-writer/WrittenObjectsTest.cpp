@@ -23,6 +23,7 @@
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFile.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ struct Reference {
 // Each class version the objects stream is described as the file that shows
 // it describes it: member kinds, names, types, type names and checksums.
 TEST(WrittenObjectsInfos, EachClassIsDescribedAsTheFileThatShowsItDoes) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   testing_support::TempDir dir;
   const auto path = dir.path() / "empty.root";
   root_writer::StringSink sink;
@@ -271,6 +273,7 @@ TEST(WrittenObjectsInfos, EachClassIsDescribedAsTheFileThatShowsItDoes) {
 // Our reader reads each histogram of the Geant4 file, the arrays of its
 // bases and its in-place lists included, to the end of its record.
 TEST(WrittenObjectsInfos, OurReaderReadsTheHistogramsOfAGeant4File) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   const RootFile file(std::string(ROOT_FILES_DIR) + "/uproot-from-geant4.root");
   const StreamerInfos infos = infos_of(file);
   const char* names[] = {"edep_inner", "phi_diff", "final_momentum", "recon_orig", "p_b_diff"};

@@ -17,6 +17,7 @@
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "RealFiles.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ fs::path write_file(const testing_support::TempDir& dir, root_writer::WriterOpti
 }
 
 TEST(WrittenRecords, StreamerInfoDescribesEachClassAsRootsOwnRecordDoes) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
   testing_support::TempDir dir;
   const RootFile ours(write_file(dir, {}, 100).string());
   const RootFile roots(std::string(ROOT_FILES_DIR) + "/uproot-sample-6.20.04-uncompressed.root");
