@@ -5,8 +5,17 @@
 
 #include "EfficiencyRun.h"
 #include "ProgramOutcome.h"
+#include "StandardDescriptors.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream must not be taken
+  // by a results file.
+  if (!command_line::ensure_standard_descriptors()) {
+    std::cerr << "qelefficiency: cannot open /dev/null in place of a closed standard stream; "
+                 "run it with standard input, output and error open"
+              << std::endl;
+    return 1;
+  }
   // Standard output carries only the banner and the progress line: a reader
   // that goes (| head) must not end the pass before the results are installed.
   // Writes to it then fail quietly; a results file on a closed pipe still

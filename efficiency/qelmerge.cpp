@@ -12,6 +12,7 @@
 #include "ResultsCsv.h"
 #include "ResultsMerge.h"
 #include "ResultsRootFile.h"
+#include "StandardDescriptors.h"
 
 #ifndef QEL_VERSION
 #define QEL_VERSION "unknown"
@@ -54,6 +55,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream must not be taken
+  // by a results file.
+  if (!command_line::ensure_standard_descriptors()) {
+    std::cerr << "qelmerge: cannot open /dev/null in place of a closed standard stream; "
+                 "run it with standard input, output and error open"
+              << std::endl;
+    return 1;
+  }
   try {
     return run(argc, argv);
   } catch (const command_line::Exit& exit) {

@@ -21,6 +21,7 @@
 #include "ProgramError.h"
 #include "ProgramOutcome.h"
 #include "ResultLines.h"
+#include "StandardDescriptors.h"
 #include "TExogamGeo.h"
 
 namespace {
@@ -82,6 +83,15 @@ int Run(const GeometrySettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream must not be taken
+  // by a results file.
+  if (!command_line::ensure_standard_descriptors()) {
+    std::cerr
+        << "interaction_geometry: cannot open /dev/null in place of a closed standard stream; "
+           "run it with standard input, output and error open"
+        << std::endl;
+    return 1;
+  }
   if (argc <= 1) {
     // The built-in run: ./CoherentGe.xcom read by the model itself, which reports a
     // missing file and goes on, as it always has.

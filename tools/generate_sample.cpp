@@ -11,6 +11,7 @@
 #include "ProgramOutcome.h"
 #include "SampleEvent.h"
 #include "SampleSink.h"
+#include "StandardDescriptors.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ bool write_sample(const sample::GeneratorOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream must not be taken
+  // by a results file.
+  if (!command_line::ensure_standard_descriptors()) {
+    std::cerr << "generate_sample: cannot open /dev/null in place of a closed standard stream; "
+                 "run it with standard input, output and error open"
+              << std::endl;
+    return 1;
+  }
   sample::GeneratorOptions options;
   bool in_place = false;
   try {

@@ -50,6 +50,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(125);
     }
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(126);
+    if (options.closed_descriptor >= 0) close(options.closed_descriptor);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -23,6 +23,9 @@ struct RunOptions {
   bool unprivileged = false;
   int kill_after_signal = 0;  // send this signal once `kill_after_output` appears in stdout
   std::string kill_after_output;
+  // Closed in the child just before it starts (0, 1 or 2: the program starts
+  // without that standard stream, as with `<&-`, `>&-` or `2>&-`); -1: none.
+  int closed_descriptor = -1;
 };
 
 // Runs `program` with `args` (argv[0] is the program itself) and waits for it.
