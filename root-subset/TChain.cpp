@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/TreeSource.h"
 
 namespace {
@@ -47,20 +48,25 @@ Int_t TChain::Add(const char* name, Long64_t nentries) {
 
 Int_t TChain::AddFile(const std::string& path, Long64_t nentries) {
   if (nentries <= 0) {
-    const Long64_t entries = qel_root_subset::count_tree_entries(path, name_);
+    std::string identity;
+    const Long64_t entries = qel_root_subset::count_tree_entries(path, name_, false, &identity);
     if (entries < 0) return 0;
     // ROOT keeps no tree without entries, yet counts the file as added.
-    if (entries > 0) files_.push_back(File{path, entries});
+    if (entries > 0) files_.push_back(File{path, entries, identity});
     return 1;
   }
-  files_.push_back(File{path, nentries == kMaxEntries ? -1 : nentries});
+  // A count given by the caller was made by an earlier count of the file,
+  // whose identity it must still have.
+  files_.push_back(
+      File{path, nentries == kMaxEntries ? -1 : nentries,
+           nentries == kMaxEntries ? std::string() : qel_root_subset::counted_identity(path)});
   return 1;
 }
 
 Long64_t TChain::EntriesOfFile(std::size_t index) const {
   File& file = files_[index];
   if (file.entries < 0) {
-    file.entries = qel_root_subset::count_tree_entries(file.path, name_, true);
+    file.entries = qel_root_subset::count_tree_entries(file.path, name_, true, &file.identity);
   }
   return file.entries;
 }
@@ -85,7 +91,8 @@ Long64_t TChain::LoadTree(Long64_t entry) {
     if (entry < begin + entries) {
       source_.reset();  // stays so if opening throws
       tree_number_ = -1;
-      source_ = qel_root_subset::open_tree_source(files_[i].path, name_, entries);
+      source_ =
+          qel_root_subset::open_tree_source(files_[i].path, name_, entries, files_[i].identity);
       tree_number_ = static_cast<Int_t>(i);
       tree_offset_ = begin;
       tree_end_ = begin + entries;

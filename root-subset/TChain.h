@@ -66,6 +66,9 @@ class TChain : public TTree {
   struct File {
     std::string path;
     Long64_t entries;  // negative: not counted yet
+    // The file's identity when its entries were counted (FileIdentity.h):
+    // opened for reading, it must still be that file. Empty: not known.
+    std::string identity;
   };
 
   Int_t AddFile(const std::string& path, Long64_t nentries);

@@ -67,6 +67,8 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   // Each thread keeps its read buffer from one basket to the next.
   thread_local std::vector<std::uint8_t> stored;
   file.read(location.seek, static_cast<std::size_t>(location.nbytes), stored, what);
+  // A file written to while it is read may give baskets of another tree.
+  file.check_unchanged(name_of(index, owner));
   ByteCursor in(stored.data(), stored.size(), location.seek, what);
   const KeyHeader key = read_key_header(in);
   if (key.class_name != "TBasket") throw fail("the record there is a " + key.class_name);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/RootFileError.h"
 
 namespace qel_root_subset {
@@ -21,9 +22,12 @@ FileBytes::FileBytes(const std::string& path) : path_(path) {
     throw RootFileError(path + ": cannot read its size: " + std::strerror(error));
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
-  identity_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-              std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-              std::to_string(info.st_mtim.tv_nsec);
+  identity_ = identity_of(info);
+}
+
+void FileBytes::check_unchanged(const std::string& what) const {
+  if (identity_of_descriptor(fd_) != identity_)
+    throw RootFileError(changed_file_message(path_, "while " + what + " was read"));
 }
 
 FileBytes::~FileBytes() {

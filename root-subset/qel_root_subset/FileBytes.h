@@ -22,6 +22,9 @@ class FileBytes {
   // Tells this file's content apart from any other's, and from this file's own
   // after a change: device, inode, size and modification time.
   const std::string& identity() const { return identity_; }
+  // Throws RootFileError, naming `what`, when the file no longer has the
+  // identity it had when opened: it grew or was rewritten while read.
+  void check_unchanged(const std::string& what) const;
 
   // Reads `length` bytes at `offset` into `out` (resized). Throws RootFileError
   // naming `what` when the range passes the end of the file or the read fails.

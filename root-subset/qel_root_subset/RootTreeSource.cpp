@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qel_root_subset/BranchColumn.h"
+#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/LeafTypes.h"
 #include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootFileError.h"
@@ -56,8 +57,11 @@ std::shared_ptr<const RootTreeModel> cached_tree_model(const RootFile& file,
 // branch that a reader asked for.
 class RootTreeSource : public TreeSource {
  public:
-  RootTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries)
+  RootTreeSource(const std::string& path, const std::string& tree_name, Long64_t entries,
+                 const std::string& counted)
       : file_(path), tree_name_(tree_name) {
+    if (!counted.empty() && file_.bytes()->identity() != counted)
+      throw RootFileError(changed_file_message(path, "since its entries were counted"));
     model_ = cached_tree_model(file_, tree_name);
     if (!model_) throw RootFileError(path + ": holds no tree '" + tree_name + "'");
     if (model_->tree->GetEntries() != entries) {
@@ -110,12 +114,15 @@ class RootTreeSource : public TreeSource {
 }  // namespace
 
 std::unique_ptr<TreeSource> open_root_tree_source(const std::string& path,
-                                                  const std::string& tree_name, Long64_t entries) {
-  return std::make_unique<RootTreeSource>(path, tree_name, entries);
+                                                  const std::string& tree_name, Long64_t entries,
+                                                  const std::string& counted) {
+  return std::make_unique<RootTreeSource>(path, tree_name, entries, counted);
 }
 
-Long64_t root_tree_entries(const std::string& path, const std::string& tree_name) {
+Long64_t root_tree_entries(const std::string& path, const std::string& tree_name,
+                           std::string* identity) {
   const RootFile file(path);
+  if (identity != nullptr) *identity = file.bytes()->identity();
   const auto model = cached_tree_model(file, tree_name);
   return model ? model->tree->GetEntries() : -1;
 }

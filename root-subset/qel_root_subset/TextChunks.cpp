@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/LineReader.h"
 #include "qel_root_subset/TextTreeError.h"
 
@@ -24,6 +25,7 @@ TextChunks::TextChunks(const std::string& path, std::uint64_t rows_begin, std::s
     ::close(fd_);
     throw TextTreeError("cannot read '" + path + "': " + std::strerror(error));
   }
+  identity_ = identity_of(info);
   end_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), begin_);
   count_ = static_cast<std::size_t>((end_ - begin_ + chunk_size_ - 1) / chunk_size_);
 }
@@ -83,6 +85,10 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
     }
     searched = text.size();
   }
+  // A file written to while it is read (a run still writing it, a copy still
+  // under way) holds other rows than those counted.
+  if (identity_of_descriptor(fd_) != identity_)
+    throw TextTreeError(changed_file_message(path_, "while it was read"));
 
   const std::size_t width = branches.size();
   const std::string_view all(text.data() + start, text.size() - start);

@@ -41,8 +41,11 @@ class TextChunks {
   TextChunks& operator=(const TextChunks&) = delete;
 
   std::size_t count() const { return count_; }
+  // The identity (FileIdentity.h) of the file as opened.
+  const std::string& identity() const { return identity_; }
   // Reads and parses chunk `k`. Throws TextTreeError when the file cannot be
-  // read. Safe to call from several threads at once.
+  // read or changed since it was opened. Safe to call from several threads at
+  // once.
   ParsedRows parse(std::size_t k, const std::vector<Branch>& branches) const;
 
  private:
@@ -55,6 +58,7 @@ class TextChunks {
   std::uint64_t end_;  // the file's size when opened
   std::size_t chunk_size_;
   std::size_t count_;
+  std::string identity_;
 };
 
 }  // namespace qel_root_subset

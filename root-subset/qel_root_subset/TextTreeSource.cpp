@@ -65,6 +65,9 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
   first_line_ = file.line_number() + 1;
   tree_ = text_tree_model(tree_name, branches_, entries);
   slots_.assign(branches_.size(), Slot{});
+  // Opened after the description was read: a file replaced in between is told
+  // by its identity.
+  chunks_ = std::make_shared<const TextChunks>(path_, rows_begin_, chunk_size_);
 }
 
 TextTreeSource::~TextTreeSource() = default;
@@ -81,7 +84,6 @@ void* TextTreeSource::bind(const std::string& name, char type) {
 
 void TextTreeSource::restart() {
   ahead_.clear();
-  if (!chunks_) chunks_ = std::make_shared<const TextChunks>(path_, rows_begin_, chunk_size_);
   next_chunk_ = 0;
   current_ = ParsedRows{};
   current_first_ = 0;

@@ -31,6 +31,8 @@ class TextTreeSource : public TreeSource {
 
   const std::string& path() const override { return path_; }
   TTree& tree() override { return *tree_; }
+  // The identity (FileIdentity.h) of the file whose rows this source reads.
+  const std::string& identity() const { return chunks_->identity(); }
   void* bind(const std::string& name, char type) override;
   void clear_bindings() override { bound_.clear(); }
   void read(Long64_t local) override;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeSource.h"
 #include "qel_root_subset/TextTreeError.h"
@@ -12,29 +13,20 @@
 
 namespace qel_root_subset {
 
-bool is_root_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char magic[4] = {};
-  const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
-  ::close(fd);
-  return n == 4 && std::memcmp(magic, "root", 4) == 0;
-}
+namespace {
 
-std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
-                                             Long64_t entries) {
-  if (is_root_file(path)) return open_root_tree_source(path, tree_name, entries);
-  return std::make_unique<TextTreeSource>(path, tree_name, entries);
-}
-
-Long64_t count_tree_entries(const std::string& path, const std::string& tree_name,
-                            bool must_hold_tree) {
+// count_tree_entries(), leaving the identity of the file counted in `identity`.
+Long64_t count_entries(const std::string& path, const std::string& tree_name, bool must_hold_tree,
+                       std::string& identity) {
   if (is_root_file(path)) {
-    const Long64_t entries = root_tree_entries(path, tree_name);
+    const Long64_t entries = root_tree_entries(path, tree_name, &identity);
     if (entries < 0 && must_hold_tree)
       throw RootFileError(path + ": holds no tree '" + tree_name + "'");
     return entries;
   }
+  // Looked at before the rows are read: a file replaced while they are counted
+  // then differs from it when it is opened again.
+  identity = identity_of_path(path);
   TextTreeFile file;
   if (must_hold_tree) {
     file.open_tree(path, tree_name);
@@ -47,6 +39,35 @@ Long64_t count_tree_entries(const std::string& path, const std::string& tree_nam
     return -1;
   }
   return count_text_entries(file);
+}
+
+}  // namespace
+
+bool is_root_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
+  ::close(fd);
+  return n == 4 && std::memcmp(magic, "root", 4) == 0;
+}
+
+std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
+                                             Long64_t entries, const std::string& counted) {
+  if (is_root_file(path)) return open_root_tree_source(path, tree_name, entries, counted);
+  auto source = std::make_unique<TextTreeSource>(path, tree_name, entries);
+  if (!counted.empty() && source->identity() != counted)
+    throw TextTreeError(changed_file_message(path, "since its entries were counted"));
+  return source;
+}
+
+Long64_t count_tree_entries(const std::string& path, const std::string& tree_name,
+                            bool must_hold_tree, std::string* identity) {
+  std::string seen;
+  const Long64_t entries = count_entries(path, tree_name, must_hold_tree, seen);
+  if (entries >= 0) remember_counted_identity(path, seen);
+  if (identity != nullptr) *identity = seen;
+  return entries;
 }
 
 }  // namespace qel_root_subset

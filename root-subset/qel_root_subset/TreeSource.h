@@ -30,18 +30,21 @@ class TreeSource {
 };
 
 // Opens the tree `tree_name` of `path`, a ROOT file (it begins with "root") or
-// a text tree, decided by its content, whose entries were counted as `entries`.
-// Throws when the file cannot be opened, holds no such tree, or no longer holds
-// that many entries (a ROOT file; a text tree tells when its rows run out).
+// a text tree, decided by its content, whose entries were counted as `entries`
+// in the file of identity `counted` (FileIdentity.h; empty: not known). Throws
+// when the file cannot be opened, holds no such tree, is no longer the file
+// counted, or no longer holds that many entries (a ROOT file; a text tree
+// tells when its rows run out).
 std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
-                                             Long64_t entries);
+                                             Long64_t entries, const std::string& counted = {});
 
 // The entries of tree `tree_name` in `path`: for a ROOT file from the tree's
 // header, for a text tree by reading (and so checking) every row. Returns -1
 // when the file cannot be opened or holds no such tree, or throws saying so
-// when `must_hold_tree` is true.
+// when `must_hold_tree` is true. The identity of the file counted is left in
+// `identity` (when given) and remembered for the path (remember_counted_identity).
 Long64_t count_tree_entries(const std::string& path, const std::string& tree_name,
-                            bool must_hold_tree = false);
+                            bool must_hold_tree = false, std::string* identity = nullptr);
 
 // Whether the first bytes of `path` are ROOT's file magic.
 bool is_root_file(const std::string& path);
