@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
-      const BasketOwner owner{file.path(), argv[2], argv[i], leaf->GetLenType()};
+      const BasketOwner owner{file.path(),        argv[2],           argv[i],
+                              leaf->GetLenType(), branch->GetName(), model->tree->GetName()};
       const auto baskets = basket_locations(file.path(), argv[2], argv[i],
                                             model->baskets.at(branch), model->tree->GetEntries());
       for (std::size_t b = 0; b < baskets.size(); ++b) {

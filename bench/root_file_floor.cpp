@@ -127,7 +127,9 @@ int run(const std::string& detectors, const std::string& efficiency, const std::
     if (!type) throw std::runtime_error("'" + input + "' has no numeric branch " + name);
     TBranch* branch = leaf->GetBranch();
     columns.push_back(
-        {*type, BasketOwner{input, tree_name, name, leaf->GetLenType()},
+        {*type,
+         BasketOwner{input, tree_name, name, leaf->GetLenType(), branch->GetName(),
+                     model->tree->GetName()},
          basket_locations(input, tree_name, name, model->baskets.at(branch), entries)});
   }
   // The ranges: the baskets of the column with the fewest.

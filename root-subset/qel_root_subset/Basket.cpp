@@ -72,6 +72,11 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   ByteCursor in(stored.data(), stored.size(), location.seek, what);
   const KeyHeader key = read_key_header(in);
   if (key.class_name != "TBasket") throw fail("the record there is a " + key.class_name);
+  // A basket table that points at a basket of another branch or tree.
+  if ((!owner.key_name.empty() && key.name != owner.key_name) ||
+      (!owner.key_title.empty() && key.title != owner.key_title))
+    throw fail("the record there is a basket of branch '" + key.name + "' of tree '" + key.title +
+               "'");
   if (key.seek_key != location.seek)
     throw fail("the record there says it is at byte " + std::to_string(key.seek_key));
   if (key.nbytes != location.nbytes)

@@ -17,12 +17,16 @@ struct DecodedBasket {
   std::vector<std::uint8_t> values;
 };
 
-// What a basket's messages name: the file, the tree and the branch.
+// What a basket's messages name: the file, the tree and the branch; and what
+// its record's key must say: ROOT names a basket's key after its branch and
+// titles it with its tree's name (empty: not checked).
 struct BasketOwner {
   std::string path;
   std::string tree;
   std::string branch;
   int value_size = 0;
+  std::string key_name;
+  std::string key_title;
 };
 
 // Reads (and decompresses) the basket at `location`, checking its key and

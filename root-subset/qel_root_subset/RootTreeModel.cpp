@@ -1,5 +1,8 @@
 #include "qel_root_subset/RootTreeModel.h"
 
+#include <algorithm>
+#include <map>
+
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFileError.h"
@@ -141,6 +144,7 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
       static_cast<std::int64_t>(b.basket_bytes.size()) < last + 1)
     throw fail("its basket tables do not hold its " + std::to_string(last + 1) + " baskets");
   std::vector<BasketLocation> locations;
+  std::map<std::uint64_t, std::int64_t> seen;  // record offset -> basket
   std::int64_t covered = 0;
   for (std::int64_t i = 0; i <= last && covered < tree_entries; ++i) {
     const auto index = static_cast<std::size_t>(i);
@@ -159,6 +163,11 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
       location.embedded = b.embedded[index];
     } else if (b.basket_seek[index] > 0) {
       location.seek = static_cast<std::uint64_t>(b.basket_seek[index]);
+      // Two entries of the table naming one record would read its entries twice.
+      const auto [earlier, fresh] = seen.emplace(location.seek, i);
+      if (!fresh)
+        throw fail("baskets " + std::to_string(earlier->second) + " and " + std::to_string(i) +
+                   " both point at the record at byte " + std::to_string(location.seek));
       location.nbytes = static_cast<std::int32_t>(b.basket_bytes[index]);
     } else {
       throw fail("no basket holds entries " + std::to_string(location.first_entry) + " to " +
@@ -171,6 +180,32 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
     throw fail("its baskets hold " + std::to_string(covered) + " of the tree's " +
                std::to_string(tree_entries) + " entries");
   return locations;
+}
+
+void check_baskets_not_shared(const std::string& path, const std::string& tree,
+                              const RootTreeModel& model, const TBranch* branch) {
+  const BranchBaskets& own = model.baskets.at(branch);
+  std::map<std::int64_t, std::int64_t> seeks;  // record offset -> basket
+  const auto last = std::min<std::int64_t>(own.write_basket,
+                                           static_cast<std::int64_t>(own.basket_seek.size()) - 1);
+  for (std::int64_t i = 0; i <= last; ++i) {
+    const std::int64_t seek = own.basket_seek[static_cast<std::size_t>(i)];
+    if (seek > 0) seeks.emplace(seek, i);
+  }
+  for (const auto& [other, baskets] : model.baskets) {
+    if (other == branch) continue;
+    const auto other_last = std::min<std::int64_t>(
+        baskets.write_basket, static_cast<std::int64_t>(baskets.basket_seek.size()) - 1);
+    for (std::int64_t i = 0; i <= other_last; ++i) {
+      const auto found = seeks.find(baskets.basket_seek[static_cast<std::size_t>(i)]);
+      if (found == seeks.end()) continue;
+      throw RootFileError(path + ": tree '" + tree + "': branch '" + branch->GetName() +
+                          "': basket " + std::to_string(found->second) +
+                          " points at the record at byte " + std::to_string(found->first) +
+                          ", which basket " + std::to_string(i) + " of branch '" +
+                          other->GetName() + "' points at too: the file is damaged");
+    }
+  }
 }
 
 }  // namespace qel_root_subset

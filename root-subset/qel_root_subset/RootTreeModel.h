@@ -58,4 +58,10 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
                                              const BranchBaskets& baskets,
                                              std::int64_t tree_entries);
 
+// Throws RootFileError naming both branches when a basket record that
+// `branch`'s table points at is in another branch's table too: one of them
+// points at a basket that is not its own.
+void check_baskets_not_shared(const std::string& path, const std::string& tree,
+                              const RootTreeModel& model, const TBranch* branch);
+
 }  // namespace qel_root_subset

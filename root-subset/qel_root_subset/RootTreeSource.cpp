@@ -84,7 +84,9 @@ class RootTreeSource : public TreeSource {
       return nullptr;
     auto& column = columns_[branch];
     if (!column) {
-      BasketOwner owner{file_.path(), tree_name_, name, 0};
+      BasketOwner owner{file_.path(),           tree_name_, name, 0, branch->GetName(),
+                        model_->tree->GetName()};
+      check_baskets_not_shared(file_.path(), tree_name_, *model_, branch);
       auto baskets = basket_locations(file_.path(), tree_name_, name, model_->baskets.at(branch),
                                       model_->tree->GetEntries());
       column = std::make_unique<BranchColumn>(file_.bytes(), std::move(owner), std::move(baskets),

@@ -163,7 +163,8 @@ std::vector<long long> read_column(const std::string& file_name, const std::stri
   const RootFile file(sample(file_name));
   const auto model = read_tree_model(file, "sample");
   const TBranch* branch = model->tree->GetBranch(name.c_str());
-  BranchColumn column(file.bytes(), BasketOwner{file.path(), "sample", name, 0},
+  BranchColumn column(file.bytes(),
+                      BasketOwner{file.path(), "sample", name, 0, branch->GetName(), "sample"},
                       basket_locations(file.path(), "sample", name, model->baskets.at(branch),
                                        model->tree->GetEntries()),
                       'L', pool);
