@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <TChain.h>
 
@@ -90,6 +91,19 @@ std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::s
     throw Error(error.what());
   }
   return one;
+}
+
+long long add_chain_entries(long long total, long long entries, const std::string& path) {
+  long long sum = 0;
+  if (entries < 0)
+    throw Error(path + ": its tree claims " + std::to_string(entries) +
+                " entries: its entry count is damaged; check the file");
+  if (__builtin_add_overflow(total, entries, &sum))
+    throw Error(path + ": its tree claims " + std::to_string(entries) +
+                " entries, which bring the chain's total past " +
+                std::to_string(std::numeric_limits<long long>::max()) +
+                ": its entry count is damaged; check the file");
+  return sum;
 }
 
 }  // namespace qel

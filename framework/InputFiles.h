@@ -27,4 +27,9 @@ void check_input_file(const std::string& path);
 // reader's own errors for a damaged file come as qel::Error too.
 std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::string& tree);
 
+// `total` + `entries`, the chain's entries up to and with the file `path`.
+// Throws qel::Error naming the file when `entries` is negative or the sum does
+// not fit in 64 bits: a file with a damaged entry count.
+long long add_chain_entries(long long total, long long entries, const std::string& path);
+
 }  // namespace qel

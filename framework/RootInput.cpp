@@ -28,9 +28,12 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   auto chain = std::make_unique<TChain>(tree.c_str());
   qel::BranchTypeCheck check(branches);
   try {
+    Long64_t total = 0;
     for (const auto& path : qel::expand_input_files(files)) {
       const auto one = qel::connect_input_file(path, tree);
       const Long64_t entries = one->GetEntries();
+      // Summed here too: ROOT's own chain would let a total past 64 bits wrap.
+      total = qel::add_chain_entries(total, entries, path);
       // A file without entries has no branches to check: what it lacks is never read.
       if (entries > 0) check.CheckFile(*one, path);
       // The count is known: the chain need not open the file again to count it.

@@ -4,6 +4,8 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/TreeSource.h"
@@ -24,6 +26,19 @@ std::vector<std::string> files_matching(const std::string& folder, const std::st
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// `total` + `entries`, the entries of the chain up to and with the file
+// `path`; throws when the sum does not fit in 64 bits (a file whose count is
+// damaged), rather than let it wrap.
+Long64_t add_entries(Long64_t total, Long64_t entries, const std::string& path) {
+  Long64_t sum = 0;
+  if (__builtin_add_overflow(total, entries, &sum)) {
+    throw std::overflow_error(
+        path + ": its " + std::to_string(entries) + " entries bring the chain's total past " +
+        std::to_string(std::numeric_limits<Long64_t>::max()) + ": is its entry count damaged?");
+  }
+  return sum;
 }
 
 }  // namespace
@@ -73,7 +88,8 @@ Long64_t TChain::EntriesOfFile(std::size_t index) const {
 
 Long64_t TChain::GetEntries() const {
   Long64_t total = 0;
-  for (std::size_t i = 0; i < files_.size(); ++i) total += EntriesOfFile(i);
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    total = add_entries(total, EntriesOfFile(i), files_[i].path);
   return total;
 }
 
@@ -88,18 +104,19 @@ Long64_t TChain::LoadTree(Long64_t entry) {
   Long64_t begin = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const Long64_t entries = EntriesOfFile(i);
-    if (entry < begin + entries) {
+    const Long64_t end = add_entries(begin, entries, files_[i].path);
+    if (entry < end) {
       source_.reset();  // stays so if opening throws
       tree_number_ = -1;
       source_ =
           qel_root_subset::open_tree_source(files_[i].path, name_, entries, files_[i].identity);
       tree_number_ = static_cast<Int_t>(i);
       tree_offset_ = begin;
-      tree_end_ = begin + entries;
+      tree_end_ = end;
       ++load_count_;
       return entry - begin;
     }
-    begin += entries;
+    begin = end;
   }
   return -2;
 }

@@ -39,7 +39,8 @@ class TChain : public TTree {
   // counted by GetEntries().
   virtual Int_t Add(const char* name, Long64_t nentries = kMaxEntries);
 
-  // The entries of all files; counts the files not counted yet.
+  // The entries of all files; counts the files not counted yet. Throws
+  // std::overflow_error, naming the file, when the total does not fit.
   Long64_t GetEntries() const override;
   Int_t GetNtrees() const { return static_cast<Int_t>(files_.size()); }
   // Index of the file whose tree was loaded last; -1 before any.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,33 @@ TEST(TChain, ReportsUnreadableFilesWhenCountingLater) {
   EXPECT_NE(
       error_of([&] { without_tree.GetEntries(); }).find(none.string() + ": holds no tree 'T'"),
       std::string::npos);
+}
+
+TEST(TChain, RefusesEntriesThatTogetherDoNotFitInSixtyFourBits) {
+  testing_support::TempDir dir;
+  const auto a = dir.write("a.txt", "x/I\n1\n");
+  const auto b = dir.write("b.txt", "x/I\n2\n");
+  TChain chain("SimulatedTree");
+  chain.Add(a.c_str(), TTree::kMaxEntries - 1);
+  chain.Add(b.c_str(), 2);
+  std::string error;
+  try {
+    chain.GetEntries();
+  } catch (const std::overflow_error& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error.rfind(b.string() + ": its 2 entries bring the chain's total past "
+                                     "9223372036854775807",
+                        0),
+            0u)
+      << error;
+  error.clear();
+  try {
+    chain.LoadTree(TTree::kMaxEntries - 1);
+  } catch (const std::overflow_error& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error.rfind(b.string() + ": ", 0), 0u) << error;
 }
 
 }  // namespace
