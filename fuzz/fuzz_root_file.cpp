@@ -30,8 +30,11 @@ void read_tree(const RootFile& file, const std::string& name) {
     const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
     if (!is_single_value_leaf(*leaf)) continue;
     const char letter = type_letter_of_leaf_class(leaf->ClassName(), leaf->IsUnsigned());
+    check_baskets_not_shared(file.path(), name, *model, branch);
     BranchColumn column(
-        file.bytes(), BasketOwner{file.path(), name, branch->GetName(), 0},
+        file.bytes(),
+        BasketOwner{file.path(), name, branch->GetName(), 0, branch->GetName(),
+                    model->tree->GetName()},
         basket_locations(file.path(), name, branch->GetName(), model->baskets.at(branch), entries),
         letter, inline_pool);
     for (Long64_t entry = 0; entry < entries; ++entry) column.load(entry);
