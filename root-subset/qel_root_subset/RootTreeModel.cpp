@@ -126,12 +126,14 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
     if (b) model->tree->AddBranch(builder.branch(*b));
   }
   builder.link_counters();
-  // A basket holds at most 2^31 - 1 entries (its entry count is 32 bits): a
-  // tree that claims more entries than its branches' baskets can hold has a
-  // damaged count, which would otherwise pass into a chain's total.
+  // A basket holds at most 2^31 - 1 entries (its entry count is 32 bits), and
+  // a branch no more baskets than its tables list: a tree that claims more
+  // entries than its branches' baskets can hold has a damaged count, which
+  // would otherwise pass into a chain's total.
   std::int64_t most = -1;
   for (const auto& [branch, b] : model->baskets) {
-    const std::int64_t baskets = std::clamp<std::int64_t>(b.write_basket + 1, 0, INT32_MAX);
+    const std::int64_t baskets = std::clamp<std::int64_t>(
+        b.write_basket + 1, 0, static_cast<std::int64_t>(b.basket_entry.size()));
     most = std::max(most, std::min(b.entries, baskets * INT32_MAX));
   }
   if (most >= 0 && entries > most)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -42,6 +43,24 @@ TEST(InputFiles, APatternThatMatchesNothingIsAnError) {
   } catch (const qel::Error& e) {
     EXPECT_EQ(std::string(e.what()),
               pattern + ": no file matches this pattern; check the folder and the name");
+  }
+}
+
+TEST(InputFiles, AChainTotalThatDoesNotFitInSixtyFourBitsNamesTheFile) {
+  constexpr long long kMax = 9223372036854775807LL;
+  EXPECT_EQ(qel::add_chain_entries(kMax - 5, 5, "b.root"), kMax);
+  EXPECT_EQ(qel::add_chain_entries(7, 0, "b.root"), 7);
+  for (const auto& [total, entries] :
+       std::vector<std::pair<long long, long long>>{{kMax - 5, 6}, {kMax, kMax}, {1, -1}}) {
+    SCOPED_TRACE(std::to_string(total) + " + " + std::to_string(entries));
+    std::string error;
+    try {
+      qel::add_chain_entries(total, entries, "b.root");
+    } catch (const qel::Error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("b.root: its tree claims " + std::to_string(entries) + " entries", 0), 0u)
+        << error;
   }
 }
 

@@ -1,6 +1,6 @@
 // A ROOT file whose entry count is damaged (more entries than its baskets can
-// hold, or counts that together pass 2^63 - 1) stops qelefficiency, and its
-// --count, with a message naming the file: the chain's total never wraps.
+// hold) stops qelefficiency, and its --count, with a message naming the file:
+// no such count reaches the chain's total, which would wrap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,8 +55,8 @@ TEST(EntryCounts, ThatNoBasketsHoldOrThatPassSixtyFourBitsAreRefusedNamingTheFil
   const auto claims_all_path = dir.write("claims-all.root", claims_all);
 
   // Every count of the tree and its branch says 4e18, and the branch says it
-  // wrote 2^31 - 2 baskets, which may hold that many: each file passes on its
-  // own, three of them pass 2^63 - 1.
+  // wrote 2^31 - 2 baskets, which could hold that many, but its tables list
+  // 10: three such files would pass 2^63 - 1.
   constexpr std::uint64_t kHuge = 4000000000000000000ULL;
   std::string huge = bytes;
   ASSERT_GE(patch(huge, big_endian(kEntries, 8), big_endian(kHuge, 8)), 3);
@@ -64,18 +64,16 @@ TEST(EntryCounts, ThatNoBasketsHoldOrThatPassSixtyFourBitsAreRefusedNamingTheFil
   ASSERT_EQ(patch(huge, big_endian(2, 4) + big_endian(kHuge, 8),
                   big_endian(INT32_MAX - 1, 4) + big_endian(kHuge, 8)),
             1);
-  std::vector<std::string> huge_paths;
-  for (const char* name : {"huge-1.root", "huge-2.root", "huge-3.root"})
-    huge_paths.push_back(dir.write(name, huge).string());
+  const auto huge_path = dir.write("huge.root", huge).string();
   const auto eff = dir.write("eff.txt", "Efficiency E x 2 0 2 x\n");
 
   const std::vector<Chain> chains = {
       {{good.string(), claims_all_path.string()}, claims_all_path.string()},
-      {huge_paths, huge_paths[2]},
+      {{good.string(), huge_path, huge_path, huge_path}, huge_path},
   };
   for (const auto& chain : chains) {
     SCOPED_TRACE(chain.named);
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs = {"--allow-repeated-input"};
     for (const auto& input : chain.inputs) inputs.insert(inputs.end(), {"-I", input});
     for (const bool count : {true, false}) {
       std::vector<std::string> args = inputs;
