@@ -41,6 +41,9 @@ TEST(ClosedStandardStreams, LeaveTheResultsAsTheyAreWithAllOpen) {
             "5 1 1 1 3\n15 1 1 0 7\n25 1 1 1 3\n25 2 1 0 0\n");
   dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
   dir.write("eff.txt", "Efficiency E Energy 3 0 30 FullEnergy\n");
+  // Without Flange the run warns (on standard error) that its results are
+  // whole-array only.
+  dir.write("no-flange.txt", "Energy/D:FullEnergy/I\n5 1\n15 0\n");
   dir.write("hits.txt", "12 0 1 1\n3 2 4 0.662\n");
   const std::vector<std::string> efficiency = {"-D", d + "exogam.txt", "-E", d + "eff.txt",
                                                "-I", d + "run.txt"};
@@ -56,6 +59,10 @@ TEST(ClosedStandardStreams, LeaveTheResultsAsTheyAreWithAllOpen) {
       {"qelefficiency", QELEFFICIENCY_PATH, with(efficiency, {"-O", "OUT"}), ProgramRun::file},
       {"qelefficiency -O .root", QELEFFICIENCY_PATH, with(efficiency, {"-O", "OUT"}),
        ProgramRun::root_file},
+      {"qelefficiency with a warning",
+       QELEFFICIENCY_PATH,
+       {"-D", d + "exogam.txt", "-E", d + "eff.txt", "-I", d + "no-flange.txt", "-O", "OUT"},
+       ProgramRun::file},
       {"qelmerge", QELMERGE_PATH, {"-O", "OUT", d + "part.csv"}, ProgramRun::file},
       {"interaction_geometry --hits -O",
        INTERACTION_GEOMETRY_PATH,
