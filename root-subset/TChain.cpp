@@ -64,17 +64,35 @@ Int_t TChain::Add(const char* name, Long64_t nentries) {
 Int_t TChain::AddFile(const std::string& path, Long64_t nentries) {
   if (nentries <= 0) {
     std::string identity;
-    const Long64_t entries = qel_root_subset::count_tree_entries(path, name_, false, &identity);
-    if (entries < 0) return 0;
+    nentries = qel_root_subset::count_tree_entries(path, name_, false, &identity);
+    if (nentries < 0) return 0;
     // ROOT keeps no tree without entries, yet counts the file as added.
-    if (entries > 0) files_.push_back(File{path, entries, identity});
+    if (nentries == 0) return 1;
+    files_.push_back(File{path, nentries, identity});
+  } else if (nentries == kMaxEntries) {
+    files_.push_back(File{path, -1, std::string()});
+    entries_ = kMaxEntries;
     return 1;
+  } else {
+    // A count given by the caller was made by an earlier count of the file,
+    // whose identity it must still have.
+    files_.push_back(File{path, nentries, qel_root_subset::counted_identity(path)});
   }
-  // A count given by the caller was made by an earlier count of the file,
-  // whose identity it must still have.
-  files_.push_back(
-      File{path, nentries == kMaxEntries ? -1 : nentries,
-           nentries == kMaxEntries ? std::string() : qel_root_subset::counted_identity(path)});
+  if (entries_ == kMaxEntries) {
+    // Added as ROOT adds it on top of an unknown total: the sum overflows, as
+    // in ROOT (wrapped through the unsigned type, where ROOT's signed sum
+    // overflows), and the chain ends before its first entry.
+    entries_ = static_cast<Long64_t>(static_cast<unsigned long long>(entries_) +
+                                     static_cast<unsigned long long>(nentries));
+  } else {
+    Long64_t sum = 0;
+    // A damaged count: GetEntries and LoadTree name the file.
+    if (overflowed_ || __builtin_add_overflow(entries_, nentries, &sum)) {
+      overflowed_ = true;
+    } else {
+      entries_ = sum;
+    }
+  }
   return 1;
 }
 
@@ -87,9 +105,13 @@ Long64_t TChain::EntriesOfFile(std::size_t index) const {
 }
 
 Long64_t TChain::GetEntries() const {
+  // Summed again when unknown, or when the counts given overflowed: the sum
+  // then names the file that passes the largest total.
+  if (entries_ != kMaxEntries && !overflowed_) return entries_;
   Long64_t total = 0;
   for (std::size_t i = 0; i < files_.size(); ++i)
     total = add_entries(total, EntriesOfFile(i), files_[i].path);
+  entries_ = total;
   return total;
 }
 
@@ -101,6 +123,8 @@ Long64_t TChain::LoadTree(Long64_t entry) {
   if (entry < 0) return -2;
   // Most calls ask for an entry of the tree already loaded.
   if (source_ && entry >= tree_offset_ && entry < tree_end_) return entry - tree_offset_;
+  // As in ROOT, a known total ends the chain, even where the files hold more.
+  if (entries_ != kMaxEntries && !overflowed_ && entry >= entries_) return -2;
   Long64_t begin = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const Long64_t entries = EntriesOfFile(i);

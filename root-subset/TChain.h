@@ -37,10 +37,19 @@ class TChain : public TTree {
   // tree without entries is not added (as ROOT does) but counted. A positive
   // nentries below kMaxEntries is trusted; with kMaxEntries the entries are
   // counted by GetEntries().
+  //
+  // The chain's total follows ROOT's bookkeeping, so that code built on this
+  // subset meets what ROOT does: a count is added to the running total, while
+  // kMaxEntries sets the total to kMaxEntries (unknown). A file added with
+  // kMaxEntries followed by files with counts thus makes the total overflow
+  // (it wraps to a negative number, as in ROOT), and such a chain reads as
+  // ending before its first entry. Give every file its count, or none.
   virtual Int_t Add(const char* name, Long64_t nentries = kMaxEntries);
 
-  // The entries of all files; counts the files not counted yet. Throws
-  // std::overflow_error, naming the file, when the total does not fit.
+  // The entries of all files: the running total, or, when it is kMaxEntries
+  // (unknown), the sum over the files, counting those not counted yet. Where
+  // ROOT's sum of counts that were all known would wrap (a damaged count),
+  // throws std::overflow_error naming the file instead.
   Long64_t GetEntries() const override;
   Int_t GetNtrees() const { return static_cast<Int_t>(files_.size()); }
   // Index of the file whose tree was loaded last; -1 before any.
@@ -78,6 +87,10 @@ class TChain : public TTree {
   void LoadFirstTreeIfNone();
 
   mutable std::vector<File> files_;
+  // ROOT's running total of the entries (see Add); kMaxEntries: not known.
+  mutable Long64_t entries_ = 0;
+  // A count added onto a known total passed 2^63 - 1.
+  bool overflowed_ = false;
   std::unique_ptr<qel_root_subset::TreeSource> source_;
   Int_t tree_number_ = -1;
   Long64_t tree_offset_ = 0;

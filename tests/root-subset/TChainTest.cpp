@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -42,6 +43,40 @@ std::vector<int> x_values(TChain& chain) {
   std::vector<int> values;
   while (reader.Next()) values.push_back(*x);
   return values;
+}
+
+TEST(TChain, KeepsROOTsRunningTotalOfTheCountsGiven) {
+  // Counts add up; kMaxEntries makes the total unknown and GetEntries counts
+  // the files; counts given after kMaxEntries overflow the total, as in ROOT,
+  // and the chain then ends before its first entry.
+  testing_support::TempDir dir;
+  const auto a = dir.write("a.txt", "x/I\n1\n2\n");
+  const auto b = dir.write("b.txt", "x/I\n3\n4\n5\n");
+  struct Case {
+    const char* name;
+    Long64_t first_count, second_count;
+    Long64_t entries;
+    std::vector<int> values;
+  };
+  const Case cases[] = {
+      {"both counted", 2, 3, 5, {1, 2, 3, 4, 5}},
+      {"neither counted", TTree::kMaxEntries, TTree::kMaxEntries, 5, {1, 2, 3, 4, 5}},
+      {"both connected", 0, 0, 5, {1, 2, 3, 4, 5}},
+      {"uncounted, then counted",
+       TTree::kMaxEntries,
+       3,
+       std::numeric_limits<Long64_t>::min() + 2,
+       {}},
+      {"counted, then uncounted", 2, TTree::kMaxEntries, 5, {1, 2, 3, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChain chain("T");
+    EXPECT_EQ(chain.Add(a.c_str(), c.first_count), 1);
+    EXPECT_EQ(chain.Add(b.c_str(), c.second_count), 1);
+    EXPECT_EQ(chain.GetEntries(), c.entries);
+    EXPECT_EQ(x_values(chain), c.values);
+  }
 }
 
 struct PatternCase {
