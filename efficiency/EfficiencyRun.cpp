@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "EntryCount.h"
 #include "ProgressDisplay.h"
 #include "QelOptionManager.h"
+#include "ReadingStatus.h"
 #include "RootHistogramsCalib.h"
 #include "RootInput.h"
 #include "RootOutput.h"
@@ -59,26 +61,33 @@ int RunEfficiency(int argc, char** argv) {
   timeval interval_start{};
   timeval now{};
   gettimeofday(&interval_start, nullptr);
+  // Trees counted as input files: the chain leaves out the files without entries.
+  const RootInput& input = *RootInput::getInstance("configFile");
   int tree_number = 0;
-  int tree_count = chain->GetNtrees();
+  int tree_count = input.InputFileCount();
 
   const int entry_limit = QelOptionManager::getInstance(0, nullptr)->EntryLimit;
   detector->InitializeRootHistogramsEfficiency();
 
   while (reader->Next()) {
     detector->FillHistogramsEfficiency();
-    tree_number = chain->GetTreeNumber() + 1;
+    tree_number = input.InputFileOfTree(chain->GetTreeNumber()) + 1;
     ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
                     tree_number, tree_count);
     // A negative limit lets the reader alone end the loop.
     if (entry_limit >= 0 && treated >= total) break;
   }
 
+  // A reader that ended early on an unreadable file, or before the entries
+  // announced, leaves entries out: no results are written.
+  qel::check_reading_finished(*reader);
+  qel::check_entries_treated(*reader, static_cast<std::uint64_t>(options->FirstEntry), treated,
+                             total);
   detector->Efficiency();
   detector->WriteHistogramsEfficiency();
   detector->StopThread();
 
-  tree_number = chain->GetTreeNumber() + 1;
+  tree_number = input.InputFileOfTree(chain->GetTreeNumber()) + 1;
   ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
                   tree_number, tree_count);
 

@@ -1,5 +1,6 @@
 #include "DetectorManager.h"
 
+#include <TChain.h>
 #include <TTreeReader.h>
 
 #include <iostream>
@@ -101,11 +102,18 @@ std::uint64_t DetectorManager::RunPass() {
   TTreeReader* reader = input().GetTreeReader();
   SetTreeReader(reader);
   InitializeRootHistogramsEfficiency();
+  // Every entry from the first on; a negative total (ROOT's sum of counts
+  // overflowed) reads as more than any pass treats.
+  const auto chain_entries = static_cast<std::uint64_t>(input().GetChain()->GetEntries());
+  const auto first = static_cast<std::uint64_t>(settings().FirstEntry);
+  const std::uint64_t announced = first < chain_entries ? chain_entries - first : 0;
   std::uint64_t treated = 0;
   while (reader->Next()) {
     FillHistogramsEfficiency();
     ++treated;
   }
+  qel::check_reading_finished(*reader);
+  qel::check_entries_treated(*reader, first, treated, announced);
   Efficiency();
   WriteHistogramsEfficiency();
   StopThread();

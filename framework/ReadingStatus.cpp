@@ -22,4 +22,18 @@ void check_reading_finished(const TTreeReader& reader) {
   }
 }
 
+void check_entries_treated(const TTreeReader& reader, std::uint64_t first_entry,
+                           std::uint64_t treated, std::uint64_t announced) {
+  if (treated == announced) return;
+  if (treated > announced)
+    throw Error("the pass treated " + std::to_string(treated) + " entries, more than the " +
+                std::to_string(announced) +
+                " announced: the results are not written; check the input files");
+  throw Error("reading the input stopped at entry " + std::to_string(first_entry + treated) +
+              " after " + std::to_string(treated) + " of the " + std::to_string(announced) +
+              " entries announced (reader status " +
+              std::to_string(static_cast<int>(reader.GetEntryStatus())) +
+              "): the results are not written; check the input files");
+}
+
 }  // namespace qel

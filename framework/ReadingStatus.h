@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class TTreeReader;
 
 namespace qel {
@@ -8,5 +10,13 @@ namespace qel {
 // reaching the end of the chain: the loop would otherwise end early on a bad
 // file and the results would silently leave out its entries.
 void check_reading_finished(const TTreeReader& reader);
+
+// Throws qel::Error unless the pass, which started at entry `first_entry` and
+// announced `announced` entries, treated exactly that many. A reader that
+// ends early with an end-of-chain status (a chain whose total is wrong, a
+// file that holds fewer entries than counted) would otherwise pass for a
+// complete run.
+void check_entries_treated(const TTreeReader& reader, std::uint64_t first_entry,
+                           std::uint64_t treated, std::uint64_t announced);
 
 }  // namespace qel

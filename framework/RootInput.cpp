@@ -19,12 +19,20 @@ void RootInput::Destroy() {
   qel::ProcessInstance<RootInput>::release();
 }
 
+int RootInput::InputFileOfTree(int tree) const {
+  return tree >= 0 && static_cast<std::size_t>(tree) < file_of_tree_.size()
+             ? file_of_tree_[static_cast<std::size_t>(tree)]
+             : -1;
+}
+
 void RootInput::Open(const std::vector<std::string>& files, const std::string& tree,
                      long long first_entry, const std::vector<qel::BranchRequest>& branches) {
   reader_.reset();
   chain_.reset();
   branch_types_.clear();
   optional_missing_.clear();
+  file_of_tree_.clear();
+  file_count_ = 0;
   auto chain = std::make_unique<TChain>(tree.c_str());
   qel::BranchTypeCheck check(branches);
   try {
@@ -34,14 +42,17 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
       const Long64_t entries = one->GetEntries();
       // Summed here too: ROOT's own chain would let a total past 64 bits wrap.
       total = qel::add_chain_entries(total, entries, path);
-      // A file without entries has no branches to check: what it lacks is never read.
-      if (entries > 0) check.CheckFile(*one, path);
-      // The count is known: the chain need not open the file again to count it.
-      // A file without entries is added uncounted, since a chain keeps no file
-      // added with 0 entries: the chain still lists every input file (as the
-      // progress line's tree count shows), and counting the empty file again
-      // costs little.
-      chain->Add(path.c_str(), entries > 0 ? entries : TTree::kMaxEntries);
+      const int file = file_count_++;
+      // A file without entries is left out of the chain: it has nothing to
+      // read, and its branches, never read, need no check. Every other file is
+      // added with the count just read, so that the chain need not open it
+      // again. ROOT sums the counts given; one file added uncounted
+      // (kMaxEntries) among counted ones would make that sum overflow, and a
+      // file added with 0 would be opened again, reported and not kept.
+      if (entries <= 0) continue;
+      check.CheckFile(*one, path);
+      chain->Add(path.c_str(), entries);
+      file_of_tree_.push_back(file);
     }
   } catch (const qel::Error&) {
     throw;

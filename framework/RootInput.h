@@ -44,10 +44,17 @@ class RootInput {
   const std::map<std::string, qel::NumericType>& BranchTypes() const { return branch_types_; }
   // One text per file with entries that lacks an optional integer branch.
   const std::vector<std::string>& OptionalBranchMissing() const { return optional_missing_; }
+  // The input files, those without entries included (the chain holds only the
+  // others), and the index among them of the chain's tree `tree` (-1 for none),
+  // so that a count of trees tells files as the user gave them.
+  int InputFileCount() const { return file_count_; }
+  int InputFileOfTree(int tree) const;
 
  private:
   std::unique_ptr<TChain> chain_;
   std::unique_ptr<TTreeReader> reader_;  // declared after chain_: goes first
   std::map<std::string, qel::NumericType> branch_types_;
   std::vector<std::string> optional_missing_;
+  std::vector<int> file_of_tree_;  // by chain tree: the index of its input file
+  int file_count_ = 0;
 };

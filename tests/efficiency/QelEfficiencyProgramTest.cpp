@@ -153,6 +153,25 @@ TEST_F(QelEfficiencyProgram, EmptyChainEndsWithACompletionLine) {
   EXPECT_EQ(entries_counted(read_csv(dir_.path() / "efficiency.csv"), "Eff"), 0u);
 }
 
+TEST_F(QelEfficiencyProgram, EmptyFilesAmongOthersLeaveTheCountWhole) {
+  // Batch output often holds empty files; the first one empty once made the
+  // chain's total overflow (ROOT adds the later counts onto an unknown first
+  // one) and the run treated nothing. The trees still count every file.
+  write_tree("a-empty.root", kHeader);
+  write_tree("b.root", plain_tree(4));
+  write_tree("c-empty.root", kHeader);
+  write_tree("d.root", plain_tree(6));
+  const auto result = run({"-E", "eff.txt", "-I", "a-empty.root", "-I", "b.root", "-I",
+                           "c-empty.root", "-I", "d.root"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(" Number of Event to be treated : 10 on chain SimulatedTree\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(final_line_pattern("4/4")))) << result.out;
+  EXPECT_EQ(entries_counted(read_csv(dir_.path() / "efficiency.csv"), "Eff"), 10u);
+}
+
 TEST_F(QelEfficiencyProgram, APatternChainsEachMatchingFileWithItsOwnCount) {
   write_tree("run1.root", plain_tree(4));
   write_tree("run2.root", plain_tree(6));

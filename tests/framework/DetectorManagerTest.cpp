@@ -148,6 +148,21 @@ TEST_F(DetectorManagerTest, ChainOfFilesFromFirstEntryCountsTheRestOnly) {
   EXPECT_EQ(csv[4][4] + "/" + csv[4][5], "2/2");
 }
 
+TEST_F(DetectorManagerTest, EmptyFilesAnywhereInTheChainLeaveEveryEntryCounted) {
+  // [empty, 2 entries, empty, 3 entries]: 5 entries, each in its bin.
+  const auto empty1 = write_tree(dir, "empty1.root", kBranches);
+  const auto a = write_tree(dir, "a.root", std::string(kBranches) + row(10, 1, 1) + row(60, 0, 2));
+  const auto empty2 = write_tree(dir, "empty2.root", kBranches);
+  const auto b = write_tree(
+      dir, "b.root", std::string(kBranches) + row(60, 1, 1) + row(110, 1, 2) + row(-5, 0, 1));
+  EXPECT_EQ(run({empty1.string(), a.string(), empty2.string(), b.string()}), 5u);
+  const auto csv = results_csv();
+  ASSERT_EQ(csv.size(), 6u);
+  const char* const counts[] = {"1/0", "1/1", "2/1", "1/1", "0/0"};  // under, 3 bins, over
+  for (std::size_t i = 0; i < std::size(counts); ++i)
+    EXPECT_EQ(csv[i + 1][4] + "/" + csv[i + 1][5], counts[i]) << "row " << i + 1;
+}
+
 TEST_F(DetectorManagerTest, FirstEntryPastTheEndTreatsNothing) {
   const auto input = write_tree(dir, "sample.root", std::string(kBranches) + row(10, 1, 1));
   EXPECT_EQ(run({input.string()}, "", 5), 0u);
