@@ -9,6 +9,7 @@
 #include "BranchCheck.h"
 #include "DetectorConfiguration.h"
 #include "Errors.h"
+#include "InputWarnings.h"
 #include "NumericBranchValue.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
@@ -188,13 +189,28 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
     values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
   }
   if (!flanges.empty()) values_->flange = value_of(kFlangeBranch);
+  listed_.fill(false);  // flange 0 (no flange) stays unlisted
+  for (const int flange : flanges) listed_[static_cast<std::size_t>(flange)] = true;
+  unlisted_flanges_ = qel::UnlistedFlanges();
 }
 
 void DetectorManager::FillHistogramsEfficiency() {
   if (!values_) return;
-  const int flange = values_->flange ? flange_of(values_->flange->AsDouble()) : 0;
-  for (const auto& b : values_->bindings)
-    b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), flange);
+  if (values_->flange == nullptr) {
+    for (const auto& b : values_->bindings)
+      b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), 0);
+    return;
+  }
+  const double value = values_->flange->AsDouble();
+  const int flange = flange_of(value);
+  bool passed = false;
+  for (const auto& b : values_->bindings) {
+    const bool passed_here = b.passed->IsNonZero();
+    passed = passed || passed_here;
+    b.histogram->fill(b.x->AsDouble(), passed_here, flange);
+  }
+  // Passed, yet in no flange block: the value is kept for the warning.
+  if (passed && !listed_[static_cast<std::size_t>(flange)]) unlisted_flanges_.record(value);
 }
 
 void DetectorManager::Efficiency() {
@@ -205,6 +221,13 @@ void DetectorManager::Efficiency() {
     results_.insert(results_.end(), rows.begin(), rows.end());
   }
   computed_ = true;
+  // The results are right, but perhaps not what was meant.
+  for (const auto& histogram : histograms().Histograms()) {
+    const std::string range = qel::range_warning(histogram);
+    if (!range.empty()) *warnings_ << kWarning << range << std::endl;
+  }
+  const std::string unlisted = unlisted_flanges_.warning(detector_file_);
+  if (!unlisted.empty()) *warnings_ << kWarning << unlisted << std::endl;
 }
 
 void DetectorManager::WriteHistogramsEfficiency() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "DetectorConfiguration.h"
 #include "EfficiencyDefinitions.h"
+#include "InputWarnings.h"
 #include "NumericType.h"
 #include "ResultsCsv.h"
 
@@ -25,7 +28,7 @@ namespace QelL {
 // Runs the efficiency pass: reads the detector configuration and the efficiency
 // definitions, sets up the input, counts the entries into the efficiency
 // histograms and writes the results. Every failure is thrown as qel::Error;
-// the one thing printed is the warning of InitializeRootInput.
+// nothing is printed but the warnings (of InitializeRootInput and Efficiency).
 class DetectorManager {
  public:
   // Works with the framework's singletons: the settings of QelOptionManager,
@@ -57,7 +60,7 @@ class DetectorManager {
   // lacks it, the results are whole-array only and one warning line saying so
   // goes to the warning stream.
   void InitializeRootInput();
-  // Where InitializeRootInput's warning goes; standard error unless set.
+  // Where the warnings go; standard error unless set.
   void SetWarningStream(std::ostream& out) { warnings_ = &out; }
   void SetTreeReader(TTreeReader* reader);
   // Creates the histograms (in the histogram set) and the reader's
@@ -65,6 +68,10 @@ class DetectorManager {
   void InitializeRootHistogramsEfficiency();
   // Counts the entry on which the reader stands.
   void FillHistogramsEfficiency();
+  // Computes the results, after checking that the reader did not fail, and
+  // warns (one line each) about an efficiency whose entries fall mostly outside
+  // its range, and about passed entries whose Flange value the detector list
+  // does not list.
   void Efficiency();
   // Writes the results to the output's file: CSV, or ROOT objects when its
   // name ends in .root; and as ROOT objects to the settings' RootOutputFile
@@ -95,6 +102,9 @@ class DetectorManager {
   std::ostream* warnings_;
   TTreeReader* reader_ = nullptr;
   std::unique_ptr<Values> values_;  // the reader's values, bound to the histograms
+  // Per flange number (0: none), whether it has a block of results.
+  std::array<bool, qel::kLastFlange + 1> listed_{};
+  qel::UnlistedFlanges unlisted_flanges_;
   std::vector<qel::ResultRow> results_;
   bool computed_ = false;
 };

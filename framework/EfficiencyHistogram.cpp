@@ -14,7 +14,9 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
       divides_(!std::isnormal(bins_per_unit_)),
       total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
       passed_(total_.size(), 0),
-      passed_by_flange_(flanges_.size() * total_.size(), 0) {
+      passed_by_flange_(flanges_.size() * total_.size(), 0),
+      smallest_(std::numeric_limits<double>::infinity()),
+      largest_(-std::numeric_limits<double>::infinity()) {
   const int bins = definition_.bins;
   const double width = definition_.high - definition_.low;  // finite: the definitions check it
   edges_.reserve(static_cast<std::size_t>(bins) + 1);
@@ -29,6 +31,12 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
   flange_index_.fill(-1);
   for (std::size_t i = 0; i < flanges_.size(); ++i)
     flange_index_[flanges_[i]] = static_cast<int>(i);
+}
+
+std::uint64_t EfficiencyHistogram::entries() const {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t count : total_) sum += count;
+  return sum;
 }
 
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,

@@ -47,6 +47,9 @@ class EfficiencyHistogram {
 
   // Counts one entry; `flange` is ignored when it is not a listed one.
   void fill(double x, bool passed, int flange) {
+    // Branch-free (min/max instructions): a NaN leaves both as they are.
+    smallest_ = x < smallest_ ? x : smallest_;
+    largest_ = x > largest_ ? x : largest_;
     const std::size_t slot = slot_of(x);
     ++total_[slot];
     if (!passed) return;
@@ -54,6 +57,15 @@ class EfficiencyHistogram {
     if (flange >= kFirstFlange && flange <= kLastFlange && flange_index_[flange] >= 0)
       ++passed_by_flange_[static_cast<std::size_t>(flange_index_[flange]) * total_.size() + slot];
   }
+
+  // The whole array's counts: every entry, those in the underflow and those in
+  // the overflow (a NaN x among them).
+  std::uint64_t entries() const;
+  std::uint64_t underflow() const { return total_.front(); }
+  std::uint64_t overflow() const { return total_.back(); }
+  // The smallest and largest x counted, NaN left out; +inf and -inf before any.
+  double smallest() const { return smallest_; }
+  double largest() const { return largest_; }
 
   // The rows of the results: the whole array, then one block per listed flange,
   // each from underflow to overflow, with efficiencies and intervals.
@@ -71,6 +83,8 @@ class EfficiencyHistogram {
   std::vector<std::uint64_t> passed_;
   // One block of bins + 2 counters per listed flange, back to back.
   std::vector<std::uint64_t> passed_by_flange_;
+  double smallest_;
+  double largest_;
 };
 
 // Appends the rows of one block of counters of `histogram` (bins + 2 each,

@@ -170,7 +170,12 @@ TEST_F(BranchTypesTest, EveryIntegerTypeServesAsFlangeBranch) {
     SCOPED_TRACE(c.letter);
     const std::string tree = std::string("X/F:P/O:Flange/") + c.letter + "\n" +
                              "0.5 1 1\n0.5 1 2\n0.5 1 2\n0.5 0 1\n0.5 1 " + c.unlisted + "\n";
-    EXPECT_EQ(run({tree}, "Efficiency E X 2 0 2 P\n", true), "");
+    // The passed entry of the unlisted value is warned about, by its own value.
+    EXPECT_EQ(run({tree}, "Efficiency E X 2 0 2 P\n", true),
+              "qelefficiency: warning: " + exogam +
+                  ": 1 passed entry has a Flange value not in this list: " + c.unlisted +
+                  " (1 entry); they count in the whole array's results but in no flange's "
+                  "(flanges are numbered 1 to 18: does the input number them otherwise?)\n");
     EXPECT_EQ(counts("all"), (Counts{"0/0", "5/4", "0/0", "0/0"}));
     EXPECT_EQ(counts("1"), (Counts{"0/0", "5/1", "0/0", "0/0"}));
     EXPECT_EQ(counts("2"), (Counts{"0/0", "5/2", "0/0", "0/0"}));

@@ -1,0 +1,82 @@
+#include "InputWarnings.h"
+
+#include <algorithm>
+
+#include "ResultsCsv.h"
+
+namespace qel {
+
+namespace {
+
+// Distinct values kept by UnlistedFlanges, and how many the warning names.
+constexpr std::size_t kValuesKept = 64;
+constexpr std::size_t kValuesNamed = 3;
+
+std::string entries_text(std::uint64_t n) {
+  return number_text(n) + (n == 1 ? " entry" : " entries");
+}
+
+}  // namespace
+
+std::string range_warning(const EfficiencyHistogram& histogram) {
+  const std::uint64_t entries = histogram.entries();
+  const std::uint64_t outside = histogram.underflow() + histogram.overflow();
+  if (outside <= entries / 2) return "";  // not more than half
+  const EfficiencyDefinition& d = histogram.definition();
+  std::string text = d.source + ":" + std::to_string(d.line) + ": efficiency '" + d.name +
+                     "': " + number_text(outside) + " of " + entries_text(entries) +
+                     " fall outside its range [" + number_text(d.low) + ", " + number_text(d.high) +
+                     ") (underflow " + number_text(histogram.underflow()) + ", overflow " +
+                     number_text(histogram.overflow()) + "); " + d.x_branch;
+  if (histogram.smallest() <= histogram.largest()) {
+    text += " ranges from " + number_text(histogram.smallest()) + " to " +
+            number_text(histogram.largest());
+  } else {
+    text += " is NaN in every entry";
+  }
+  return text + ": check the range and the unit of " + d.x_branch +
+         " (energies in MeV against a range in keV fall in the first bin or below it, keV "
+         "against MeV in the overflow)";
+}
+
+void UnlistedFlanges::record_slowly(double value) {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (values_[i].first == value) {
+      ++values_[i].second;
+      last_ = i;
+      return;
+    }
+  }
+  // Entries of values beyond those kept still count in entries_.
+  if (values_.size() == kValuesKept) return;
+  last_ = values_.size();
+  values_.emplace_back(value, 1);
+}
+
+std::string UnlistedFlanges::warning(const std::string& detector_file) const {
+  if (entries_ == 0) return "";
+  auto values = values_;
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::string text = detector_file + ": " + number_text(entries_) + " passed " +
+                     (entries_ == 1 ? "entry has" : "entries have") +
+                     " a Flange value not in this list: ";
+  const std::size_t named = std::min(values.size(), kValuesNamed);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += ", ";
+    text += number_text(values[i].first) + " (" +
+            (i == 0 ? entries_text(values[i].second) : number_text(values[i].second)) + ")";
+  }
+  const std::uint64_t rest = entries_ - [&] {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < named; ++i) sum += values[i].second;
+    return sum;
+  }();
+  if (rest > 0) text += " and " + entries_text(rest) + " of other values";
+  return text +
+         "; they count in the whole array's results but in no flange's (flanges are "
+         "numbered 1 to 18: does the input number them otherwise?)";
+}
+
+}  // namespace qel
