@@ -23,6 +23,7 @@
 #include "ResultLines.h"
 #include "StandardDescriptors.h"
 #include "TExogamGeo.h"
+#include "TableRange.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& so
   } else if (!std::cout.flush()) {
     throw exogam::Error("cannot write the results to standard output");
   }
+  std::cerr << TableRangeWarning(CountHitsOutsideTable(hits, model.CrossSection()),
+                                 model.CrossSection());
   if (failed > 0)
     std::cerr << "interaction_geometry: " << failed << " of " << hits.size()
               << " hits did not converge within " << kMaxIterations
@@ -77,7 +80,10 @@ int Run(const GeometrySettings& settings) {
   TExogamGeo model(FlangeDistances(), settings.source_z, LoadCrossSectionTable(settings.table));
   Vector3D source(0, 0, settings.source_z);
   if (!settings.hits.empty()) return RunHitList(model, settings, source);
-  return RunSingleHit(model, settings.hit, source, settings.quiet);
+  const int status = RunSingleHit(model, settings.hit, source, settings.quiet);
+  std::cerr << TableRangeWarning(CountHitsOutsideTable({settings.hit}, model.CrossSection()),
+                                 model.CrossSection());
+  return status;
 }
 
 }  // namespace

@@ -169,6 +169,44 @@ TEST_F(GeometryProgram, OneGivenHitPrintsTheModelsTraceAndQuietOnlyTheResultLine
   EXPECT_EQ(last_five[0], theta.str());
 }
 
+TEST_F(GeometryProgram, EnergiesOutsideTheTableAreWarnedAboutOnceAndSolvedAsBefore) {
+  // The bundled table runs from 0.001 to 20 MeV: its edges are inside, 1408
+  // (keV taken for MeV) and 0.0005 outside.
+  const HitCase hits[] = {
+      {12, 0, 1, 1}, {3, 1, 2, 1408}, {5, 2, 3, 0.0005}, {7, 0, 4, 20}, {9, 3, 1, 0.001}};
+  const auto list =
+      dir.write("hits.txt", "12 0 1 1\n3 1 2 1408\n5 2 3 0.0005\n7 0 4 20\n9 3 1 0.001\n");
+  const auto result = Run({"--hits", list.string(), "--table", BUNDLED_DATA_FILE});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "interaction_geometry: warning: 2 hits have energies outside the attenuation "
+            "table's 0.001 to 20 (MeV with the bundled table): their depths are extrapolated; "
+            "check the energies' unit\n");
+  const auto lines = split_lines(result.out);
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t i = 0; i < 5; ++i)
+    ExpectLine(lines[i + 1], hits[i], Solve(BundledTable(), -39, hits[i]));
+
+  struct Single {
+    const char* energy;
+    const char* err;
+  };
+  const Single singles[] = {
+      {"1408",
+       "interaction_geometry: warning: 1 hit has an energy outside the attenuation table's "
+       "0.001 to 20 (MeV with the bundled table): its depth is extrapolated; check the "
+       "energy's unit\n"},
+      {"0.662", ""},
+  };
+  for (const auto& single : singles) {
+    SCOPED_TRACE(single.energy);
+    const auto one = Run({"--energy", single.energy, "--table", BUNDLED_DATA_FILE, "--quiet"});
+    EXPECT_EQ(one.exit_status, 0);
+    EXPECT_EQ(one.err, single.err);
+    EXPECT_EQ(split_lines(one.out).size(), 5u);
+  }
+}
+
 // A table whose coefficient at 1 is 0: an infinite depth, so the solve of an energy 1
 // hit fails, while energies 2 and 3 solve.
 constexpr const char* kZeroAtOne = "1 0\n2 0.05\n3 0.04\n";
