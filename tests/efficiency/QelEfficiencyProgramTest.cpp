@@ -279,6 +279,37 @@ TEST_F(QelEfficiencyProgram, FloatEnergiesAndBoolFlagsWithoutFlangeWarnOnceOnSta
   }
 }
 
+TEST_F(QelEfficiencyProgram, WarnsOnStandardErrorAndWritesTheSameResults) {
+  // Energies in MeV: inside the fixtures' range [0, 30) (all in its first
+  // bin), below the second efficiency's [100, 1600). Two passed entries were
+  // seen by flange 0, which the detector list lacks.
+  dir_.write("eff2.txt",
+             "Efficiency Eff Energy 3 0 30 FullEnergy\n"
+             "Efficiency High Energy 3 100 1600 FullEnergy\n");
+  write_tree("run.root", std::string(kHeader) +
+                             "0.1218 1 0 1 3\n0.3443 1 0 1 0\n1.408 1 0 1 0\n0.7789 1 0 0 7\n");
+  const auto result = run({"-D", "exogam.txt", "-E", "eff2.txt", "-I", "run.root"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "qelefficiency: warning: eff2.txt:2: efficiency 'High': 4 of 4 entries fall outside "
+            "its range [100, 1600) (underflow 4, overflow 0); Energy ranges from 0.1218 to "
+            "1.408: check the range and the unit of Energy (energies in MeV against a range in "
+            "keV fall in the first bin or below it, keV against MeV in the overflow)\n"
+            "qelefficiency: warning: exogam.txt: 2 passed entries have a Flange value not in "
+            "this list: 0 (2 entries); they count in the whole array's results but in no "
+            "flange's (flanges are numbered 1 to 18: does the input number them otherwise?)\n");
+  const auto rows = read_csv(dir_.path() / "efficiency.csv");
+  const CsvRow* first_bin = find_row(rows, "Eff", "all", "0");
+  ASSERT_NE(first_bin, nullptr);
+  EXPECT_EQ((*first_bin)[4] + "/" + (*first_bin)[5], "4/3");
+  const CsvRow* on_3 = find_row(rows, "Eff", "3", "0");
+  ASSERT_NE(on_3, nullptr);
+  EXPECT_EQ((*on_3)[4] + "/" + (*on_3)[5], "4/1");
+  const CsvRow* underflow = find_row(rows, "High", "all", "-inf");
+  ASSERT_NE(underflow, nullptr);
+  EXPECT_EQ((*underflow)[4] + "/" + (*underflow)[5], "4/3");
+}
+
 TEST_F(QelEfficiencyProgram, RefusesBadCommandLinesBeforeDoingAnything) {
   write_tree("run.root", plain_tree(2));
   const std::vector<std::vector<std::string>> cases = {
