@@ -19,12 +19,6 @@ void RootInput::Destroy() {
   qel::ProcessInstance<RootInput>::release();
 }
 
-int RootInput::InputFileOfTree(int tree) const {
-  return tree >= 0 && static_cast<std::size_t>(tree) < file_of_tree_.size()
-             ? file_of_tree_[static_cast<std::size_t>(tree)]
-             : -1;
-}
-
 void RootInput::Open(const std::vector<std::string>& files, const std::string& tree,
                      long long first_entry, const std::vector<qel::BranchRequest>& branches) {
   reader_.reset();

@@ -48,7 +48,12 @@ class RootInput {
   // others), and the index among them of the chain's tree `tree` (-1 for none),
   // so that a count of trees tells files as the user gave them.
   int InputFileCount() const { return file_count_; }
-  int InputFileOfTree(int tree) const;
+  // Inline: the progress line asks for every entry.
+  int InputFileOfTree(int tree) const {
+    return tree >= 0 && static_cast<std::size_t>(tree) < file_of_tree_.size()
+               ? file_of_tree_[static_cast<std::size_t>(tree)]
+               : -1;
+  }
 
  private:
   std::unique_ptr<TChain> chain_;
