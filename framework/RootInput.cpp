@@ -29,6 +29,7 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   file_count_ = 0;
   auto chain = std::make_unique<TChain>(tree.c_str());
   qel::BranchTypeCheck check(branches);
+  std::vector<std::string> empty_files;
   try {
     Long64_t total = 0;
     for (const auto& path : qel::expand_input_files(files)) {
@@ -43,10 +44,22 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
       // again. ROOT sums the counts given; one file added uncounted
       // (kMaxEntries) among counted ones would make that sum overflow, and a
       // file added with 0 would be opened again, reported and not kept.
-      if (entries <= 0) continue;
+      if (entries <= 0) {
+        empty_files.push_back(path);
+        continue;
+      }
       check.CheckFile(*one, path);
       chain->Add(path.c_str(), entries);
       file_of_tree_.push_back(file);
+    }
+    // Only empty files: a reader over a chain of no tree is not something to
+    // rely on, so the chain gets them all, uncounted (none counted is fine for
+    // ROOT), and reads as ending before its first entry.
+    if (file_of_tree_.empty()) {
+      for (const auto& path : empty_files) {
+        chain->Add(path.c_str(), TTree::kMaxEntries);
+        file_of_tree_.push_back(static_cast<int>(file_of_tree_.size()));
+      }
     }
   } catch (const qel::Error&) {
     throw;
