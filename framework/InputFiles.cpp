@@ -33,6 +33,13 @@ std::vector<std::string> matches(const std::string& pattern, const std::string& 
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end());
+  // TChain::Add takes such a name for a pattern in its turn, and would chain
+  // the files it matches (or none) in the file's place.
+  for (const auto& path : found)
+    if (path.find_first_of("*?[", folder.size()) != std::string::npos)
+      throw Error(path + ": matched by " + pattern +
+                  ", but its name holds *, ? or [, which the chain would read as a pattern "
+                  "and chain other files (or none) in its place; rename the file");
   if (found.empty())
     throw Error(pattern + ": no file matches this pattern; check the folder and the name");
   return found;

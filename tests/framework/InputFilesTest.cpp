@@ -28,6 +28,23 @@ TEST(InputFiles, AWildcardInTheLastPartStandsForTheMatchingFilesInNameOrder) {
             (std::vector<std::string>{folder + "run1.root"}));
 }
 
+TEST(InputFiles, AMatchedFileWhoseNameIsAPatternIsRefused) {
+  // TChain::Add would read "a[1].root" as a pattern and chain a1.root twice.
+  testing_support::TempDir dir;
+  dir.write("a1.root", "");
+  dir.write("a[1].root", "");
+  const std::string folder = dir.path().string() + "/";
+  try {
+    expand_input_files({folder + "a*.root"});
+    FAIL() << "a file named like a pattern was chained";
+  } catch (const qel::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              folder + "a[1].root: matched by " + folder +
+                  "a*.root, but its name holds *, ? or [, which the chain would read as a "
+                  "pattern and chain other files (or none) in its place; rename the file");
+  }
+}
+
 TEST(InputFiles, AnyOtherNameStandsForItselfEvenIfMissing) {
   // The run then says that it cannot open the file, with the reason.
   EXPECT_EQ(expand_input_files({"missing.root", "a/b.txt"}),
