@@ -18,10 +18,38 @@ std::string entries_text(std::uint64_t n) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUnitAdvice =
+    " (energies in MeV against a range in keV fall in the first bin or below it, keV "
+    "against MeV in the overflow)";
+
+// When every entry lies inside the range, in one bin of several, though x takes
+// more than one value: energies in MeV against a range in keV from 0 end so.
+// One value throughout (a line source) is left alone.
+std::string one_bin_warning(const EfficiencyHistogram& histogram) {
+  const EfficiencyDefinition& d = histogram.definition();
+  const double smallest = histogram.smallest();
+  const double largest = histogram.largest();
+  if (d.bins < 2 || histogram.underflow() + histogram.overflow() > 0 || !(smallest < largest))
+    return "";
+  const std::size_t slot = histogram.slot_of(smallest);
+  if (histogram.slot_of(largest) != slot) return "";
+  const int bin = static_cast<int>(slot) - 1;
+  return d.source + ":" + std::to_string(d.line) + ": efficiency '" + d.name + "': all " +
+         entries_text(histogram.entries()) + " fall in one bin, [" +
+         number_text(histogram.edge(bin)) + ", " + number_text(histogram.edge(bin + 1)) +
+         "), of its " + std::to_string(d.bins) + "; " + d.x_branch + " ranges from " +
+         number_text(smallest) + " to " + number_text(largest) +
+         ": check the range and the unit of " + d.x_branch + kUnitAdvice;
+}
+
+}  // namespace
+
 std::string range_warning(const EfficiencyHistogram& histogram) {
   const std::uint64_t entries = histogram.entries();
   const std::uint64_t outside = histogram.underflow() + histogram.overflow();
-  if (outside <= entries / 2) return "";  // not more than half
+  if (outside <= entries / 2) return one_bin_warning(histogram);  // not more than half outside
   const EfficiencyDefinition& d = histogram.definition();
   std::string text = d.source + ":" + std::to_string(d.line) + ": efficiency '" + d.name +
                      "': " + number_text(outside) + " of " + entries_text(entries) +
@@ -34,9 +62,7 @@ std::string range_warning(const EfficiencyHistogram& histogram) {
   } else {
     text += " is NaN in every entry";
   }
-  return text + ": check the range and the unit of " + d.x_branch +
-         " (energies in MeV against a range in keV fall in the first bin or below it, keV "
-         "against MeV in the overflow)";
+  return text + ": check the range and the unit of " + d.x_branch + kUnitAdvice;
 }
 
 void UnlistedFlanges::record_slowly(double value) {

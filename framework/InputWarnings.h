@@ -16,7 +16,8 @@ namespace qel {
 
 // When more than half of the efficiency's entries fall in its underflow or
 // overflow: both counts, the x branch's smallest and largest value, and the
-// unit to check (energies in MeV against a range in keV, or the reverse).
+// unit to check (energies in MeV against a range in keV, or the reverse). Also
+// when every entry falls in one bin of several though x varies.
 std::string range_warning(const EfficiencyHistogram& histogram);
 
 // The Flange values of passed entries that the detector list does not list:

@@ -291,6 +291,10 @@ TEST_F(QelEfficiencyProgram, WarnsOnStandardErrorAndWritesTheSameResults) {
   const auto result = run({"-D", "exogam.txt", "-E", "eff2.txt", "-I", "run.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err,
+            "qelefficiency: warning: eff2.txt:1: efficiency 'Eff': all 4 entries fall in one "
+            "bin, [0, 10), of its 3; Energy ranges from 0.1218 to 1.408: check the range and the "
+            "unit of Energy (energies in MeV against a range in keV fall in the first bin or "
+            "below it, keV against MeV in the overflow)\n"
             "qelefficiency: warning: eff2.txt:2: efficiency 'High': 4 of 4 entries fall outside "
             "its range [100, 1600) (underflow 4, overflow 0); Energy ranges from 0.1218 to "
             "1.408: check the range and the unit of Energy (energies in MeV against a range in "

@@ -97,6 +97,21 @@ TEST_F(InputWarningsTest, MostEntriesOutsideTheRangeAreWarnedAboutWithCountsAndV
        "Efficiency E Energy 2 0 2 P",
        "",
        {"1/1", "1/1", "1/1", "1/1"}},
+      {"MeV against keV from 0: one bin",
+       "0.1218 0.3443 1.408",
+       "Efficiency E Energy 2 0 1500 P",
+       "all 3 entries fall in one bin, [0, 750), of its 2; Energy ranges from 0.1218 to 1.408",
+       {"0/0", "3/3", "0/0", "0/0"}},
+      {"one value throughout: a line source",
+       "661.7 661.7 661.7",
+       "Efficiency E Energy 2 0 1500 P",
+       "",
+       {"0/0", "3/3", "0/0", "0/0"}},
+      {"one bin that is the whole range",
+       "0.1 0.9",
+       "Efficiency E Energy 1 0 1500 P",
+       "",
+       {"0/0", "2/2", "0/0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
