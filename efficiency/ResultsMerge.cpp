@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "DetectorConfiguration.h"
+#include "EfficiencyHistogram.h"
 #include "Errors.h"
 #include "ResultsRootParts.h"
 #include "TextFields.h"
@@ -331,6 +332,48 @@ std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged) {
     definitions.push_back(std::move(d));
   }
   return definitions;
+}
+
+void check_definitions(const ResultsTable& merged,
+                       const std::vector<EfficiencyDefinition>& definitions,
+                       const std::string& file) {
+  const auto names = definitions_of(merged);
+  const std::string hint = ": give the -E file the parts were counted with";
+  for (std::size_t i = 0; i < std::max(names.size(), definitions.size()); ++i) {
+    if (i >= definitions.size())
+      throw Error(file + ": defines no efficiency '" + names[i].name + "', which " + merged.file +
+                  " holds" + hint);
+    const EfficiencyDefinition& d = definitions[i];
+    const std::string where = d.source + ":" + std::to_string(d.line) + ": ";
+    if (i >= names.size() || names[i].name != d.name)
+      throw Error(
+          where + "efficiency '" + d.name + "' where " + merged.file +
+          (i >= names.size() ? " holds no more efficiencies" : " holds '" + names[i].name + "'") +
+          hint);
+    // The whole array's block: the underflow, the bins, the overflow.
+    std::vector<double> edges;
+    for (const auto& row : merged.rows)
+      if (row.name == d.name && row.flange == "all") edges.push_back(row.bin_low);
+    edges.erase(edges.begin());
+    const EfficiencyHistogram histogram(d, {});
+    bool same = edges.size() == static_cast<std::size_t>(d.bins) + 1;
+    for (int b = 0; same && b <= d.bins; ++b)
+      same = same_bits(edges[static_cast<std::size_t>(b)], histogram.edge(b));
+    if (!same)
+      throw Error(where + "efficiency '" + d.name + "' has " + std::to_string(d.bins) +
+                  " bins over [" + number_text(d.low) + ", " + number_text(d.high) +
+                  "), which are not the bins of " + merged.file + hint);
+    const auto told = merged.branches.find(d.name);
+    if (told == merged.branches.end()) continue;
+    for (const auto& [what, mine, theirs] :
+         {std::tuple<const char*, const std::string&, const std::string&>{"x branch", d.x_branch,
+                                                                          told->second.x_branch},
+          {"passed branch", d.passed_branch, told->second.passed_branch}}) {
+      if (theirs.empty() || mine == theirs) continue;
+      throw Error(where + "efficiency '" + d.name + "' has the " + what + " '" + mine + "' where " +
+                  told->second.file + " has '" + theirs + "'" + hint);
+    }
+  }
 }
 
 }  // namespace qel

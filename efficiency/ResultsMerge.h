@@ -65,4 +65,12 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths);
 // (empty when only CSV parts held it; the titles then leave them out).
 std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged);
 
+// Checks that `definitions` (read from `file`) are those `merged` was counted
+// with: the same efficiencies in the same order, each with the bins its rows
+// have, over the branches the ROOT parts' titles name. Throws qel::Error
+// naming `file` and the part where they differ.
+void check_definitions(const ResultsTable& merged,
+                       const std::vector<EfficiencyDefinition>& definitions,
+                       const std::string& file);
+
 }  // namespace qel

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AtomicFile.h"
 #include "CommandLineAnswers.h"
+#include "MergeRun.h"
 #include "ProgramOutcome.h"
-#include "ResultsCsv.h"
-#include "ResultsMerge.h"
-#include "ResultsRootFile.h"
 #include "StandardDescriptors.h"
 
 #ifndef QEL_VERSION
@@ -28,27 +25,34 @@ int run(int argc, char** argv) {
       "qelefficiency over slices of one chain, and writes the results of the whole chain: "
       "the same bytes as one qelefficiency run over it. Parts may be CSV or ROOT results "
       "files (told apart by content; ROOT parts only in the build without an installed ROOT). "
-      "The files must come from the same efficiency definitions and flanges; nothing is "
-      "written when one does not.",
+      "The files must come from the same efficiency definitions and flanges, and, when they "
+      "carry slice records (<part>.slice), from one chain whose entries they cover once; "
+      "nothing is written when one does not.",
       kProgram);
-  std::string output;
-  std::vector<std::string> inputs;
-  app.add_option("-O,--output", output,
+  qel::MergeSettings settings;
+  app.add_option("-O,--output", settings.output,
                  "Merged results file: CSV, or ROOT histograms and graphs when FILE ends in .root; "
                  "written once complete")
       ->required()
       ->type_name("FILE");
-  app.add_option("parts", inputs, "Results files of qelefficiency to add up, in any order")
+  app.add_option("--root-output", settings.root_output,
+                 "Also write the merged results as ROOT histograms and graphs to FILE (installed "
+                 "with the -O file, or neither)")
+      ->type_name("FILE");
+  app.add_option("-E,--efficiency", settings.definitions,
+                 "The efficiency definitions the parts were counted with: they title the ROOT "
+                 "objects as one run does (checked against the parts and their slice records)")
+      ->type_name("FILE");
+  app.add_flag("--allow-incomplete", settings.allow_incomplete,
+               "Merge slices that do not cover the chain (one warning names the missing entries; "
+               "the merged file gets a slice record of what it holds)");
+  app.add_option("parts", settings.parts, "Results files of qelefficiency to add up, in any order")
       ->required()
       ->type_name("FILE");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
   command_line::parse(app, command_line::words_of(argc, argv));
 
-  const qel::ResultsTable merged = qel::merge_results_files(inputs);
-  qel::write_file_atomically(
-      output, qel::is_root_file_name(output)
-                  ? qel::format_results_root(merged.rows, qel::definitions_of(merged), output)
-                  : qel::format_results_csv(merged.rows));
+  qel::run_merge(settings, std::cerr, kProgram);
   return 0;
 }
 

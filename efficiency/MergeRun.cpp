@@ -1,0 +1,137 @@
+#include "MergeRun.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "EfficiencyDefinitions.h"
+#include "Errors.h"
+#include "MergeOutputs.h"
+#include "ResultsMerge.h"
+#include "ResultsRootFile.h"
+#include "SliceCheck.h"
+#include "SliceRecord.h"
+
+namespace qel {
+
+namespace {
+
+// A definitions file is a few lines; one far longer is not one.
+constexpr std::streamsize kMaxDefinitionsBytes = 64 << 20;
+
+// The -E file's bytes, read once: they are both hashed and parsed.
+std::string definitions_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(path + ": cannot open efficiency file: " + std::strerror(errno));
+  std::string bytes(static_cast<std::size_t>(kMaxDefinitionsBytes) + 1, '\0');
+  in.read(bytes.data(), kMaxDefinitionsBytes + 1);
+  if (in.bad()) throw Error(path + ": cannot read efficiency file: " + std::strerror(errno));
+  if (in.gcount() > kMaxDefinitionsBytes)
+    throw Error(path + ": longer than " + std::to_string(kMaxDefinitionsBytes) +
+                " bytes: not an efficiency file");
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// The definitions that title the ROOT objects: the -E file's, checked against
+// the parts, or those the ROOT parts' titles tell.
+std::vector<EfficiencyDefinition> titles_of(const MergeSettings& settings,
+                                            const ResultsTable& merged,
+                                            const SliceCoverage& coverage) {
+  if (settings.definitions.empty()) return definitions_of(merged);
+  const std::string bytes = definitions_bytes(settings.definitions);
+  if (coverage.record) {
+    const SliceRecord& r = *coverage.record;
+    const std::string hash = content_hash(bytes);
+    if (hash != r.definitions_hash)
+      throw Error(settings.definitions + ": its XXH64 " + hash + " is not the definitions hash " +
+                  r.definitions_hash + " of " + r.file + ":" + std::to_string(r.definitions_line) +
+                  ": the parts were counted with other efficiency definitions; give the -E file "
+                  "of the pass (" +
+                  r.definitions_path + ")");
+  }
+  std::istringstream in(bytes);
+  auto definitions = parse_efficiency_definitions(in, settings.definitions);
+  check_definitions(merged, definitions, settings.definitions);
+  return definitions;
+}
+
+std::string untitled(const std::vector<EfficiencyDefinition>& definitions) {
+  std::string names;
+  for (const auto& d : definitions)
+    if (d.x_branch.empty() || d.passed_branch.empty())
+      names += (names.empty() ? "'" : ", '") + d.name + "'";
+  return names;
+}
+
+}  // namespace
+
+void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string& program) {
+  std::vector<std::string> outputs = {s.output}, options = {"-O"};
+  if (!s.root_output.empty()) {
+    outputs.push_back(s.root_output);
+    options.push_back("--root-output");
+  }
+  const std::size_t results = outputs.size();
+  for (std::size_t i = 0; i < results; ++i) {
+    outputs.push_back(slice_record_path(outputs[i]));
+    options.push_back("the record of " + options[i]);
+  }
+  std::vector<std::string> inputs;
+  for (const auto& part : s.parts) inputs.insert(inputs.end(), {part, slice_record_path(part)});
+  if (!s.definitions.empty()) inputs.push_back(s.definitions);
+  check_outputs_apart(outputs, options, inputs);
+
+  MergeOutputs files;
+  for (std::size_t i = 0; i < results; ++i) files.add(outputs[i]);
+
+  std::vector<PartIdentity> identities;
+  const SliceCoverage coverage = check_slice_records(s.parts, s.allow_incomplete, identities);
+  const ResultsTable merged = merge_results_files(s.parts);
+  check_unchanged(identities);
+
+  const bool root = is_root_file_name(s.output) || !s.root_output.empty();
+  const auto definitions = root || !s.definitions.empty() ? titles_of(s, merged, coverage)
+                                                          : std::vector<EfficiencyDefinition>{};
+  std::vector<std::string> contents;
+  for (std::size_t i = 0; i < results; ++i)
+    contents.push_back(i == 0 && !is_root_file_name(s.output)
+                           ? format_results_csv(merged.rows)
+                           : format_results_root(merged.rows, definitions, outputs[i]));
+
+  // A record beside the merged files only when they hold part of the chain,
+  // known range by range; otherwise an earlier record there would describe
+  // other bytes.
+  const bool recorded = coverage.record && !coverage.complete() && coverage.unrecorded.empty();
+  std::vector<std::string> stale;
+  for (std::size_t i = 0; i < results; ++i) {
+    files.set_content(i, contents[i]);
+    if (!recorded) {
+      stale.push_back(outputs[results + i]);
+      continue;
+    }
+    SliceRecord record = *coverage.record;
+    record.results_hash = content_hash(contents[i]);
+    files.set_content(files.add(outputs[results + i]), format_slice_record(record));
+  }
+  files.install(stale);
+
+  if (!coverage.warning.empty()) {
+    std::string what = s.output;
+    if (!s.root_output.empty()) what += " and " + s.root_output;
+    warnings << program << ": warning: " << coverage.warning << ": " << what
+             << (recorded ? " hold the other entries only, as the record beside each says"
+                          : " hold the parts' entries, and carry no record: they cannot be "
+                            "checked against the chain")
+             << std::endl;
+  }
+  const std::string names = root ? untitled(definitions) : "";
+  if (!names.empty())
+    warnings << program << ": warning: the parts do not name the branches of " << names
+             << ": the ROOT objects' titles leave them out; give -E with the definitions file to "
+                "title them as one run does"
+             << std::endl;
+}
+
+}  // namespace qel

@@ -1,0 +1,286 @@
+#include "SliceRecord.h"
+
+#include <xxhash.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "Errors.h"
+
+namespace qel {
+
+namespace {
+
+constexpr const char* kSliceHead = "# qelefficiency slice 1";
+// A record holds a line per input file; a longer line is not a record.
+constexpr std::size_t kMaxLine = 1 << 16;
+
+class LineReader {
+ public:
+  LineReader(const std::string& file, int line)
+      : where_(file + ":" + std::to_string(line) + ": ") {}
+  [[noreturn]] void fail(const std::string& what) const { throw Error(where_ + what); }
+
+  std::uint64_t count(const std::string& what, const std::string& text) const {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end ||
+        std::to_string(value) != text)
+      fail(what + " '" + text + "' is not a whole number of entries");
+    return value;
+  }
+
+  std::string hash(const std::string& what, const std::string& text) const {
+    bool ok = text.size() == 16;
+    for (const char c : text) ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!ok) fail(what + " '" + text + "' is not 16 lowercase hexadecimal digits (XXH64)");
+    return text;
+  }
+
+  // The path written with "\n" and "\\" for a newline and a backslash.
+  std::string path(const std::string& text) const {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\\') {
+        out += text[i];
+        continue;
+      }
+      if (i + 1 < text.size() && text[i + 1] == 'n') {
+        out += '\n';
+      } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+        out += '\\';
+      } else {
+        fail("the path '" + text + "' has a '\\' that is neither '\\n' nor '\\\\'");
+      }
+      ++i;
+    }
+    if (out.empty()) fail("the path is empty");
+    return out;
+  }
+
+ private:
+  std::string where_;
+};
+
+std::string escaped(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The first `count` space-separated words of `text`, then the rest of the line.
+std::vector<std::string> words(const std::string& text, std::size_t count) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (out.size() < count) {
+    const std::size_t space = text.find(' ', start);
+    if (space == std::string::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, space - start));
+    start = space + 1;
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+}  // namespace
+
+std::string slice_record_path(const std::string& path) {
+  return path + ".slice";
+}
+
+SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
+  SliceRecord r;
+  r.file = file;
+  std::string line;
+  int number = 0;
+  bool ended = true;
+  const auto next = [&]() {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+      const int c = buffer->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        ended = false;
+        return !line.empty();
+      }
+      if (c == '\n') return true;
+      if (line.size() >= kMaxLine)
+        LineReader(file, number + 1)
+            .fail("line longer than " + std::to_string(kMaxLine) + " bytes: not a slice record");
+      line.push_back(static_cast<char>(c));
+    }
+  };
+  if (!next() || line != kSliceHead)
+    LineReader(file, 1).fail(std::string("expected the first line '") + kSliceHead +
+                             "': not a slice record of qelefficiency");
+  number = 1;
+  while (next()) {
+    ++number;
+    const LineReader at(file, number);
+    if (!ended) at.fail("the last line has no end of line: the record is truncated");
+    const std::size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    const auto once = [&](int& seen) {
+      if (seen != 0)
+        at.fail("'" + key + "' is given again (first on line " + std::to_string(seen) + ")");
+      seen = number;
+    };
+    const auto fields = [&](std::size_t count) {
+      auto w = words(rest, count);
+      if (w.size() != count + 1 || rest.empty())
+        at.fail("'" + key + "' needs " + std::to_string(count + 1) + " values: '" + line + "'");
+      return w;
+    };
+    if (key == "tree") {
+      once(r.tree_line);
+      if (rest.empty()) at.fail("the tree name is empty");
+      r.tree = rest;
+    } else if (key == "entries") {
+      once(r.entries_line);
+      r.entries = at.count("entries", rest);
+    } else if (key == "input") {
+      const auto w = fields(4);
+      RecordedInput input;
+      input.entries = at.count("the input's entries", w[0]);
+      at.count("the input's size", w[1]);
+      if (w[2].empty() || w[3].empty()) at.fail("an empty value in '" + line + "'");
+      input.size = w[1];
+      input.mtime = w[2];
+      input.uuid = w[3];
+      input.path = at.path(w[4]);
+      input.line = number;
+      r.inputs.push_back(std::move(input));
+    } else if (key == "definitions" || key == "detectors") {
+      const bool definitions = key == "definitions";
+      once(definitions ? r.definitions_line : r.detectors_line);
+      if (!definitions && rest == "none") {
+        r.detectors_hash = "none";
+        continue;
+      }
+      const auto w = fields(1);
+      (definitions ? r.definitions_hash : r.detectors_hash) = at.hash(key, w[0]);
+      (definitions ? r.definitions_path : r.detectors_path) = at.path(w[1]);
+    } else if (key == "histograms") {
+      once(r.histograms_line);
+      if (rest.empty()) at.fail("the histograms name is empty");
+      r.histograms = rest;
+    } else if (key == "results") {
+      once(r.results_line);
+      r.results_hash = at.hash("results", rest);
+    } else if (key == "range") {
+      const auto w = words(rest, 1);
+      if (w.size() != 2) at.fail("'range' needs 2 values, FIRST and END: '" + line + "'");
+      const EntryRange range{at.count("the range's first entry", w[0]),
+                             at.count("the range's end", w[1])};
+      if (range.end < range.first) at.fail("range " + w[0] + " " + w[1] + " ends before it starts");
+      if (!r.ranges.empty() && range.first < r.ranges.back().end)
+        at.fail("range " + w[0] + " " + w[1] +
+                " starts before the previous range ends: ranges are sorted and disjoint");
+      r.ranges.push_back(range);
+    } else {
+      at.fail("unknown line '" + line + "': not a slice record of qelefficiency");
+    }
+  }
+  const LineReader end(file, number + 1);
+  for (const auto& [seen, key] : {std::pair<int, const char*>{r.tree_line, "tree"},
+                                  {r.entries_line, "entries"},
+                                  {r.definitions_line, "definitions"},
+                                  {r.detectors_line, "detectors"},
+                                  {r.histograms_line, "histograms"},
+                                  {r.results_line, "results"}}) {
+    if (seen == 0) end.fail(std::string("no '") + key + "' line: the record is incomplete");
+  }
+  if (r.inputs.empty()) end.fail("no 'input' line: the record is incomplete");
+  if (r.ranges.empty()) end.fail("no 'range' line: the record is incomplete");
+  std::uint64_t sum = 0;
+  for (const auto& input : r.inputs) {
+    if (input.entries > r.entries - sum)
+      LineReader(file, input.line)
+          .fail("the inputs hold more entries than the chain's " + std::to_string(r.entries) +
+                " (line " + std::to_string(r.entries_line) + ")");
+    sum += input.entries;
+  }
+  if (sum != r.entries)
+    LineReader(file, r.entries_line)
+        .fail("the chain's entries " + std::to_string(r.entries) + " are not the sum " +
+              std::to_string(sum) + " of its inputs' entries");
+  // An empty range (a slice past the end of the chain) counts nothing and may
+  // start anywhere; a range that counts entries lies inside the chain.
+  for (const auto& range : r.ranges) {
+    if (range.first < range.end && range.end > r.entries)
+      end.fail("range " + std::to_string(range.first) + " " + std::to_string(range.end) +
+               " runs past the chain's " + std::to_string(r.entries) + " entries");
+  }
+  return r;
+}
+
+SliceRecord read_slice_record(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(path + ": cannot open slice record: " + std::strerror(errno));
+  return parse_slice_record(in, path);
+}
+
+std::string format_slice_record(const SliceRecord& r) {
+  std::string text = std::string(kSliceHead) + "\n";
+  text += "tree " + r.tree + "\n";
+  text += "entries " + std::to_string(r.entries) + "\n";
+  for (const auto& input : r.inputs)
+    text += "input " + std::to_string(input.entries) + " " + input.size + " " + input.mtime + " " +
+            input.uuid + " " + escaped(input.path) + "\n";
+  text += "definitions " + r.definitions_hash + " " + escaped(r.definitions_path) + "\n";
+  text += r.detectors_hash == "none"
+              ? std::string("detectors none\n")
+              : "detectors " + r.detectors_hash + " " + escaped(r.detectors_path) + "\n";
+  text += "histograms " + r.histograms + "\n";
+  text += "results " + r.results_hash + "\n";
+  for (const auto& range : r.ranges)
+    text += "range " + std::to_string(range.first) + " " + std::to_string(range.end) + "\n";
+  return text;
+}
+
+namespace {
+
+std::string hex_of(XXH64_hash_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace
+
+std::string content_hash(const std::string& bytes) {
+  return hex_of(XXH64(bytes.data(), bytes.size(), 0));
+}
+
+std::string file_content_hash(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(path + ": cannot open results file: " + std::strerror(errno));
+  const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(),
+                                                                         &XXH64_freeState);
+  if (!state || XXH64_reset(state.get(), 0) != XXH_OK) throw Error("out of memory");
+  std::string buffer(1 << 16, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    XXH64_update(state.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) throw Error(path + ": cannot read results file: " + std::strerror(errno));
+  return hex_of(XXH64_digest(state.get()));
+}
+
+}  // namespace qel

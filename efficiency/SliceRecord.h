@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// One "input ENTRIES SIZE MTIME_NS UUID PATH" line of a chain record: a file of
+// the chain, in chain order, with what identifies its content.
+struct RecordedInput {
+  std::uint64_t entries = 0;
+  std::string size, mtime, uuid;  // as written: compared, never computed with
+  std::string path;               // unescaped
+  int line = 0;
+};
+
+// A half-open range [first, end) of chain entries.
+struct EntryRange {
+  std::uint64_t first = 0, end = 0;
+};
+
+// The slice record `<results file>.slice` that qelefficiency writes beside a
+// part of a farm pass: which chain, definitions and detectors the part was
+// counted with, which entries it counted, and the XXH64 of the part's bytes.
+// Each fact keeps the line it was read from, for messages.
+struct SliceRecord {
+  std::string file;  // the record's path, as messages name it
+  std::string tree;
+  int tree_line = 0;
+  std::uint64_t entries = 0;
+  int entries_line = 0;
+  std::vector<RecordedInput> inputs;
+  std::string definitions_hash, definitions_path;
+  int definitions_line = 0;
+  std::string detectors_hash, detectors_path;  // "none" and empty without -D
+  int detectors_line = 0;
+  std::string histograms;
+  int histograms_line = 0;
+  std::string results_hash;
+  int results_line = 0;
+  std::vector<EntryRange> ranges;  // sorted, disjoint
+};
+
+// The record beside the results file at `path`.
+std::string slice_record_path(const std::string& path);
+
+// Reads a slice record; a line that is not one of its facts, a fact missing or
+// given twice, a number that is not one, ranges out of order or past the
+// chain's entries: qel::Error "<file>:<line>: <what>".
+SliceRecord parse_slice_record(std::istream& in, const std::string& file);
+SliceRecord read_slice_record(const std::string& path);
+
+// The record's text, as parse_slice_record reads it.
+std::string format_slice_record(const SliceRecord& record);
+
+// The XXH64 (seed 0) of `bytes`, and of the file at `path`, as 16 lowercase
+// hexadecimal digits.
+std::string content_hash(const std::string& bytes);
+std::string file_content_hash(const std::string& path);
+
+}  // namespace qel
