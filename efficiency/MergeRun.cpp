@@ -118,12 +118,15 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
   files.install(stale);
 
   if (!coverage.warning.empty()) {
-    std::string what = s.output;
-    if (!s.root_output.empty()) what += " and " + s.root_output;
+    const bool both = !s.root_output.empty();
+    const std::string what =
+        both ? s.output + " and " + s.root_output + " hold" : s.output + " holds";
     warnings << program << ": warning: " << coverage.warning << ": " << what
-             << (recorded ? " hold the other entries only, as the record beside each says"
-                          : " hold the parts' entries, and carry no record: they cannot be "
-                            "checked against the chain")
+             << (recorded ? std::string(" the other entries only, as ") +
+                                (both ? "their records say" : "its record says")
+                          : std::string(" the parts' entries without a record: what ") +
+                                (both ? "they hold" : "it holds") +
+                                " cannot be checked against the chain")
              << std::endl;
   }
   const std::string names = root ? untitled(definitions) : "";

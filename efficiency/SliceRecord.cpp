@@ -97,6 +97,14 @@ std::vector<std::string> words(const std::string& text, std::size_t count) {
   return out;
 }
 
+// An empty range (a slice past the end of the chain) counts nothing and may
+// start anywhere; a range that counts entries lies inside the chain.
+void check_range(const LineReader& at, const EntryRange& range, std::uint64_t entries) {
+  if (range.first < range.end && range.end > entries)
+    at.fail("range " + std::to_string(range.first) + " " + std::to_string(range.end) +
+            " runs past the chain's " + std::to_string(entries) + " entries");
+}
+
 }  // namespace
 
 std::string slice_record_path(const std::string& path) {
@@ -106,6 +114,7 @@ std::string slice_record_path(const std::string& path) {
 SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
   SliceRecord r;
   r.file = file;
+  std::vector<int> range_lines;
   std::string line;
   int number = 0;
   bool ended = true;
@@ -192,6 +201,8 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
       if (!r.ranges.empty() && range.first < r.ranges.back().end)
         at.fail("range " + w[0] + " " + w[1] +
                 " starts before the previous range ends: ranges are sorted and disjoint");
+      if (r.entries_line != 0) check_range(at, range, r.entries);
+      range_lines.push_back(number);
       r.ranges.push_back(range);
     } else {
       at.fail("unknown line '" + line + "': not a slice record of qelefficiency");
@@ -220,13 +231,8 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
     LineReader(file, r.entries_line)
         .fail("the chain's entries " + std::to_string(r.entries) + " are not the sum " +
               std::to_string(sum) + " of its inputs' entries");
-  // An empty range (a slice past the end of the chain) counts nothing and may
-  // start anywhere; a range that counts entries lies inside the chain.
-  for (const auto& range : r.ranges) {
-    if (range.first < range.end && range.end > r.entries)
-      end.fail("range " + std::to_string(range.first) + " " + std::to_string(range.end) +
-               " runs past the chain's " + std::to_string(r.entries) + " entries");
-  }
+  for (std::size_t i = 0; i < r.ranges.size(); ++i)
+    check_range(LineReader(file, range_lines[i]), r.ranges[i], r.entries);
   return r;
 }
 
