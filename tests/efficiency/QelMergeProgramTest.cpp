@@ -357,6 +357,79 @@ TEST_F(QelMergeProgram, AnOutputThatCannotBeWrittenFailsAndLeavesNoTemporaryFile
   EXPECT_EQ(folder_contents(), before);
 }
 
+struct OutputRefusal {
+  const char* what;
+  std::vector<std::string> args;
+  std::string message;  // all of standard error after "qelmerge: "
+};
+
+TEST_F(QelMergeProgram, RefusesOutputsThatAreInputsAndDefinitionsOfOtherPartsWritingNothing) {
+  write_tree(dir_, "run.root", counted_tree());
+  dir_.write("eff3.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  dir_.write("wide.txt", "Efficiency Eff Energy 3 0 60 FullEnergy\n");
+  dir_.write("other.txt", "Efficiency Other Energy 3 0 30 FullEnergy\n");
+  dir_.write("more.txt",
+             "Efficiency Eff Energy 3 0 30 FullEnergy\nEfficiency Angle Theta 4 0 3.2 "
+             "FullEnergy\n");
+  efficiency({"run.root"}, "eff3.txt", 0, -1, "good.csv");
+  std::filesystem::create_hard_link(dir_.path() / "good.csv", dir_.path() / "link.root");
+  std::vector<OutputRefusal> cases = {
+      {"--root-output is -O",
+       {"-O", "merged.csv", "--root-output", "./merged.csv", "good.csv"},
+       "--root-output ./merged.csv is the same file as -O merged.csv: give each output its own "
+       "file"},
+      {"--root-output is a part",
+       {"-O", "merged.csv", "--root-output", "link.root", "good.csv"},
+       "--root-output link.root is the same file as good.csv, which the merge reads: writing it "
+       "would replace that input; give another output file"},
+      {"--root-output is the definitions",
+       {"-O", "merged.csv", "-E", "eff3.txt", "--root-output", "./eff3.txt", "good.csv"},
+       "--root-output ./eff3.txt is the same file as eff3.txt, which the merge reads: writing it "
+       "would replace that input; give another output file"},
+      {"-O is a part",
+       {"-O", "./good.csv", "good.csv"},
+       "-O ./good.csv is the same file as good.csv, which the merge reads: writing it would "
+       "replace that input; give another output file"},
+      {"--root-output in a missing folder",
+       {"-O", "merged.csv", "--root-output", "nofolder/merged.root", "good.csv"},
+       "nofolder/merged.root: cannot write the results file: cannot create a temporary file "
+       "beside it: No such file or directory"},
+      {"definitions of other bins",
+       {"-O", "merged.csv", "-E", "wide.txt", "good.csv"},
+       "wide.txt:1: efficiency 'Eff' has 3 bins over [0, 60), which are not the bins of good.csv: "
+       "give the -E file the parts were counted with"},
+      {"definitions of another efficiency",
+       {"-O", "merged.csv", "-E", "other.txt", "good.csv"},
+       "other.txt:1: efficiency 'Other' where good.csv holds 'Eff': give the -E file the parts "
+       "were counted with"},
+      {"definitions of one more efficiency",
+       {"-O", "merged.csv", "-E", "more.txt", "good.csv"},
+       "more.txt:2: efficiency 'Angle' where good.csv holds no more efficiencies: give the -E "
+       "file the parts were counted with"},
+  };
+#if QELMERGE_READS_ROOT_PARTS
+  dir_.write("theta.txt", "Efficiency Eff Theta 3 0 30 FullEnergy\n");
+  efficiency({"run.root"}, "eff3.txt", 0, -1, "good.root");
+  cases.push_back({"definitions of another x branch than a ROOT part's",
+                   {"-O", "merged.csv", "-E", "theta.txt", "good.csv", "good.root"},
+                   "theta.txt:1: efficiency 'Eff' has the x branch 'Theta' where good.root has "
+                   "'Energy': give the -E file the parts were counted with"});
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("merged.csv", "earlier merge\n");
+    const auto before = folder_contents();
+    const auto result = run(QELMERGE_PATH, c.args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "qelmerge: " + c.message + "\n");
+    EXPECT_EQ(read_file(dir_.path() / "merged.csv"), "earlier merge\n");
+    EXPECT_EQ(read_file(dir_.path() / "good.csv").rfind("name,flange,", 0), 0u);
+    EXPECT_EQ(read_file(dir_.path() / "eff3.txt"), "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+    EXPECT_EQ(folder_contents(), before);
+  }
+}
+
 TEST_F(QelMergeProgram, BadCommandLinesExitWithTwoAndHelpWithZero) {
   write_tree(dir_, "run.root", counted_tree());
   efficiency({"run.root"}, "eff.txt", 0, -1, "good.csv");
@@ -582,9 +655,46 @@ TEST_F(QelMergeProgram, RootPartsAloneOrWithCsvPartsMergeToOneRunsCsvAndRootFile
   merge("single.csv", {"part1.root"});
   EXPECT_EQ(read_file(dir_.path() / "single.csv"), read_file(dir_.path() / "part1.csv"));
 
+  // Given the definitions, CSV parts merge to one run's ROOT file, as -O or
+  // as --root-output beside the CSV; ROOT parts are checked against them.
+  const auto same_objects = [&](const std::string& file) {
+    SCOPED_TRACE(file);
+    const auto merged = objects_of(dir_.path() / file);
+    ASSERT_EQ(merged.size(), whole_objects.size());
+    for (const auto& [path, object] : whole_objects) {
+      SCOPED_TRACE(path);
+      ASSERT_EQ(merged.count(path), 1u);
+      EXPECT_TRUE(same_object(merged.at(path), object));
+    }
+  };
+  for (const auto& [what, parts] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {"CSV parts", csv_parts}, {"ROOT parts", root_parts}, {"mixed parts", rotated}}) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> args = {"-E", "eff.txt", "-O", "titled.root"};
+    args.insert(args.end(), parts.begin(), parts.end());
+    auto result = run(QELMERGE_PATH, args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    same_objects("titled.root");
+    args = {"-E", "eff.txt", "-O", "titled.csv", "--root-output", "beside.root"};
+    args.insert(args.end(), parts.begin(), parts.end());
+    result = run(QELMERGE_PATH, args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(read_file(dir_.path() / "titled.csv"), whole);
+    same_objects("beside.root");
+  }
+
   // CSV parts alone do not tell the branches: the counts, edges and graphs
-  // are the run's, the titles leave the branches out.
-  merge("from-csv.root", csv_parts);
+  // are the run's, the titles leave the branches out, and a warning says so.
+  std::vector<std::string> from_csv_args = {"-O", "from-csv.root"};
+  from_csv_args.insert(from_csv_args.end(), csv_parts.begin(), csv_parts.end());
+  const auto untitled = run(QELMERGE_PATH, from_csv_args);
+  ASSERT_EQ(untitled.exit_status, 0) << untitled.err;
+  EXPECT_EQ(untitled.err,
+            "qelmerge: warning: the parts do not name the branches of 'Eff', 'Angle': the ROOT "
+            "objects' titles leave them out; give -E with the definitions file to title them as "
+            "one run does\n");
   const auto from_csv = objects_of(dir_.path() / "from-csv.root");
   ASSERT_EQ(from_csv.size(), whole_objects.size());
   for (const auto& [path, object] : whole_objects) {

@@ -368,4 +368,44 @@ TEST_F(QelMergeSlices, AllowIncompleteMergesWithOneWarningAndARecordOfWhatIsHeld
   EXPECT_FALSE(exists("lost.csv.slice"));
 }
 
+TEST_F(QelMergeSlices, DefinitionsAndRootOutputGoWithTheRecords) {
+  // -E must be the file the pass was counted with, byte for byte.
+  dir_.write("commented.txt", read("eff.txt") + "# the same definitions\n");
+  dir_.write("merged.csv", "earlier merge\n");
+  auto result = run(QELMERGE_PATH, {"-E", "commented.txt", "-O", "merged.csv", "part0.csv",
+                                    "part1.csv", "part2.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "qelmerge: commented.txt: its XXH64 " + xxh64(read("commented.txt")) +
+                            " is not the definitions hash " + xxh64(read("eff.txt")) +
+                            " of part0.csv.slice:7: the parts were counted with other efficiency "
+                            "definitions; give the -E file of the pass (eff.txt)\n");
+  EXPECT_EQ(read("merged.csv"), "earlier merge\n");
+  result = run(QELMERGE_PATH, {"-E", "eff.txt", "-O", "merged.csv", "--root-output", "merged.root",
+                               "part0.csv", "part1.csv", "part2.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(read("merged.csv"), read("whole.csv"));
+  EXPECT_EQ(read("merged.root").rfind("root", 0), 0u);
+
+  // Merged incomplete, each output gets the record of its own bytes.
+  result = run(QELMERGE_PATH, {"-E", "eff.txt", "-O", "half.csv", "--root-output", "half.root",
+                               "--allow-incomplete", "part0.csv", "part1.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "qelmerge: warning: entries 50 to 74 of the chain's 75 are in no part: half.csv and "
+            "half.root hold the other entries only, as their records say\n");
+  for (const char* output : {"half.csv", "half.root"}) {
+    SCOPED_TRACE(output);
+    Facts expected = facts(0, 50);
+    expected.results = xxh64(read(output));
+    EXPECT_EQ(read(std::string(output) + ".slice"), record_text(expected));
+  }
+#if QELMERGE_READS_ROOT_PARTS
+  // ... and a ROOT part so recorded merges with the rest.
+  result = merge("final.csv", {"half.root", "part2.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(read("final.csv"), read("whole.csv"));
+#endif
+}
+
 }  // namespace
