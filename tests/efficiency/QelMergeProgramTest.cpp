@@ -160,8 +160,8 @@ TEST_F(QelMergeProgram, MergedSlicesEqualOneRunOverTheChainInAnyOrder) {
     EXPECT_EQ(read_file(dir_.path() / "merged.csv"), whole);
   }
 
-  // One file merges to itself.
-  const auto result = run(QELMERGE_PATH, {"-O", "single.csv", "part1.csv"});
+  // One file merges to itself (a slice of the chain: allowed incomplete).
+  const auto result = run(QELMERGE_PATH, {"-O", "single.csv", "--allow-incomplete", "part1.csv"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(dir_.path() / "single.csv"), read_file(dir_.path() / "part1.csv"));
 }
@@ -630,6 +630,9 @@ TEST_F(QelMergeProgram, RootPartsAloneOrWithCsvPartsMergeToOneRunsCsvAndRootFile
   std::rotate(rotated.begin(), rotated.begin() + 3, rotated.end());
   // A ROOT part named as if it were CSV: the content decides.
   std::filesystem::copy_file(dir_.path() / "part2.root", dir_.path() / "part2-root.csv");
+  if (std::filesystem::exists(dir_.path() / "part2.root.slice"))  // its record goes with it
+    std::filesystem::copy_file(dir_.path() / "part2.root.slice",
+                               dir_.path() / "part2-root.csv.slice");
   auto renamed = root_parts;
   renamed[2] = "part2-root.csv";
   const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
@@ -652,8 +655,9 @@ TEST_F(QelMergeProgram, RootPartsAloneOrWithCsvPartsMergeToOneRunsCsvAndRootFile
     }
   }
 
-  // One ROOT part merges to its own CSV.
-  merge("single.csv", {"part1.root"});
+  // One ROOT part merges to its own CSV (a slice of the chain: allowed incomplete).
+  ASSERT_EQ(
+      run(QELMERGE_PATH, {"-O", "single.csv", "--allow-incomplete", "part1.root"}).exit_status, 0);
   EXPECT_EQ(read_file(dir_.path() / "single.csv"), read_file(dir_.path() / "part1.csv"));
 
   // Given the definitions, CSV parts merge to one run's ROOT file, as -O or
