@@ -155,7 +155,7 @@ SliceCoverage check_slice_records(const std::vector<std::string>& parts, bool al
     std::string what;
     if (!coverage.missing.empty())
       what = ranges_text(coverage.missing) + " of the chain's " + std::to_string(merged.entries) +
-             " are in no part";
+             (coverage.unrecorded.empty() ? " are in no part" : " are in no part with a record");
     for (const auto& part : coverage.unrecorded)
       what += (what.empty() ? "" : "; ") + part + " has no slice record";
     coverage.warning = what;

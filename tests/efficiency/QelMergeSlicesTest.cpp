@@ -361,7 +361,8 @@ TEST_F(QelMergeSlices, AllowIncompleteMergesWithOneWarningAndARecordOfWhatIsHeld
   result = merge("lost.csv", {"part0.csv", "part1.csv", "part2.csv"}, true);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err,
-            "qelmerge: warning: entries 25 to 49 of the chain's 75 are in no part; part1.csv has "
+            "qelmerge: warning: entries 25 to 49 of the chain's 75 are in no part with a record; "
+            "part1.csv has "
             "no slice record: lost.csv holds the parts' entries without a record: what it holds "
             "cannot be checked against the chain\n");
   EXPECT_EQ(read("lost.csv"), read("whole.csv"));
