@@ -1,5 +1,6 @@
 #include "SliceRecord.h"
 
+#include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -237,6 +238,10 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
 }
 
 SliceRecord read_slice_record(const std::string& path) {
+  // A FIFO would wait for a writer without end; a record is a file beside its part.
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    throw Error(path + ": not a regular file: a slice record is a file beside its part");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error(path + ": cannot open slice record: " + std::strerror(errno));
   return parse_slice_record(in, path);

@@ -289,11 +289,18 @@ TEST_F(QelMergeSlices, RefusesSetsThatDoNotCountTheChainOnceAndWritesNothing) {
        with("part2.csv", 50, [](Facts& f) { f.entries = "76"; }),
        text("part2.csv.slice:3: the chain's entries 76 are not the sum 75 of its inputs' "
             "entries")},
+      {"a record that is a folder", all,
+       [this]() {
+         std::filesystem::remove(dir_.path() / "part1.csv.slice");
+         std::filesystem::create_directory(dir_.path() / "part1.csv.slice");
+       },
+       text("part1.csv.slice: not a regular file: a slice record is a file beside its part")},
       {"a fact missing", all, with("part2.csv", 50, [](Facts& f) { f.ranges.clear(); }),
        text("part2.csv.slice:11: no 'range' line: the record is incomplete")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.path() / "part1.csv.slice");
     for (const char* part : {"part0.csv", "part1.csv", "part2.csv"})
       record(part, facts(25 * (part[4] - '0'), 25 * (part[4] - '0') + 25));
     if (c.edit) c.edit();
