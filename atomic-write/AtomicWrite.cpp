@@ -284,6 +284,11 @@ void Replacement::write_at(std::uint64_t offset, const void* data, std::size_t s
 
 void Replacement::commit() {
   if (done_) return;
+  commit_together({this});
+}
+
+void Replacement::prepare() {
+  if (done_ || prepared_) return;
   if (in_place_) {
     write("", 0);  // opens a FIFO, empties a linked file, for results without bytes
     const int fd = fd_;
@@ -296,20 +301,31 @@ void Replacement::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("close", errno);
-  {
-    const HeldSignals held;
-    if (HeldSignals::fatal_signal_pending()) {
-      // Interrupted before the results were installed: they are not.
-      discard();
-      throw Error(path_, "interrupted", EINTR);  // the signal ends the process first
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail("rename", errno);
-    forget(slot_);
-    slot_ = -1;
-    temporary_.clear();
-    done_ = true;
-    HeldSignals::drop_pending();
+  prepared_ = true;
+}
+
+void Replacement::rename_into_place() {
+  if (done_) return;
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail("rename", errno);
+  forget(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  done_ = true;
+}
+
+void commit_together(const std::vector<Replacement*>& files,
+                     const std::vector<std::string>& remove) {
+  for (Replacement* file : files) file->prepare();
+  const HeldSignals held;
+  if (HeldSignals::fatal_signal_pending()) {
+    // Interrupted before the results were installed: they are not.
+    for (Replacement* file : files) file->discard();
+    throw Error(files.empty() ? std::string() : files.front()->path(), "interrupted",
+                EINTR);  // the signal ends the process first
   }
+  for (Replacement* file : files) file->rename_into_place();
+  for (const auto& path : remove) ::unlink(path.c_str());
+  HeldSignals::drop_pending();
 }
 
 void Replacement::discard() noexcept {

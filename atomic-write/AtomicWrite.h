@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Writing a whole file so that readers see the old content or the new, never a
 // part: used by qelefficiency (through QelCore), interaction_geometry and
@@ -64,11 +65,18 @@ class Replacement {
   // so that an interrupted run never installs its results. One that arrives
   // during the rename is too late and is dropped: the results are installed.
   void commit();  // throws Error
+  // commit() in two steps, for files installed together: prepare() syncs and
+  // closes the temporary file (or closes the special file, which is then
+  // done); install() renames it into place (see commit_together).
+  void prepare();  // throws Error
   // Removes the temporary file (or closes the special file); no error.
   void discard() noexcept;
 
  private:
   void open_in_place();
+  // The rename of a prepared temporary file; call with the signals held.
+  void rename_into_place();
+  friend void commit_together(const std::vector<Replacement*>&, const std::vector<std::string>&);
   [[noreturn]] void fail(const char* step, int error);
 
   std::string path_;
@@ -80,7 +88,18 @@ class Replacement {
   bool fifo_ = false;          // opened at the first write: a reader may come later
   bool truncate_pending_ = false;
   bool done_ = false;
+  bool prepared_ = false;
 };
+
+// Installs several files as one step, as far as the system allows: every file
+// is synced and closed first, so that a failure there (a full disk) installs
+// none; then, with the cleaned signals held, they are renamed into place in
+// the order given (a signal already pending installs none), and the files of
+// `remove` are removed last (what these files replace, such as a stale record
+// beside them). Only a rename that fails after an earlier one succeeded (the
+// same folder, so hardly ever) can leave some installed: Error says which.
+void commit_together(const std::vector<Replacement*>& files,
+                     const std::vector<std::string>& remove = {});
 
 // Replaces the file at `path` by `content` as one step (see Replacement). On any
 // failure the temporary file is removed, an earlier file at `path` stays whole, and

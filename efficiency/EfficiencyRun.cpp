@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "ChainCount.h"
+#include "ChainCommands.h"
 #include "DetectorManager.h"
 #include "EntryCount.h"
 #include "ProgressDisplay.h"
@@ -26,11 +26,14 @@ int RunEfficiency(int argc, char** argv) {
   options->RunFlagA = true;
   options->RunFlagB = true;
 
-  // --count answers from the input files alone, before any step of a run.
+  // --count answers from the input files alone, before any step of a run;
+  // --check and --save-chain stop before the pass too.
   if (options->CountEntries) {
-    std::cout << count_chain_entries(options->InputFiles, options->TreeName) << std::endl;
+    std::cout << count_entries(*options) << std::endl;
     return 0;
   }
+  if (options->CheckOnly) return check_run(*options);
+  if (!options->SaveChainFile.empty()) return save_chain(*options);
 
   if (options->IsDefault("Efficiency")) {
     std::cout << "Please use a valid Efficiency File" << std::endl;

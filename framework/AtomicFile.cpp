@@ -33,9 +33,28 @@ PendingFile::PendingFile(const std::string& path) {
 PendingFile::~PendingFile() = default;
 
 void PendingFile::replace(const std::string& content) {
+  write(content);
+  replace_together({this});
+}
+
+void PendingFile::write(const std::string& content) {
   try {
     file_->write(content.data(), content.size());
-    file_->commit();
+  } catch (const atomic_write::Error& error) {
+    fail(error);
+  }
+}
+
+const std::string& PendingFile::path() const {
+  return file_->path();
+}
+
+void replace_together(const std::vector<PendingFile*>& files,
+                      const std::vector<std::string>& remove) {
+  std::vector<atomic_write::Replacement*> replacements;
+  for (PendingFile* file : files) replacements.push_back(file->file_.get());
+  try {
+    atomic_write::commit_together(replacements, remove);
   } catch (const atomic_write::Error& error) {
     fail(error);
   }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace atomic_write {
 class Replacement;
@@ -29,9 +30,20 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   void replace(const std::string& content);  // throws qel::Error
+  // replace() in two steps, for files installed together (replace_together).
+  void write(const std::string& content);  // throws qel::Error
+  const std::string& path() const;
 
  private:
+  friend void replace_together(const std::vector<PendingFile*>&, const std::vector<std::string>&);
+
   std::unique_ptr<atomic_write::Replacement> file_;
 };
+
+// Installs files whose content write() gave, together: all or none of them
+// (atomic_write::commit_together), in the order given, then removes the
+// files of `remove`. Throws qel::Error naming the file that failed.
+void replace_together(const std::vector<PendingFile*>& files,
+                      const std::vector<std::string>& remove = {});
 
 }  // namespace qel

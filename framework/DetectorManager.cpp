@@ -2,11 +2,15 @@
 
 #include <TChain.h>
 #include <TTreeReader.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <iostream>
 
 #include "AtomicFile.h"
 #include "BranchCheck.h"
+#include "ChainRecord.h"
 #include "DetectorConfiguration.h"
 #include "Errors.h"
 #include "InputWarnings.h"
@@ -46,6 +50,19 @@ std::vector<qel::BranchRequest> branch_requests(
 
 // The flange number of a Flange value; 0 (no flange) outside 1 to 18, so that
 // no integer type's value wraps onto a listed flange.
+// Whether the results file at `path` is written in place (a device, a pipe),
+// where no record can sit beside it.
+bool written_in_place(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// A stale record beside a results file that gets none: removed with the install.
+bool record_left(const std::string& path) {
+  struct stat status {};
+  return lstat(qel::slice_record_path(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 int flange_of(double value) {
   return value >= qel::kFirstFlange && value <= qel::kLastFlange ? static_cast<int>(value) : 0;
 }
@@ -124,8 +141,10 @@ std::uint64_t DetectorManager::RunPass() {
 void DetectorManager::ReadConfigurationFile(std::string path) {
   detectors_.clear();
   detector_file_.clear();
+  detectors_hash_.clear();
   if (path.empty()) return;
   detectors_ = qel::read_detector_configuration(path);
+  if (settings().IsSlice()) detectors_hash_ = qel::file_xxh64_hex(path, "detector file");
   // An empty list asks for no flange, so nothing is to be looked for in the input.
   if (!detectors_.empty()) detector_file_ = path;
 }
@@ -134,13 +153,31 @@ void DetectorManager::ReadEfficiencyFile(std::string path) {
   // Each efficiency gets a block of results for the whole array and one per
   // listed flange: the definitions' cells are counted against the cap so.
   definitions_ = qel::read_efficiency_definitions_in_blocks(path, 1 + detectors_.size());
+  if (settings().IsSlice()) definitions_hash_ = qel::file_xxh64_hex(path, "efficiency file");
 }
 
 void DetectorManager::InitializeRootInput() {
-  // The results file is created first, before the input is checked and
+  // The results files are created first, before the input is checked and
   // treated: a results file that cannot be written stops the run here.
-  output().Open();
   const qel::RunSettings& s = settings();
+  std::vector<std::string> results_files = {output().GetFileName()};
+  if (!s.RootOutputFile.empty()) results_files.push_back(s.RootOutputFile);
+  std::vector<std::string> companions(results_files.begin() + 1, results_files.end());
+  recorded_.clear();
+  for (const auto& path : results_files) {
+    if (!s.IsSlice()) continue;
+    if (written_in_place(path)) {
+      *warnings_ << kWarning << path
+                 << ": not a regular file, so no slice record is written beside it: qelmerge "
+                    "cannot check that this part belongs to its pass"
+                 << std::endl;
+      continue;
+    }
+    recorded_.push_back(path);
+    companions.push_back(qel::slice_record_path(path));
+  }
+  output().Open(companions);
+  if (!s.ChainFile.empty()) input().FreezeChain(s.FrozenChain, s.ChainFile);
   input().Open(s.InputFiles, s.TreeName, s.FirstEntry,
                branch_requests(definitions_, detector_file_));
   branch_types_ = input().BranchTypes();
@@ -174,6 +211,7 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   for (const auto& d : definitions_) set.emplace_back(d, flanges);
   results_.clear();
   computed_ = false;
+  filled_ = 0;
   values_.reset();
   // Without a file with entries no branch type is known, and no entry will be read.
   if (branch_types_.empty()) return;
@@ -195,6 +233,7 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
 }
 
 void DetectorManager::FillHistogramsEfficiency() {
+  ++filled_;
   if (!values_) return;
   if (values_->flange == nullptr) {
     for (const auto& b : values_->bindings)
@@ -236,10 +275,28 @@ void DetectorManager::WriteHistogramsEfficiency() {
     return qel::format_results_root(results_, definitions_, path);
   };
   const std::string& path = output().GetFileName();
-  output().Write(qel::is_root_file_name(path) ? root_file(path)
-                                              : qel::format_results_csv(results_));
-  const std::string& root_output = settings().RootOutputFile;
-  if (!root_output.empty()) qel::write_file_atomically(root_output, root_file(root_output));
+  const std::string content =
+      qel::is_root_file_name(path) ? root_file(path) : qel::format_results_csv(results_);
+  const qel::RunSettings& s = settings();
+  const std::string root_copy = s.RootOutputFile.empty() ? "" : root_file(s.RootOutputFile);
+  // Installed in this order: the records, the ROOT copy, the results file last.
+  std::vector<std::pair<std::string, std::string>> companions;
+  std::vector<std::string> remove;
+  if (s.IsSlice()) {
+    const qel::ChainFacts& chain = input().Chain();
+    qel::SliceFacts slice{definitions_hash_, s.EfficiencyFile, detectors_hash_,
+                          s.ConfigurationFile, s.HistogramsCalibName};
+    slice.first = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.FirstEntry), chain.entries);
+    slice.end = slice.first + filled_;
+    for (const auto& recorded : recorded_)
+      companions.emplace_back(qel::slice_record_path(recorded),
+                              qel::slice_record_text(chain, slice, recorded == path ? content : root_copy));
+  } else {
+    for (const auto& results : {path, s.RootOutputFile})
+      if (!results.empty() && record_left(results)) remove.push_back(qel::slice_record_path(results));
+  }
+  if (!s.RootOutputFile.empty()) companions.emplace_back(s.RootOutputFile, root_copy);
+  output().Write(content, companions, remove);
 }
 
 }  // namespace QelL

@@ -75,8 +75,15 @@ class DetectorManager {
   void Efficiency();
   // Writes the results to the output's file: CSV, or ROOT objects when its
   // name ends in .root; and as ROOT objects to the settings' RootOutputFile
-  // when one is given.
+  // when one is given. A slice run (--first or --limit given) writes a slice
+  // record beside each results file (<file>.slice: the chain, the
+  // definitions, the range counted); any other run removes a stale one there.
+  // All of them are installed together or none.
   void WriteHistogramsEfficiency();
+  // What InitializeRootInput found: the efficiencies defined, and the flanges
+  // that get results of their own (none when the input lacks Flange).
+  std::size_t EfficiencyCount() const { return definitions_.size(); }
+  std::size_t FlangeCount() const { return flange_branch_ ? detectors_.size() : 0; }
   // This framework runs no thread of its own: there is nothing to stop.
   void StopThread() {}
 
@@ -107,6 +114,11 @@ class DetectorManager {
   qel::UnlistedFlanges unlisted_flanges_;
   std::vector<qel::ResultRow> results_;
   bool computed_ = false;
+  // For the slice records: the settings files' hashes and the entries counted.
+  std::string definitions_hash_;
+  std::string detectors_hash_;
+  std::uint64_t filled_ = 0;
+  std::vector<std::string> recorded_;  // results files that get a record
 };
 
 }  // namespace QelL

@@ -2,6 +2,7 @@
 
 #include <TChain.h>
 #include <TTreeReader.h>
+#include <unistd.h>
 
 #include "BranchCheck.h"
 #include "Errors.h"
@@ -10,6 +11,25 @@
 
 RootInput::RootInput() = default;
 RootInput::~RootInput() = default;
+
+namespace {
+
+// A file of a frozen chain that is gone, or whose size or time already tell
+// that it changed.
+void check_frozen_file(const qel::InputIdentity& then, const std::string& record_path) {
+  if (::access(then.path.c_str(), F_OK) != 0)
+    throw qel::Error(then.path + ": missing since the chain was saved in " + record_path +
+                     "; save the chain again and rerun every slice");
+  qel::InputIdentity now = qel::identify_input(then.path, then.entries);
+  qel::check_input_unchanged(then, now, record_path);
+}
+
+}  // namespace
+
+void RootInput::FreezeChain(const qel::ChainFacts& chain, std::string record_path) {
+  frozen_ = &chain;
+  frozen_record_ = std::move(record_path);
+}
 
 RootInput* RootInput::getInstance(std::string /*configFile*/) {
   return qel::ProcessInstance<RootInput>::get([] { return new RootInput(); });
@@ -27,16 +47,31 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
   optional_missing_.clear();
   file_of_tree_.clear();
   file_count_ = 0;
+  facts_ = qel::ChainFacts{tree, 0, {}};
   auto chain = std::make_unique<TChain>(tree.c_str());
   qel::BranchTypeCheck check(branches);
   std::vector<std::string> empty_files;
+  std::vector<std::string> paths;
+  if (frozen_ != nullptr) {
+    for (const auto& input : frozen_->inputs) paths.push_back(input.path);
+  } else {
+    paths = qel::expand_input_files(files);
+  }
   try {
     Long64_t total = 0;
-    for (const auto& path : qel::expand_input_files(files)) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string& path = paths[i];
+      // A frozen chain's file is compared before it is read: a replaced file
+      // may not even open as the saved one did.
+      if (frozen_ != nullptr) check_frozen_file(frozen_->inputs[i], frozen_record_);
       const auto one = qel::connect_input_file(path, tree);
       const Long64_t entries = one->GetEntries();
       // Summed here too: ROOT's own chain would let a total past 64 bits wrap.
       total = qel::add_chain_entries(total, entries, path);
+      facts_.inputs.push_back(qel::identify_input(path, static_cast<std::uint64_t>(entries)));
+      facts_.entries = static_cast<std::uint64_t>(total);
+      if (frozen_ != nullptr)
+        qel::check_input_unchanged(frozen_->inputs[i], facts_.inputs.back(), frozen_record_);
       const int file = file_count_++;
       // A file without entries is left out of the chain: it has nothing to
       // read, and its branches, never read, need no check. Every other file is

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BranchCheck.h"
+#include "ChainRecord.h"
 #include "NumericType.h"
 
 class TChain;
@@ -35,6 +36,15 @@ class RootInput {
   // Throws qel::Error on the first problem.
   void Open(const std::vector<std::string>& files, const std::string& tree, long long first_entry,
             const std::vector<qel::BranchRequest>& branches);
+  // Makes the next Open() read the files of `chain` (saved in the chain record
+  // `record_path`) as they are listed, without expanding patterns, its `files`
+  // unused; each must still be the file the record saved (same size,
+  // modification time, UUID and entries), or Open() throws qel::Error naming
+  // it before anything of it is read.
+  void FreezeChain(const qel::ChainFacts& chain, std::string record_path);
+
+  // The chain Open() built: each file's identity, in chain order.
+  const qel::ChainFacts& Chain() const { return facts_; }
 
   // Null until Open(); the reader and chain are the caller's to advance.
   TTreeReader* GetTreeReader() const { return reader_.get(); }
@@ -62,4 +72,7 @@ class RootInput {
   std::vector<std::string> optional_missing_;
   std::vector<int> file_of_tree_;  // by chain tree: the index of its input file
   int file_count_ = 0;
+  qel::ChainFacts facts_;
+  const qel::ChainFacts* frozen_ = nullptr;
+  std::string frozen_record_;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ChainRecord.h"
+
 namespace qel {
 
 // The settings of an efficiency pass. QelOptionManager holds the process's
@@ -12,7 +14,8 @@ namespace qel {
 struct RunSettings {
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
-  // "Limit", "First", "Count", "RootOutput". An unknown name throws qel::Error.
+  // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check". An
+  // unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
   std::string ConfigurationFile;  // -D; empty: no detector list
@@ -27,6 +30,15 @@ struct RunSettings {
   // --count: print the number of entries of the input chain and stop, without
   // reading the detector or efficiency files.
   bool CountEntries = false;
+  // --chain: the chain record whose files are the input (instead of -I), read
+  // when the command line is; empty: none.
+  std::string ChainFile;
+  ChainFacts FrozenChain;
+  // --save-chain: write the chain record of the input to this file and stop.
+  std::string SaveChainFile;
+  // --check: check the settings, the inputs and the results file, as a run
+  // does before its pass, and stop without counting.
+  bool CheckOnly = false;
   // --allow-repeated-input: an input file may be given more than once.
   bool AllowRepeatedInput = false;
   // Set to true by the driver before anything else; no setting of this
@@ -37,6 +49,13 @@ struct RunSettings {
   // How many times each option was given, by IsDefault's names; an option
   // never given has no entry.
   std::map<std::string, std::size_t> GivenCount;
+
+  // Whether the run counts a slice of the chain (--first or --limit given),
+  // whose results get a slice record beside them.
+  bool IsSlice() const { return GivenCount.count("First") > 0 || GivenCount.count("Limit") > 0; }
+  // The input files in chain order: the chain record's, or -I's with their
+  // patterns expanded.
+  std::vector<std::string> InputPaths() const;
 };
 
 }  // namespace qel

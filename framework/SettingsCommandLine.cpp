@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <optional>
 
 #include "Errors.h"
 #include "InputFiles.h"
@@ -45,7 +46,9 @@ const std::pair<const char*, const char*> kOptionNames[] = {
     {"Input", "--input"},       {"Tree", "--tree"},
     {"Output", "--output"},     {"Histograms", "--histograms"},
     {"Limit", "--limit"},       {"First", "--first"},
-    {"Count", "--count"},       {"RootOutput", "--root-output"}};
+    {"Count", "--count"},       {"RootOutput", "--root-output"},
+    {"Chain", "--chain"},       {"SaveChain", "--save-chain"},
+    {"Check", "--check"}};
 
 // A file given by one option, as the system identifies it.
 struct NamedFile {
@@ -62,11 +65,45 @@ std::string named(const NamedFile& file) {
   return std::string(file.option) + " '" + file.path + "'";
 }
 
-// Refuses, before any file is read, a results file that is one of the files
-// the run reads (under any name: ./, a hard or symbolic link), which the
-// results would replace, and an input file given twice, whose entries would be
-// counted twice. Only regular files are compared: a device written in place
-// replaces nothing. Files that do not exist are left to the readers to report.
+// A file the run writes, as the system identifies it: the file itself when it
+// exists, else its folder and last name, so that "./r.csv" and "r.csv" are
+// one file before either exists.
+struct Target {
+  const char* option = nullptr;
+  std::string path;
+  bool exists = false;
+  struct stat status {};  // of the file, or of its folder
+  std::string last;       // the last name, when the file does not exist
+};
+
+std::optional<Target> target_of(const char* option, const std::string& path) {
+  Target target;
+  target.option = option;
+  target.path = path;
+  if (stat(path.c_str(), &target.status) == 0) {
+    // A device or pipe is written in place and replaces nothing.
+    if (!S_ISREG(target.status.st_mode)) return std::nullopt;
+    target.exists = true;
+    return target;
+  }
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  target.last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (stat(folder.c_str(), &target.status) != 0) return std::nullopt;  // reported when created
+  return target;
+}
+
+bool same_target(const Target& a, const Target& b) {
+  return a.exists == b.exists && same_file(a.status, b.status) && a.last == b.last;
+}
+
+// Refuses, before any file is read, a results file (-O, --root-output, their
+// slice records, --save-chain's record) that is one of the files the run
+// reads (under any name: ./, a hard or symbolic link), which it would replace,
+// or that is another of them; and an input file given twice, whose entries
+// would be counted twice. Only regular files are compared: a device written in
+// place replaces nothing. Files that do not exist are left to the readers to
+// report.
 void check_distinct_files(const RunSettings& settings) {
   std::vector<NamedFile> read;
   const auto add = [&read](const char* option, const std::string& path) {
@@ -76,16 +113,37 @@ void check_distinct_files(const RunSettings& settings) {
   };
   add("-D", settings.ConfigurationFile);
   add("-E", settings.EfficiencyFile);
+  add("--chain", settings.ChainFile);
   const std::size_t first_input = read.size();
-  for (const auto& path : expand_input_files(settings.InputFiles)) add("-I", path);
+  for (const auto& path : settings.InputPaths()) add("-I", path);
 
-  struct stat output {};
-  if (!settings.CountEntries && stat(settings.OutputFile.c_str(), &output) == 0 &&
-      S_ISREG(output.st_mode)) {
+  std::vector<Target> written;
+  const auto write = [&written](const char* option, const std::string& path) {
+    if (path.empty()) return;
+    if (auto target = target_of(option, path)) written.push_back(std::move(*target));
+  };
+  const bool results = !settings.CountEntries && (settings.SaveChainFile.empty() || settings.CheckOnly);
+  if (results) {
+    write("-O", settings.OutputFile);
+    write("--root-output", settings.RootOutputFile);
+    // A slice run writes its records beside the results; any other run
+    // removes a stale one there.
+    write("-O", slice_record_path(settings.OutputFile));
+    if (!settings.RootOutputFile.empty())
+      write("--root-output", slice_record_path(settings.RootOutputFile));
+  }
+  if (!settings.CountEntries) write("--save-chain", settings.SaveChainFile);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const Target& out = written[i];
     for (const auto& file : read)
-      if (same_file(file.status, output))
-        throw Error(settings.OutputFile + ": -O names the same file as " + named(file) +
+      if (out.exists && same_file(file.status, out.status))
+        throw Error(out.path + ": " + out.option + " names the same file as " + named(file) +
                     ": the results would replace it; name another results file");
+    for (std::size_t j = 0; j < i; ++j)
+      if (same_target(out, written[j]))
+        throw Error(out.path + ": " + out.option + " names the same file as " +
+                    written[j].option + " '" + written[j].path +
+                    "': one would replace the other; give two files");
   }
   if (settings.AllowRepeatedInput) return;
   for (std::size_t i = first_input; i < read.size(); ++i)
@@ -145,6 +203,17 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_flag("--count", s.CountEntries,
                "Print the number of entries of the input chain and exit (reads the files' "
                "headers, or the rows of text trees)");
+  app.add_option("--chain", s.ChainFile,
+                 "Read the input files of this chain record (written by --save-chain) instead "
+                 "of --input; refuses files that changed since it was saved")
+      ->type_name("FILE");
+  app.add_option("--save-chain", s.SaveChainFile,
+                 "Write the chain record of the input (its files with their entries, size, "
+                 "time and UUID) to FILE and exit without a pass")
+      ->type_name("FILE");
+  app.add_flag("--check", s.CheckOnly,
+               "Check the detector and efficiency files, the inputs' trees and branches and "
+               "the results file, as a run does before its pass, and exit without counting");
   app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
                "Accept an input file given more than once (under any name); its entries are "
                "then counted once per time it is given");
@@ -153,12 +222,25 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
 
   for (const auto& [name, cli_name] : kOptionNames)
     if (const std::size_t given = app.count(cli_name); given > 0) s.GivenCount[name] = given;
-  if (s.CountEntries && s.InputFiles.empty())
-    bad_command_line("--count needs at least one --input file to count");
-  if (!s.IsDefault("Efficiency") && s.InputFiles.empty())
-    bad_command_line("--efficiency needs at least one --input file to read");
-  if (!s.RootOutputFile.empty() && s.RootOutputFile == s.OutputFile)
-    bad_command_line("--root-output names the --output file: give two files");
+  const bool has_input = !s.InputFiles.empty() || !s.ChainFile.empty();
+  if (!s.ChainFile.empty() && !s.InputFiles.empty())
+    bad_command_line("--chain names the input files (its chain record's): give --chain or --input, "
+                     "not both");
+  if (s.CountEntries && !has_input)
+    bad_command_line("--count needs at least one --input file (or --chain) to count");
+  if (!s.IsDefault("Efficiency") && !has_input)
+    bad_command_line("--efficiency needs at least one --input file (or --chain) to read");
+  if (!s.SaveChainFile.empty() && !has_input)
+    bad_command_line("--save-chain needs at least one --input file to save the chain of");
+  if (s.CheckOnly && s.IsDefault("Efficiency"))
+    bad_command_line("--check needs the --efficiency file to check");
+  if (!s.ChainFile.empty()) {
+    s.FrozenChain = read_chain_record(s.ChainFile);
+    if (!s.IsDefault("Tree") && s.TreeName != s.FrozenChain.tree)
+      bad_command_line("--tree '" + s.TreeName + "' is not the tree '" + s.FrozenChain.tree +
+                       "' of the chain saved in " + s.ChainFile + "; leave --tree out");
+    s.TreeName = s.FrozenChain.tree;
+  }
   check_distinct_files(s);
   return s;
 }

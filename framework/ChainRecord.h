@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "InputIdentity.h"
+
+namespace qel {
+
+// The chain a run reads: its tree, its total entries and each file in chain
+// order with its identity. `qelefficiency --save-chain` writes it (a chain
+// record), `--chain` reads it back and refuses files that changed since; a
+// slice run writes it at the head of the slice record beside its results.
+struct ChainFacts {
+  std::string tree;
+  std::uint64_t entries = 0;
+  std::vector<InputIdentity> inputs;
+};
+
+// The chain record's text: "# qelefficiency chain 1", then the tree, entries
+// and input lines.
+std::string chain_record_text(const ChainFacts& chain);
+
+// The chain record at `path`; throws qel::Error naming the file and line of a
+// line that is not one of a chain record.
+ChainFacts read_chain_record(const std::string& path);
+
+// Throws qel::Error naming the file when `now` is not the file the chain
+// record `record_path` saved as `then`: another size, modification time, UUID
+// or number of entries.
+void check_input_unchanged(const InputIdentity& then, const InputIdentity& now,
+                           const std::string& record_path);
+
+// What a slice record says besides the chain: the definitions and detector
+// files (their bytes' XXH64, empty `detectors_hash` for no -D), the histogram
+// set, and the range [first, end) of chain entries counted.
+struct SliceFacts {
+  std::string definitions_hash, definitions_path;
+  std::string detectors_hash, detectors_path;
+  std::string histograms;
+  std::uint64_t first = 0, end = 0;
+};
+
+// The slice record of the results file whose bytes are `results`.
+std::string slice_record_text(const ChainFacts& chain, const SliceFacts& slice,
+                              std::string_view results);
+
+// Where the slice record of a results file lives: beside it, "<path>.slice".
+std::string slice_record_path(std::string_view results_path);
+
+// XXH64 (seed 0) as 16 lowercase hex digits: of `bytes`, or of the bytes of
+// the regular file at `path` (qel::Error when it is none or cannot be read).
+std::string xxh64_hex(std::string_view bytes);
+std::string file_xxh64_hex(const std::string& path, const std::string& what);
+
+}  // namespace qel

@@ -1,0 +1,70 @@
+#include "InputIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Errors.h"
+
+namespace qel {
+
+namespace {
+
+// The header fields that place the UUID: a 2-byte UUID version, then 16 bytes.
+constexpr std::size_t kSmallUuid = 47;     // after the 4-byte pointers
+constexpr std::size_t kLargeUuid = 59;     // after the 8-byte pointers
+constexpr std::uint32_t kLargeFile = 1000000;  // added to fVersion by the large layout
+
+std::uint32_t big_endian_32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+}  // namespace
+
+std::string root_file_uuid(const std::string& path) {
+  unsigned char header[kLargeUuid + 16] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "-";
+  std::size_t have = 0;
+  while (have < sizeof header) {
+    const ssize_t got = ::read(fd, header + have, sizeof header - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (have < 8 || std::memcmp(header, "root", 4) != 0) return "-";
+  const std::size_t at = big_endian_32(header + 4) >= kLargeFile ? kLargeUuid : kSmallUuid;
+  if (have < at + 16) return "-";
+  bool zero = true;
+  for (std::size_t i = 0; i < 16; ++i) zero = zero && header[at + i] == 0;
+  if (zero) return "-";
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHex[header[at + i] >> 4];
+    text += kHex[header[at + i] & 0xf];
+  }
+  return text;
+}
+
+InputIdentity identify_input(const std::string& path, std::uint64_t entries) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    throw Error(path + ": cannot open the input file: " + std::strerror(errno));
+  InputIdentity identity;
+  identity.entries = entries;
+  identity.size = static_cast<std::uint64_t>(status.st_size);
+  identity.mtime_ns =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  identity.uuid = root_file_uuid(path);
+  identity.path = path;
+  return identity;
+}
+
+}  // namespace qel
