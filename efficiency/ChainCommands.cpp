@@ -55,9 +55,10 @@ int check_run(const QelOptionManager& options) {
   RootHistogramsCalib::Destroy();
   if (!options.SaveChainFile.empty())
     qel::write_file_atomically(options.SaveChainFile, qel::chain_record_text(chain));
-  std::cout << "qelefficiency: check passed: " << chain.entries << " entries in "
-            << chain.inputs.size() << (chain.inputs.size() == 1 ? " file, " : " files, ")
-            << efficiencies << (efficiencies == 1 ? " efficiency, " : " efficiencies, ") << flanges
+  std::cout << "qelefficiency: check passed: " << chain.entries
+            << (chain.entries == 1 ? " entry in " : " entries in ") << chain.inputs.size()
+            << (chain.inputs.size() == 1 ? " file, " : " files, ") << efficiencies
+            << (efficiencies == 1 ? " efficiency, " : " efficiencies, ") << flanges
             << (flanges == 1 ? " flange" : " flanges") << std::endl;
   return 0;
 }

@@ -53,8 +53,8 @@ bool unescape(std::string_view text, std::string& out) {
 }
 
 std::string chain_lines(const ChainFacts& chain) {
-  std::string out = "tree " + escaped(chain.tree) + "\nentries " + std::to_string(chain.entries) +
-                    "\n";
+  std::string out =
+      "tree " + escaped(chain.tree) + "\nentries " + std::to_string(chain.entries) + "\n";
   for (const auto& input : chain.inputs)
     out += "input " + std::to_string(input.entries) + " " + std::to_string(input.size) + " " +
            std::to_string(input.mtime_ns) + " " + input.uuid + " " + escaped(input.path) + "\n";
@@ -64,7 +64,8 @@ std::string chain_lines(const ChainFacts& chain) {
 // The next space-separated word of `line` from `at`; empty at the end.
 std::string_view next_word(std::string_view line, std::size_t& at) {
   const std::size_t space = line.find(' ', at);
-  const std::string_view word = line.substr(at, space == std::string_view::npos ? space : space - at);
+  const std::string_view word =
+      line.substr(at, space == std::string_view::npos ? space : space - at);
   at = space == std::string_view::npos ? line.size() : space + 1;
   return word;
 }
@@ -84,11 +85,13 @@ std::string chain_record_text(const ChainFacts& chain) {
 
 ChainFacts read_chain_record(const std::string& path) {
   std::string text;
-  const auto read = atomic_write::read_file_in_pieces(path, [&text](const char* data, std::size_t n) {
-    text.append(data, n);
-    return text.size() < (std::size_t{1} << 30);
-  });
-  if (read.end == atomic_write::ReadEnd::kCannotOpen || read.end == atomic_write::ReadEnd::kReadError)
+  const auto read =
+      atomic_write::read_file_in_pieces(path, [&text](const char* data, std::size_t n) {
+        text.append(data, n);
+        return text.size() < (std::size_t{1} << 30);
+      });
+  if (read.end == atomic_write::ReadEnd::kCannotOpen ||
+      read.end == atomic_write::ReadEnd::kReadError)
     throw Error(path + ": cannot read the chain record: " + std::strerror(read.error));
   const auto bad = [&path](int line, const std::string& what) {
     throw Error(path + ":" + std::to_string(line) + ": " + what +
@@ -100,13 +103,14 @@ ChainFacts read_chain_record(const std::string& path) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t newline = text.find('\n', start);
-    if (newline == std::string::npos) bad(number + 1, "the last line does not end: a truncated record");
+    if (newline == std::string::npos)
+      bad(number + 1, "the last line does not end: a truncated record");
     const std::string_view line(text.data() + start, newline - start);
     start = newline + 1;
     ++number;
     if (number == 1) {
-      if (line != kChainHead) bad(1, "not a chain record (its first line is not '" +
-                                         std::string(kChainHead) + "')");
+      if (line != kChainHead)
+        bad(1, "not a chain record (its first line is not '" + std::string(kChainHead) + "')");
       continue;
     }
     std::size_t at = 0;
@@ -196,10 +200,11 @@ std::string file_xxh64_hex(const std::string& path, const std::string& what) {
     throw Error(path + ": a slice run (--first, --limit) records the bytes of its " + what +
                 " in the slice record: give a regular file");
   std::string bytes;
-  const auto read = atomic_write::read_file_in_pieces(path, [&bytes](const char* data, std::size_t n) {
-    bytes.append(data, n);
-    return true;
-  });
+  const auto read =
+      atomic_write::read_file_in_pieces(path, [&bytes](const char* data, std::size_t n) {
+        bytes.append(data, n);
+        return true;
+      });
   if (read.end != atomic_write::ReadEnd::kEnd)
     throw Error(path + ": cannot read the " + what + ": " + std::strerror(read.error));
   return xxh64_hex(bytes);

@@ -284,16 +284,18 @@ void DetectorManager::WriteHistogramsEfficiency() {
   std::vector<std::string> remove;
   if (s.IsSlice()) {
     const qel::ChainFacts& chain = input().Chain();
-    qel::SliceFacts slice{definitions_hash_, s.EfficiencyFile, detectors_hash_,
-                          s.ConfigurationFile, s.HistogramsCalibName};
+    qel::SliceFacts slice{definitions_hash_, s.EfficiencyFile, detectors_hash_, s.ConfigurationFile,
+                          s.HistogramsCalibName};
     slice.first = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.FirstEntry), chain.entries);
     slice.end = slice.first + filled_;
     for (const auto& recorded : recorded_)
-      companions.emplace_back(qel::slice_record_path(recorded),
-                              qel::slice_record_text(chain, slice, recorded == path ? content : root_copy));
+      companions.emplace_back(
+          qel::slice_record_path(recorded),
+          qel::slice_record_text(chain, slice, recorded == path ? content : root_copy));
   } else {
     for (const auto& results : {path, s.RootOutputFile})
-      if (!results.empty() && record_left(results)) remove.push_back(qel::slice_record_path(results));
+      if (!results.empty() && record_left(results))
+        remove.push_back(qel::slice_record_path(results));
   }
   if (!s.RootOutputFile.empty()) companions.emplace_back(s.RootOutputFile, root_copy);
   output().Write(content, companions, remove);

@@ -14,8 +14,8 @@ namespace qel {
 namespace {
 
 // The header fields that place the UUID: a 2-byte UUID version, then 16 bytes.
-constexpr std::size_t kSmallUuid = 47;     // after the 4-byte pointers
-constexpr std::size_t kLargeUuid = 59;     // after the 8-byte pointers
+constexpr std::size_t kSmallUuid = 47;         // after the 4-byte pointers
+constexpr std::size_t kLargeUuid = 59;         // after the 8-byte pointers
 constexpr std::uint32_t kLargeFile = 1000000;  // added to fVersion by the large layout
 
 std::uint32_t big_endian_32(const unsigned char* p) {

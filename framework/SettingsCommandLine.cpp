@@ -122,7 +122,8 @@ void check_distinct_files(const RunSettings& settings) {
     if (path.empty()) return;
     if (auto target = target_of(option, path)) written.push_back(std::move(*target));
   };
-  const bool results = !settings.CountEntries && (settings.SaveChainFile.empty() || settings.CheckOnly);
+  const bool results =
+      !settings.CountEntries && (settings.SaveChainFile.empty() || settings.CheckOnly);
   if (results) {
     write("-O", settings.OutputFile);
     write("--root-output", settings.RootOutputFile);
@@ -141,9 +142,8 @@ void check_distinct_files(const RunSettings& settings) {
                     ": the results would replace it; name another results file");
     for (std::size_t j = 0; j < i; ++j)
       if (same_target(out, written[j]))
-        throw Error(out.path + ": " + out.option + " names the same file as " +
-                    written[j].option + " '" + written[j].path +
-                    "': one would replace the other; give two files");
+        throw Error(out.path + ": " + out.option + " names the same file as " + written[j].option +
+                    " '" + written[j].path + "': one would replace the other; give two files");
   }
   if (settings.AllowRepeatedInput) return;
   for (std::size_t i = first_input; i < read.size(); ++i)
@@ -224,8 +224,9 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
     if (const std::size_t given = app.count(cli_name); given > 0) s.GivenCount[name] = given;
   const bool has_input = !s.InputFiles.empty() || !s.ChainFile.empty();
   if (!s.ChainFile.empty() && !s.InputFiles.empty())
-    bad_command_line("--chain names the input files (its chain record's): give --chain or --input, "
-                     "not both");
+    bad_command_line(
+        "--chain names the input files (its chain record's): give --chain or --input, "
+        "not both");
   if (s.CountEntries && !has_input)
     bad_command_line("--count needs at least one --input file (or --chain) to count");
   if (!s.IsDefault("Efficiency") && !has_input)

@@ -202,6 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
             "OutputIsTheDetectorFile",
             {"-D", "victim.det", "-E", "victim.eff", "-I", "victim.root", "-O", "victim.det"},
             "victim.det: -O names the same file as -D 'victim.det'" + kReplace},
+        SameFileCase{
+            "RootOutputIsTheInput",
+            {"-E", "victim.eff", "-I", "victim.root", "--root-output", "./victim.root"},
+            "./victim.root: --root-output names the same file as -I 'victim.root'" + kReplace},
+        SameFileCase{"RootOutputIsTheEfficiencyFile",
+                     {"-E", "victim.eff", "-I", "victim.root", "--root-output", "victim.eff"},
+                     "victim.eff: --root-output names the same file as -E 'victim.eff'" + kReplace},
+        SameFileCase{"RootOutputIsTheDetectorFile",
+                     {"-D", "victim.det", "-E", "victim.eff", "-I", "victim.root", "--root-output",
+                      "victim.det"},
+                     "victim.det: --root-output names the same file as -D 'victim.det'" + kReplace},
+        // Neither file exists yet: the same folder and name are the same file.
+        SameFileCase{
+            "RootOutputIsTheOutputThroughDot",
+            {"-E", "victim.eff", "-I", "victim.root", "-O", "r.csv", "--root-output", "./r.csv"},
+            "./r.csv: --root-output names the same file as -O 'r.csv': one would replace "
+            "the other; give two files"},
+        SameFileCase{"SavedChainIsTheInput",
+                     {"-I", "victim.root", "--save-chain", "hard.root"},
+                     "hard.root: --save-chain names the same file as -I 'victim.root'" + kReplace},
         SameFileCase{"InputTwice",
                      {"-E", "victim.eff", "-I", "victim.root", "-I", "victim.root"},
                      "victim.root: the same file as -I 'victim.root'" + kTwice},
@@ -282,6 +302,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EarlyOutputCase>& test) {
       return std::string(test.param.name);
     });
+
+// --root-output is created with -O, before the inputs are read.
+TEST(ResultsFileCheckedFirst, TheRootOutputTooBeforeTheInputsAreRead) {
+  TempDir dir;
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  dir.write("run.txt", "not a tree\n");
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  const auto result = run_program(
+      QELEFFICIENCY_PROGRAM,
+      {"-E", "eff.txt", "-I", "run.txt", "-O", "out.csv", "--root-output", "nope/out.root"},
+      options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "qelefficiency: nope/out.root: cannot write the results file: cannot create a "
+            "temporary file beside it: No such file or directory\n");
+  EXPECT_EQ(result.out, "") << "the pass started";
+  EXPECT_EQ(robustness::folder_listing(dir.path()), "eff.txt run.txt ");
+}
+
+// The CSV and the ROOT results are installed together or not at all: a ROOT
+// file that cannot be written leaves the earlier CSV whole.
+TEST(ResultsInstalledTogether, AFailedRootWriteLeavesTheEarlierCsv) {
+  TempDir dir;
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  testing_support::write_tree(dir, "run.root", kTree);
+  dir.write("out.csv", "earlier\n");
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  const auto result = run_program(
+      QELEFFICIENCY_PROGRAM,
+      {"-E", "eff.txt", "-I", "run.root", "-O", "out.csv", "--root-output", "/dev/full"}, options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "qelefficiency: /dev/full: cannot write the results file: write: No space left on "
+            "device\n");
+  EXPECT_EQ(read_file(dir.path() / "out.csv"), "earlier\n");
+  EXPECT_EQ(robustness::folder_listing(dir.path()), "eff.txt out.csv run.root ");
+}
 
 // --- What a replaced results file keeps, and a standard output that goes ---
 
