@@ -177,6 +177,15 @@ TEST_F(QelEfficiencySlice, ARunWithoutSliceRemovesAStaleRecordAndAFailedOneKeeps
   EXPECT_FALSE(fs::exists(at("part.root.slice")));
 }
 
+TEST_F(QelEfficiencySlice, ASliceWrittenToADeviceSaysItGetsNoRecord) {
+  const auto result = run({"-E", "eff.txt", "-I", "run1.root", "-O", "/dev/null", "-F", "1"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "qelefficiency: warning: /dev/null: not a regular file, so no slice record is written "
+            "beside it: qelmerge cannot check that this part belongs to its pass\n");
+  EXPECT_FALSE(fs::exists("/dev/null.slice"));
+}
+
 TEST_F(QelEfficiencySlice, SaveChainWritesTheExpandedChainAndRunsNoPass) {
   const auto result = run({"-I", "run*.root", "--save-chain", "chain.txt"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
