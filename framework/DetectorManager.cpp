@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
 #include <iostream>
 
 #include "AtomicFile.h"
@@ -48,8 +47,6 @@ std::vector<qel::BranchRequest> branch_requests(
   return requests;
 }
 
-// The flange number of a Flange value; 0 (no flange) outside 1 to 18, so that
-// no integer type's value wraps onto a listed flange.
 // Whether the results file at `path` is written in place (a device, a pipe),
 // where no record can sit beside it.
 bool written_in_place(const std::string& path) {
@@ -63,6 +60,8 @@ bool record_left(const std::string& path) {
   return lstat(qel::slice_record_path(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The flange number of a Flange value; 0 (no flange) outside 1 to 18, so that
+// no integer type's value wraps onto a listed flange.
 int flange_of(double value) {
   return value >= qel::kFirstFlange && value <= qel::kLastFlange ? static_cast<int>(value) : 0;
 }
