@@ -186,6 +186,22 @@ TEST_F(QelEfficiencySlice, ASliceWrittenToADeviceSaysItGetsNoRecord) {
   EXPECT_FALSE(fs::exists("/dev/null.slice"));
 }
 
+// A pipe's bytes cannot be read again to be hashed: a slice run refuses it.
+TEST_F(QelEfficiencySlice, ASliceRunRefusesDefinitionsFromAPipe) {
+  RunOptions options;
+  options.workdir = dir_.path().string();
+  options.stdin_text = "Efficiency Eff Energy 3 0 30 FullEnergy\n";
+  const auto result = testing_support::run_program(
+      QELEFFICIENCY_PATH, {"-E", "/dev/stdin", "-I", "run1.root", "-O", "part.csv", "-F", "0"},
+      options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "qelefficiency: /dev/stdin: a slice run (--first, --limit) records the bytes of its "
+            "efficiency file in the slice record: give a regular file\n");
+  EXPECT_FALSE(fs::exists(at("part.csv")));
+  EXPECT_FALSE(fs::exists(at("part.csv.slice")));
+}
+
 TEST_F(QelEfficiencySlice, SaveChainWritesTheExpandedChainAndRunsNoPass) {
   const auto result = run({"-I", "run*.root", "--save-chain", "chain.txt"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
