@@ -416,4 +416,39 @@ TEST_F(QelMergeSlices, DefinitionsAndRootOutputGoWithTheRecords) {
 #endif
 }
 
+TEST_F(QelMergeSlices, RecordsThatSliceRunsWriteAreCheckedWhenMerged) {
+  // The slice runs' own records, not the test's: CSV parts and a ROOT part
+  // (where this build reads ROOT parts).
+  const std::string slice1 = QELMERGE_READS_ROOT_PARTS ? "slice1.root" : "slice1.csv";
+  efficiency(0, 25, "slice0.csv");
+  efficiency(25, 25, slice1);
+  efficiency(50, 30, "slice2.csv");  // past the end of the chain
+  ASSERT_TRUE(exists("slice0.csv.slice") && exists(slice1 + ".slice") &&
+              exists("slice2.csv.slice"));
+  auto result = merge("merged.csv", {"slice2.csv", "slice0.csv", slice1});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(read("merged.csv"), read("whole.csv"));
+
+  result = merge("merged.csv", {"slice0.csv", "slice2.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "qelmerge: entries 25 to 49 of the chain's 75 are in no part: a slice is missing; "
+            "rerun it, or merge with --allow-incomplete\n");
+  EXPECT_EQ(read("merged.csv"), read("whole.csv"));
+
+  // A slice of another chain (the first two files only) does not fit in.
+  const auto other =
+      run(QELEFFICIENCY_PATH, {"-D", "exogam.txt", "-E", "eff.txt", "-I", "run1.root", "-I",
+                               "run2.root", "-F", "25", "-L", "25", "-O", "other.csv"});
+  ASSERT_EQ(other.exit_status, 0) << other.err;
+  result = merge("merged.csv", {"slice0.csv", "other.csv", "slice2.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err.rfind("qelmerge: other.csv.slice:3: entries '50' where slice0.csv.slice:3 "
+                             "has '75': the parts were counted over other chains",
+                             0),
+            0u)
+      << result.err;
+}
+
 }  // namespace
