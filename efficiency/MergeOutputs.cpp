@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "AtomicWrite.h"
@@ -69,18 +68,14 @@ void MergeOutputs::set_content(std::size_t index, std::string content) {
 void MergeOutputs::install(const std::vector<std::string>& stale) {
   try {
     for (auto& f : files_) f->file.write(f->content.data(), f->content.size());
-    for (std::size_t i = files_.size(); i-- > 0;) files_[i]->file.commit();
+    std::vector<atomic_write::Replacement*> order;
+    for (std::size_t i = files_.size(); i-- > 0;) order.push_back(&files_[i]->file);
+    // Synced before any is renamed; the stale records go after the results:
+    // one left by a crash here no longer describes the new bytes beside it,
+    // which the next merge finds by its hash.
+    atomic_write::commit_together(order, stale);
   } catch (const atomic_write::Error& error) {
     fail(error);
-  }
-  // After the results: a record left by a crash here no longer describes the
-  // new bytes beside it, which the next merge finds by its hash.
-  for (const auto& path : stale) {
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-      throw Error(path +
-                  ": cannot remove this slice record, which no longer describes the "
-                  "merged file beside it: " +
-                  std::strerror(errno) + "; remove it");
   }
 }
 

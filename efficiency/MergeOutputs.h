@@ -33,8 +33,9 @@ class MergeOutputs {
   // Returns the index for set_content.
   std::size_t add(const std::string& path);  // throws qel::Error
   void set_content(std::size_t index, std::string content);
-  // Writes every file, then renames them into place, then removes each of
-  // `stale` (records beside outputs that now carry none). Throws qel::Error.
+  // Writes and syncs every file, then renames them into place, then removes
+  // each of `stale` (records beside outputs that now carry none): one step as
+  // far as the system allows (atomic_write::commit_together). Throws qel::Error.
   void install(const std::vector<std::string>& stale);
 
  private:

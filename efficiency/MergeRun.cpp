@@ -43,7 +43,7 @@ std::vector<EfficiencyDefinition> titles_of(const MergeSettings& settings,
   const std::string bytes = definitions_bytes(settings.definitions);
   if (coverage.record) {
     const SliceRecord& r = *coverage.record;
-    const std::string hash = content_hash(bytes);
+    const std::string hash = xxh64_hex(bytes);
     if (hash != r.definitions_hash)
       throw Error(settings.definitions + ": its XXH64 " + hash + " is not the definitions hash " +
                   r.definitions_hash + " of " + r.file + ":" + std::to_string(r.definitions_line) +
@@ -112,7 +112,7 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
       continue;
     }
     SliceRecord record = *coverage.record;
-    record.results_hash = content_hash(contents[i]);
+    record.results_hash = xxh64_hex(contents[i]);
     files.set_content(files.add(outputs[results + i]), format_slice_record(record));
   }
   files.install(stale);

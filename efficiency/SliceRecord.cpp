@@ -108,10 +108,6 @@ void check_range(const LineReader& at, const EntryRange& range, std::uint64_t en
 
 }  // namespace
 
-std::string slice_record_path(const std::string& path) {
-  return path + ".slice";
-}
-
 SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
   SliceRecord r;
   r.file = file;
@@ -274,10 +270,6 @@ std::string hex_of(XXH64_hash_t hash) {
 }
 
 }  // namespace
-
-std::string content_hash(const std::string& bytes) {
-  return hex_of(XXH64(bytes.data(), bytes.size(), 0));
-}
 
 std::string file_content_hash(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ChainRecord.h"
+
 namespace qel {
 
 // One "input ENTRIES SIZE MTIME_NS UUID PATH" line of a chain record: a file of
@@ -43,9 +45,6 @@ struct SliceRecord {
   std::vector<EntryRange> ranges;  // sorted, disjoint
 };
 
-// The record beside the results file at `path`.
-std::string slice_record_path(const std::string& path);
-
 // Reads a slice record; a line that is not one of its facts, a fact missing or
 // given twice, a number that is not one, ranges out of order or past the
 // chain's entries: qel::Error "<file>:<line>: <what>".
@@ -55,9 +54,9 @@ SliceRecord read_slice_record(const std::string& path);
 // The record's text, as parse_slice_record reads it.
 std::string format_slice_record(const SliceRecord& record);
 
-// The XXH64 (seed 0) of `bytes`, and of the file at `path`, as 16 lowercase
-// hexadecimal digits.
-std::string content_hash(const std::string& bytes);
+// The XXH64 (seed 0) of the file at `path`, read in pieces, as 16 lowercase
+// hexadecimal digits (as xxh64_hex gives it of bytes in memory). Where a record
+// lives (slice_record_path) and its writing are in ChainRecord.h.
 std::string file_content_hash(const std::string& path);
 
 }  // namespace qel
