@@ -7,6 +7,7 @@
 
 #include "AtomicWrite.h"
 #include "Errors.h"
+#include "ResultsPlace.h"
 
 namespace qel {
 
@@ -30,7 +31,7 @@ void check_outputs_apart(const std::vector<std::string>& outputs,
                          const std::vector<std::string>& inputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (outputs[i] == outputs[j] || same_file(outputs[i], outputs[j]))
+      if (outputs[i] == outputs[j] || same_results_place(outputs[i], outputs[j]))
         throw Error(options[i] + " " + outputs[i] + " is the same file as " + options[j] + " " +
                     outputs[j] + ": give each output its own file");
     }

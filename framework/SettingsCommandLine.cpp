@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "InputFiles.h"
 #include "ProgramOutcome.h"
+#include "ResultsPlace.h"
 #include "TextFields.h"
 
 #ifndef QEL_VERSION
@@ -76,16 +77,17 @@ struct Target {
   std::string last;       // the last name, when the file does not exist
 };
 
-std::optional<Target> target_of(const char* option, const std::string& path) {
+std::optional<Target> target_of(const char* option, const std::string& given) {
   Target target;
   target.option = option;
-  target.path = path;
-  if (stat(path.c_str(), &target.status) == 0) {
+  target.path = given;
+  if (stat(given.c_str(), &target.status) == 0) {
     // A device or pipe is written in place and replaces nothing.
     if (!S_ISREG(target.status.st_mode)) return std::nullopt;
     target.exists = true;
     return target;
   }
+  const std::string path = end_of_links(given);
   const auto slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   target.last = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -374,10 +374,20 @@ TEST_F(QelMergeProgram, RefusesOutputsThatAreInputsAndDefinitionsOfOtherPartsWri
              "FullEnergy\n");
   efficiency({"run.root"}, "eff3.txt", 0, -1, "good.csv");
   std::filesystem::create_hard_link(dir_.path() / "good.csv", dir_.path() / "link.root");
+  std::filesystem::create_symlink("fresh.csv", dir_.path() / "fresh.root");
   std::vector<OutputRefusal> cases = {
       {"--root-output is -O",
        {"-O", "merged.csv", "--root-output", "./merged.csv", "good.csv"},
        "--root-output ./merged.csv is the same file as -O merged.csv: give each output its own "
+       "file"},
+      // Neither exists yet: the same folder and name, or a link that would create it.
+      {"--root-output is -O to be",
+       {"-O", "fresh.csv", "--root-output", "./fresh.csv", "good.csv"},
+       "--root-output ./fresh.csv is the same file as -O fresh.csv: give each output its own "
+       "file"},
+      {"--root-output is a link to -O to be",
+       {"-O", "fresh.csv", "--root-output", "fresh.root", "good.csv"},
+       "--root-output fresh.root is the same file as -O fresh.csv: give each output its own "
        "file"},
       {"--root-output is a part",
        {"-O", "merged.csv", "--root-output", "link.root", "good.csv"},

@@ -159,6 +159,7 @@ TEST_P(RunFilesMustDiffer, RefusedBeforeAnythingIsReadOrWritten) {
   testing_support::write_tree(dir, "victim.root", kTree);
   fs::create_hard_link(dir.path() / "victim.root", dir.path() / "hard.root");
   fs::create_symlink("victim.root", dir.path() / "soft.root");
+  fs::create_symlink("r.csv", dir.path() / "dangling.root");  // r.csv does not exist yet
   const std::string root_before = read_file(dir.path() / "victim.root");
   const std::string listing = robustness::folder_listing(dir.path());
 
@@ -219,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"-E", "victim.eff", "-I", "victim.root", "-O", "r.csv", "--root-output", "./r.csv"},
             "./r.csv: --root-output names the same file as -O 'r.csv': one would replace "
             "the other; give two files"},
+        // Written through the link, the ROOT file would become r.csv, which the CSV replaces.
+        SameFileCase{"RootOutputIsALinkToTheOutputYetToBe",
+                     {"-E", "victim.eff", "-I", "victim.root", "-O", "r.csv", "--root-output",
+                      "dangling.root"},
+                     "dangling.root: --root-output names the same file as -O 'r.csv': one would "
+                     "replace the other; give two files"},
         SameFileCase{"SavedChainIsTheInput",
                      {"-I", "victim.root", "--save-chain", "hard.root"},
                      "hard.root: --save-chain names the same file as -I 'victim.root'" + kReplace},
