@@ -7,9 +7,16 @@
 
 namespace command_line {
 
+namespace {
+
+bool filled[3] = {false, false, false};
+
+}  // namespace
+
 bool ensure_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    filled[fd] = true;
     // The lower descriptors are open by now, so open() gives `fd` itself.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) return false;
@@ -20,6 +27,10 @@ bool ensure_standard_descriptors() {
     }
   }
   return true;
+}
+
+bool started_closed(int fd) {
+  return fd >= 0 && fd <= 2 && filled[fd];
 }
 
 }  // namespace command_line

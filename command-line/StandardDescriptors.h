@@ -9,4 +9,9 @@ namespace command_line {
 // filled: the program must then stop before it opens anything.
 bool ensure_standard_descriptors();
 
+// Whether descriptor `fd` (0, 1 or 2) was closed when the process started and
+// was filled with /dev/null by ensure_standard_descriptors(): results meant for
+// standard output would then be lost without an error.
+bool started_closed(int fd);
+
 }  // namespace command_line

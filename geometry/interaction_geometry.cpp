@@ -76,7 +76,16 @@ int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& so
   return failed > 0 ? 1 : 0;
 }
 
+// Results written to a standard output that was closed would go to /dev/null.
+void CheckResultsHaveAPlace(const GeometrySettings& settings) {
+  if (settings.output.empty() && command_line::started_closed(1))
+    throw exogam::Error(
+        "standard output is closed, and the results are written to it; give -O FILE with "
+        "--hits, or run with standard output open");
+}
+
 int Run(const GeometrySettings& settings) {
+  CheckResultsHaveAPlace(settings);
   TExogamGeo model(FlangeDistances(), settings.source_z, LoadCrossSectionTable(settings.table));
   Vector3D source(0, 0, settings.source_z);
   if (!settings.hits.empty()) return RunHitList(model, settings, source);

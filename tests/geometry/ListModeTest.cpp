@@ -329,4 +329,27 @@ TEST_F(GeometryProgram, OutputFileHoldsTheCsvAndAFailedRunLeavesTheEarlierOneWho
   EXPECT_EQ(FileNames(dir.path() / "out"), std::vector<std::string>{"angles.csv"});
 }
 
+// Started with standard output closed, results meant for it would go nowhere:
+// the run fails instead, and -O still gets them.
+TEST_F(GeometryProgram, ResultsForAClosedStandardOutputFailTheRun) {
+  dir.write("CoherentGe.xcom", read_file(BUNDLED_DATA_FILE));
+  dir.write("hits.txt", "12 0 1 1\n");
+  RunOptions options;
+  options.workdir = dir.path().string();
+  options.closed_descriptor = 1;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--hits", "hits.txt"}, {"--flange", "3", "--quiet"}}) {
+    SCOPED_TRACE(args.front());
+    const auto lost = run_program(INTERACTION_GEOMETRY_PROGRAM, args, options);
+    EXPECT_EQ(lost.exit_status, 1);
+    EXPECT_EQ(lost.err,
+              "interaction_geometry: standard output is closed, and the results are written to "
+              "it; give -O FILE with --hits, or run with standard output open\n");
+  }
+  const auto to_file =
+      run_program(INTERACTION_GEOMETRY_PROGRAM, {"--hits", "hits.txt", "-O", "a.csv"}, options);
+  EXPECT_EQ(to_file.exit_status, 0) << to_file.err;
+  EXPECT_EQ(read_file(dir.path() / "a.csv"), Run({"--hits", "hits.txt"}).out);
+}
+
 }  // namespace
