@@ -1,5 +1,6 @@
 #include "AtomicWrite.h"
 
+#include "ClosedStreams.h"
 #include "FileDescriptor.h"
 
 #include <dirent.h>
@@ -17,6 +18,9 @@
 namespace atomic_write {
 
 const char* const kCreateStep = "cannot create a temporary file beside it";
+const char* const kClosedStreamStep =
+    "it leads to a standard stream that was closed when the program started, so the results "
+    "would be lost; name a file, or run with that stream open";
 
 Error::Error(const std::string& path, const std::string& step, int error_number)
     : std::runtime_error("'" + path + "': " + step + ": " + std::strerror(error_number)),
@@ -202,6 +206,8 @@ Replacement::Replacement(const std::string& path) : path_(path) {
     in_place_ = !S_ISREG(status.st_mode);
   }
   if (in_place_) {
+    // The stream behind /dev/stdout was closed at start: the bytes would be lost.
+    if (closed_stream_behind(path_) >= 0) throw Error(path_, kClosedStreamStep, EBADF);
     // A FIFO is opened when the bytes come: opening it waits for a reader,
     // which may be started once this program runs.
     struct stat target {};

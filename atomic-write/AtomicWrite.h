@@ -30,6 +30,9 @@ class Error : public std::runtime_error {
 // The step named in Error when the temporary file cannot be created: the folder is
 // missing or not writable.
 extern const char* const kCreateStep;
+// The step named when `path` leads to a standard stream that the process
+// started without (see ClosedStreams.h).
+extern const char* const kClosedStreamStep;
 
 // A file being replaced. What `path` names is decided on the path as given (lstat):
 // - a regular file, or nothing yet: the bytes go to a temporary file beside it,

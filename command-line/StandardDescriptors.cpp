@@ -5,18 +5,14 @@
 
 #include <cerrno>
 
+#include "ClosedStreams.h"
+
 namespace command_line {
-
-namespace {
-
-bool filled[3] = {false, false, false};
-
-}  // namespace
 
 bool ensure_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    filled[fd] = true;
+    atomic_write::mark_closed_at_start(fd);
     // The lower descriptors are open by now, so open() gives `fd` itself.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) return false;
@@ -30,7 +26,7 @@ bool ensure_standard_descriptors() {
 }
 
 bool started_closed(int fd) {
-  return fd >= 0 && fd <= 2 && filled[fd];
+  return atomic_write::closed_at_start(fd);
 }
 
 }  // namespace command_line

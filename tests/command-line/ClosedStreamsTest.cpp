@@ -109,4 +109,49 @@ TEST(ClosedStandardStreams, LeaveTheResultsAsTheyAreWithAllOpen) {
   }
 }
 
+// Results named through a standard stream that the program started without
+// (/dev/stdout with `>&-`) would go to the /dev/null that stands in for it:
+// the run fails instead, before any work, as writing to the closed stream would.
+TEST(ClosedStandardStreams, ResultsNamedThroughAClosedStreamFailTheRun) {
+  testing_support::TempDir dir;
+  const std::string d = dir.path().string() + "/";
+  dir.write("run.txt", "Energy/D:FullEnergy/I\n5 1\n15 0\n");
+  dir.write("eff.txt", "Efficiency E Energy 3 0 30 FullEnergy\n");
+  const auto part = run_program(QELEFFICIENCY_PATH,
+                                {"-E", d + "eff.txt", "-I", d + "run.txt", "-O", d + "part.csv"});
+  ASSERT_EQ(part.exit_status, 0) << part.err;
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;  // "OUT" stands for the results file
+  };
+  const Case cases[] = {
+      {"qelefficiency",
+       QELEFFICIENCY_PATH,
+       {"-E", d + "eff.txt", "-I", d + "run.txt", "-O", "OUT"}},
+      {"qelmerge", QELMERGE_PATH, {"-O", "OUT", d + "part.csv"}},
+      {"generate_sample", GENERATE_SAMPLE_PATH, {"-n", "50", "-o", "OUT"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* through : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      SCOPED_TRACE(std::string(c.name) + " -O " + through);
+      testing_support::RunOptions options;
+      options.closed_descriptor = 1;
+      const auto closed = run_program(c.program, with_output(c.args, through), options);
+      EXPECT_EQ(closed.exit_status, 1) << closed.err;
+      EXPECT_NE(closed.err.find(through), std::string::npos) << closed.err;
+      // With standard output open, the same command writes its results there.
+      const auto open = run_program(c.program, with_output(c.args, through));
+      EXPECT_EQ(open.exit_status, 0) << open.err;
+      EXPECT_FALSE(open.out.empty());
+    }
+  }
+  // /dev/null named as such is still a place to send results to.
+  testing_support::RunOptions options;
+  options.closed_descriptor = 1;
+  const auto discarded = run_program(
+      QELEFFICIENCY_PATH, {"-E", d + "eff.txt", "-I", d + "run.txt", "-O", "/dev/null"}, options);
+  EXPECT_EQ(discarded.exit_status, 0) << discarded.err;
+}
+
 }  // namespace
