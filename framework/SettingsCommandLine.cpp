@@ -117,7 +117,9 @@ void check_distinct_files(const RunSettings& settings) {
   add("-E", settings.EfficiencyFile);
   add("--chain", settings.ChainFile);
   const std::size_t first_input = read.size();
-  for (const auto& path : settings.InputPaths()) add("-I", path);
+  // The inputs come from -I, or from the chain record that --chain names.
+  const char* const inputs = settings.ChainFile.empty() ? "-I" : "the chain record's input";
+  for (const auto& path : settings.InputPaths()) add(inputs, path);
 
   std::vector<Target> written;
   const auto write = [&written](const char* option, const std::string& path) {

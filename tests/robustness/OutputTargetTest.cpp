@@ -160,6 +160,10 @@ TEST_P(RunFilesMustDiffer, RefusedBeforeAnythingIsReadOrWritten) {
   fs::create_hard_link(dir.path() / "victim.root", dir.path() / "hard.root");
   fs::create_symlink("victim.root", dir.path() / "soft.root");
   fs::create_symlink("r.csv", dir.path() / "dangling.root");  // r.csv does not exist yet
+  // A chain record that lists the input twice (its identities are not yet checked).
+  dir.write("twice.chain",
+            "# qelefficiency chain 1\ntree SimulatedTree\nentries 2\ninput 1 1 1 - "
+            "victim.root\ninput 1 1 1 - ./victim.root\n");
   const std::string root_before = read_file(dir.path() / "victim.root");
   const std::string listing = robustness::folder_listing(dir.path());
 
@@ -184,6 +188,10 @@ const std::string kTwice =
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunFilesMustDiffer,
     ::testing::Values(
+        SameFileCase{
+            "ChainRecordListsAFileTwice",
+            {"-E", "victim.eff", "--chain", "twice.chain", "-O", "r.csv"},
+            "./victim.root: the same file as the chain record's input 'victim.root'" + kTwice},
         SameFileCase{"OutputIsTheInput",
                      {"-E", "victim.eff", "-I", "victim.root", "-O", "victim.root"},
                      "victim.root: -O names the same file as -I 'victim.root'" + kReplace},
