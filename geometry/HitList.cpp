@@ -1,10 +1,11 @@
 #include "HitList.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
-#include <utility>
 
+#include "FileReading.h"
 #include "NumberText.h"
 #include "ProgramError.h"
 
@@ -27,6 +28,26 @@ std::size_t Words(std::string_view line, std::string_view (&words)[kValues]) {
   return count;
 }
 
+// A word as a message quotes it: bytes that are no printable ASCII as \xHH, and
+// a long word cut after 40 bytes, so that a huge token gives a short message.
+std::string Shown(std::string_view word) {
+  constexpr std::size_t kShown = 40;
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (const char c : word.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xFu];
+    }
+  }
+  if (word.size() > kShown) out += "... (" + std::to_string(word.size()) + " bytes)";
+  return out;
+}
+
 std::string Where(const std::string& name, long line) {
   return name + ":" + std::to_string(line) + ": ";
 }
@@ -34,47 +55,125 @@ std::string Where(const std::string& name, long line) {
 short WholeIn(const HitRange& range, std::string_view word, const std::string& name, long line) {
   const auto value = ParseWhole(word);
   if (!value)
-    throw exogam::Error(Where(name, line) + range.name + " '" + std::string(word) +
+    throw exogam::Error(Where(name, line) + range.name + " '" + Shown(word) +
                         "' is not a whole number");
   if (*value < range.low || *value > range.high)
-    throw exogam::Error(Where(name, line) + range.name + " " + std::string(word) + " is outside " +
+    throw exogam::Error(Where(name, line) + range.name + " " + Shown(word) + " is outside " +
                         std::to_string(range.low) + " to " + std::to_string(range.high));
   return static_cast<short>(*value);
 }
 
-}  // namespace
+// Cuts the bytes of a hit list into lines as they come and adds each line's hit.
+// Lines are read in place in the piece given; only a line cut by the end of a
+// piece is copied, and it never grows past kMaxHitLine.
+class HitLines {
+ public:
+  HitLines(const std::string& name, std::vector<Hit>& hits) : name_(name), hits_(hits) {}
 
-std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
-  // Read whole, then cut into lines in place: a line at a time through getline
-  // costs as much as the numbers on it.
-  std::ostringstream whole;
-  if (in.peek() != std::char_traits<char>::eof()) whole << in.rdbuf();
-  if (in.bad()) throw exogam::Error(name + ": cannot read the hit list");
-  const std::string text = std::move(whole).str();
-  std::vector<Hit> hits;
-  std::string_view words[kValues];
-  long number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    ++number;
+  void add(const char* data, std::size_t size) {
+    const auto* nul = static_cast<const char*>(std::memchr(data, '\0', size));
+    while (size > 0) {
+      const auto* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+      const std::size_t piece = newline ? static_cast<std::size_t>(newline - data) : size;
+      if (nul != nullptr && nul < data + piece) {
+        const auto at = bytes_ + partial_.size() + static_cast<std::size_t>(nul - data);
+        throw exogam::Error(Where(name_, number_ + 1) + "byte " + std::to_string(at + 1) +
+                            " is a NUL byte: the file is not text; check that this is the "
+                            "hit list");
+      }
+      if (partial_.size() + piece > kMaxHitLine)
+        throw exogam::Error(Where(name_, number_ + 1) + "line is longer than " +
+                            std::to_string(kMaxHitLine) +
+                            " bytes; check that this is the hit list");
+      if (!newline) {
+        partial_.append(data, piece);
+        bytes_ += piece;
+        return;
+      }
+      if (partial_.empty()) {
+        Line(std::string_view(data, piece));
+      } else {
+        partial_.append(data, piece);
+        Line(partial_);
+        partial_.clear();
+      }
+      bytes_ += piece + 1;
+      data += piece + 1;
+      size -= piece + 1;
+    }
+  }
+
+  void finish() {
+    if (!partial_.empty()) Line(partial_);
+    partial_.clear();
+  }
+
+ private:
+  void Line(std::string_view line) {
+    ++number_;
+    std::string_view words[kValues];
     const std::size_t count = Words(line, words);
-    if (count == 0) continue;
+    if (count == 0) return;
     if (count != kValues)
-      throw exogam::Error(Where(name, number) +
+      throw exogam::Error(Where(name_, number_) +
                           "expected 4 values (flange crystal segment energy), found " +
                           std::to_string(count));
     Hit hit;
-    hit.flange = WholeIn(kFlangeRange, words[0], name, number);
-    hit.crystal = WholeIn(kCrystalRange, words[1], name, number);
-    hit.segment = WholeIn(kSegmentRange, words[2], name, number);
+    hit.flange = WholeIn(kFlangeRange, words[0], name_, number_);
+    hit.crystal = WholeIn(kCrystalRange, words[1], name_, number_);
+    hit.segment = WholeIn(kSegmentRange, words[2], name_, number_);
     const auto energy = ParsePositive(words[3]);
     if (!energy)
-      throw exogam::Error(Where(name, number) + "energy '" + std::string(words[3]) +
+      throw exogam::Error(Where(name_, number_) + "energy '" + Shown(words[3]) +
                           "' is not a positive number");
     hit.energy = *energy;
-    hits.push_back(hit);
+    hits_.push_back(hit);
   }
+
+  const std::string& name_;
+  std::vector<Hit>& hits_;
+  std::string partial_;           // the start of a line cut by the end of a piece
+  unsigned long long bytes_ = 0;  // before partial_
+  long number_ = 0;
+};
+
+}  // namespace
+
+std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
+  std::vector<Hit> hits;
+  HitLines lines(name, hits);
+  char buffer[65536];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    if (in.bad()) throw exogam::Error(name + ": cannot read the hit list");
+    lines.add(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  lines.finish();
+  return hits;
+}
+
+std::vector<Hit> ReadHitListFile(const std::string& path) {
+  std::vector<Hit> hits;
+  HitLines lines(path, hits);
+  const atomic_write::ReadOutcome read =
+      atomic_write::read_file_in_pieces(path, [&lines](const char* data, std::size_t size) {
+        lines.add(data, size);
+        return true;
+      });
+  switch (read.end) {
+    case atomic_write::ReadEnd::kCannotOpen:
+      throw exogam::Error(path + ": cannot open the hit list: " + std::strerror(read.error));
+    case atomic_write::ReadEnd::kNoWriter:
+      throw exogam::Error(path +
+                          ": cannot read the hit list: it is a FIFO or pipe that nothing writes "
+                          "to (or that ended before its first byte); start its writer first, "
+                          "or give a regular file");
+    case atomic_write::ReadEnd::kReadError:
+      throw exogam::Error(path + ": cannot read the hit list: " + std::strerror(read.error));
+    case atomic_write::ReadEnd::kEnd:
+    case atomic_write::ReadEnd::kStopped:
+      break;
+  }
+  lines.finish();
   return hits;
 }
