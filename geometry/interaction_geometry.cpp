@@ -3,11 +3,9 @@
 // result lines); with options it solves the hit they give, or with --hits a whole
 // list into CSV. Exit status: 0 success, 1 a failed solve or unusable input, 2 a bad
 // command line.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "HitList.h"
 #include "HitListRun.h"
 #include "HitSolve.h"
+#include "OutputApart.h"
 #include "ProgramError.h"
 #include "ProgramOutcome.h"
 #include "ResultLines.h"
@@ -45,24 +44,22 @@ int RunSingleHit(TExogamGeo& model, const Hit& hit, Vector3D& source, bool quiet
 
 std::vector<Hit> ReadHits(const std::string& name) {
   if (name == "-") return ReadHitList(std::cin, "standard input");
-  std::ifstream file(name);
-  if (!file) throw exogam::Error(name + ": cannot open the hit list: " + std::strerror(errno));
-  return ReadHitList(file, name);
+  return ReadHitListFile(name);
 }
 
-int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& source) {
+// `output`, when not null, is the -O file, already created: the CSV goes to it in
+// pieces, and it replaces the earlier file in one step at the end.
+int RunHitList(TExogamGeo& model, const GeometrySettings& settings, Vector3D& source,
+               atomic_write::Replacement* output) {
   const std::vector<Hit> hits = ReadHits(settings.hits);
-  // The whole file, for -O: it replaces the earlier one in one step. Reserved at
-  // about a line's length a hit, so that it is not copied as it grows.
-  std::string csv;
-  if (!settings.output.empty()) csv.reserve(128 * (hits.size() + 1));
   const auto to_stdout = [](const std::string& piece) { std::cout << piece; };
-  const auto to_csv = [&csv](const std::string& piece) { csv += piece; };
-  const bool to_file = !settings.output.empty();
-  const std::size_t failed = to_file ? SolveHitList(model, hits, source, to_csv)
-                                     : SolveHitList(model, hits, source, to_stdout);
-  if (to_file) {
-    atomic_write::write_file(settings.output, csv);
+  const auto to_file = [output](const std::string& piece) {
+    output->write(piece.data(), piece.size());
+  };
+  const std::size_t failed = output ? SolveHitList(model, hits, source, to_file)
+                                    : SolveHitList(model, hits, source, to_stdout);
+  if (output) {
+    output->commit();
   } else if (!std::cout.flush()) {
     throw exogam::Error("cannot write the results to standard output");
   }
@@ -86,9 +83,16 @@ void CheckResultsHaveAPlace(const GeometrySettings& settings) {
 
 int Run(const GeometrySettings& settings) {
   CheckResultsHaveAPlace(settings);
+  // Before any file is read: an -O that is an input, or that cannot be created
+  // (a missing folder, a name too long), stops the run before the work.
+  std::unique_ptr<atomic_write::Replacement> output;
+  if (!settings.output.empty()) {
+    CheckOutputApart(settings);
+    output = std::make_unique<atomic_write::Replacement>(settings.output);
+  }
   TExogamGeo model(FlangeDistances(), settings.source_z, LoadCrossSectionTable(settings.table));
   Vector3D source(0, 0, settings.source_z);
-  if (!settings.hits.empty()) return RunHitList(model, settings, source);
+  if (!settings.hits.empty()) return RunHitList(model, settings, source, output.get());
   const int status = RunSingleHit(model, settings.hit, source, settings.quiet);
   std::cerr << TableRangeWarning(CountHitsOutsideTable({settings.hit}, model.CrossSection()),
                                  model.CrossSection());
