@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,21 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The temporary name is cut to fit, so a last name longer than its folder's
+// file system takes would be refused only by the rename, after all the work:
+// refuse it when the temporary file would be created.
+void check_name_fits(const std::string& path) {
+  const std::string folder = folder_of(path);
+  long most = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (most <= 0) most = NAME_MAX;
+  const std::size_t length = name_of(path).size();
+  if (length > static_cast<std::size_t>(most))
+    throw Error(path,
+                "its name is " + std::to_string(length) + " bytes long, longer than the " +
+                    std::to_string(most) + " bytes a file name can have in its folder",
+                ENAMETOOLONG);
+}
+
 }  // namespace
 
 void remove_stale_temporaries(const std::string& path) {
@@ -216,6 +232,7 @@ Replacement::Replacement(const std::string& path) : path_(path) {
     return;
   }
 
+  check_name_fits(path_);
   install_signal_cleanup();
   remove_stale_temporaries(path_);
   temporary_ = folder_of(path_) + temporary_prefix(path_) + std::to_string(getpid()) + "@" +
