@@ -88,6 +88,14 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
 
   std::vector<PartIdentity> identities;
   const SliceCoverage coverage = check_slice_records(s.parts, s.allow_incomplete, identities);
+  // A record beside the merged files only when they hold part of the chain,
+  // known range by range; otherwise an earlier record there would describe
+  // other bytes. Created before the parts are merged, so that a record that
+  // cannot be written (its name too long) is found first.
+  const bool recorded = coverage.record && !coverage.complete() && coverage.unrecorded.empty();
+  std::vector<std::size_t> records;
+  if (recorded)
+    for (std::size_t i = 0; i < results; ++i) records.push_back(files.add(outputs[results + i]));
   const ResultsTable merged = merge_results_files(s.parts);
   check_unchanged(identities);
 
@@ -100,10 +108,6 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
                            ? format_results_csv(merged.rows)
                            : format_results_root(merged.rows, definitions, outputs[i]));
 
-  // A record beside the merged files only when they hold part of the chain,
-  // known range by range; otherwise an earlier record there would describe
-  // other bytes.
-  const bool recorded = coverage.record && !coverage.complete() && coverage.unrecorded.empty();
   std::vector<std::string> stale;
   for (std::size_t i = 0; i < results; ++i) {
     files.set_content(i, contents[i]);
@@ -113,7 +117,7 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
     }
     SliceRecord record = *coverage.record;
     record.results_hash = xxh64_hex(contents[i]);
-    files.set_content(files.add(outputs[results + i]), format_slice_record(record));
+    files.set_content(records[i], format_slice_record(record));
   }
   files.install(stale);
 
