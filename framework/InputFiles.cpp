@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "Errors.h"
+#include "MissingTree.h"
 
 namespace qel {
 
@@ -88,8 +89,7 @@ std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::s
   auto one = std::make_unique<TChain>(tree.c_str());
   try {
     // nentries 0: the file is opened and its entries counted now.
-    if (one->Add(path.c_str(), 0) == 0)
-      throw Error(path + ": holds no tree '" + tree + "'; check the tree's name (-T)");
+    if (one->Add(path.c_str(), 0) == 0) throw Error(missing_tree_message(path, tree));
     one->GetEntries();
   } catch (const Error&) {
     throw;
