@@ -42,6 +42,8 @@ OutputFile::OutputFile(std::string path, Access access) : path_(std::move(path))
     if (error.step() == atomic_write::kCreateStep)
       throw exogam::Error("cannot create '" + path_ + "': " + std::strerror(error.error_number()) +
                           " (check that the folder exists and is writable)");
+    if (error.error_number() == ENAMETOOLONG)  // the step says how long, and the limit
+      throw exogam::Error("cannot write '" + path_ + "': " + error.step());
     throw exogam::Error(failed_step(error.step()) + " '" + path_ +
                         "': " + std::strerror(error.error_number()));
   }

@@ -187,7 +187,7 @@ TEST_F(DetectorManagerTest, BadInputFailsTheRunAndWritesNothing) {
   };
   const Case cases[] = {
       {"missing.root", Form::missing, "", ": cannot open the input file: "},
-      {"empty.root", Form::bytes, "", ": holds no tree 'SimulatedTree'"},
+      {"empty.root", Form::bytes, "", "empty.root: the file is empty (0 bytes)"},
       {"noenergy.root", Form::tree, "Theta/D:FullEnergy/I\n1.0 1\n",
        "noenergy.root: tree 'SimulatedTree': branch 'Energy' (asked for by " + efficiency +
            ":1) is missing"},

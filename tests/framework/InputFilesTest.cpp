@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Errors.h"
+#include "MissingTree.h"
 #include "TempDir.h"
 
 namespace {
@@ -78,6 +80,65 @@ TEST(InputFiles, AChainTotalThatDoesNotFitInSixtyFourBitsNamesTheFile) {
     }
     EXPECT_EQ(error.rfind("b.root: its tree claims " + std::to_string(entries) + " entries", 0), 0u)
         << error;
+  }
+}
+
+// --- Why an input holds no tree, told from its own bytes ---
+
+// A ROOT file header: "root", fVersion, fBEGIN 100, then fEND in 4 bytes (or 8
+// from fVersion 1000000), big-endian, padded with zeros to `size` bytes.
+std::string root_header(std::uint32_t version, std::uint64_t end, std::size_t size) {
+  std::string bytes = "root";
+  const auto put = [&bytes](std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  put(version, 4);
+  put(100, 4);
+  put(end, version >= 1000000 ? 8 : 4);
+  bytes.resize(size, '\0');
+  return bytes;
+}
+
+TEST(MissingTree, TheMessageGivesTheCauseFoundInTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // after the file's path
+  };
+  const std::string none = ": holds no tree 'T'";
+  const std::string not_root = none + ": it is not a ROOT file (it does not start with 'root')";
+  const Case cases[] = {
+      {"empty", "",
+       ": the file is empty (0 bytes): it holds no tree; check that it is the input meant and "
+       "that it was written whole"},
+      {"whole", root_header(62406, 300, 300), none + "; check the tree's name (-T)"},
+      {"cut", root_header(62406, 5000, 300),
+       none + ": its ROOT file header says that it ends at byte 5000, but it has 300 bytes: the "
+              "file is damaged (cut short?)"},
+      {"large cut", root_header(1062406, 3000000000ull, 300),
+       none + ": its ROOT file header says that it ends at byte 3000000000, but it has 300 "
+              "bytes: the file is damaged (cut short?)"},
+      {"large whole", root_header(1062406, 300, 300), none + "; check the tree's name (-T)"},
+      {"header cut", root_header(62406, 300, 10),
+       none + ": it ends inside its ROOT file header, after 10 bytes: the file is damaged (cut "
+              "short?)"},
+      {"large header cut", root_header(1062406, 300, 18),
+       none + ": it ends inside its ROOT file header, after 18 bytes: the file is damaged (cut "
+              "short?)"},
+      {"binary", std::string("ab\0cd", 5), not_root + ", nor text (byte 3 is a NUL byte)"},
+#ifdef READS_TEXT_TREES
+      {"text", "5 1 0 0 7\n",
+       not_root + ", nor a text tree (its first line is not a branch description such as "
+                  "'Energy/D:Flange/I')"},
+#else
+      {"text", "5 1 0 0 7\n", not_root},
+#endif
+  };
+  testing_support::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("input", c.bytes).string();
+    EXPECT_EQ(qel::missing_tree_message(path, "T"), path + c.message);
   }
 }
 

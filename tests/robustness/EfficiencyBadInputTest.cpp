@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"InputFolder", "-I", BadFile::kFolder, "",
                      "bad.txt: cannot open the input file: Is a directory"},
         BadInputCase{"InputEmpty", "-I", BadFile::kEmpty, "",
-                     "bad.txt: holds no tree 'SimulatedTree'"},
+                     "bad.txt: the file is empty (0 bytes): it holds no tree; check that it is "
+                     "the input meant and that it was written whole"},
 #ifdef READS_TEXT_TREES
         // Text trees: what is wrong with a line, named by its number.
         BadInputCase{"InputHugeLine", "-I", BadFile::kHugeLine, kHeader,
@@ -162,9 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(kHeader) + "5 1 0 0 2147483648\n",
                      "bad.txt:2: value '2147483648' of branch Flange is out of range for I "
                      "(32-bit int)"},
+        BadInputCase{"InputWithoutDescription", "-I", std::nullopt, "5 1 0 0 7\n",
+                     "bad.txt: holds no tree 'SimulatedTree': it is not a ROOT file (it does not "
+                     "start with 'root'), nor a text tree (its first line is not a branch "
+                     "description such as 'Energy/D:Flange/I')"},
 #endif
         BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
-                     "bad.txt: holds no tree 'SimulatedTree'"}),
+                     "bad.txt: holds no tree 'SimulatedTree': it is not a ROOT file (it does not "
+                     "start with 'root'), nor text (byte 1 is a NUL byte)"}),
     [](const ::testing::TestParamInfo<BadInputCase>& test) {
       return std::string(test.param.name);
     });

@@ -416,4 +416,77 @@ TEST(ClosedStandardOutput, DoesNotStopTheResultsFromBeingWritten) {
   EXPECT_EQ(read_file(dir.path() / "efficiency.csv").rfind(kHeader, 0), 0u);
 }
 
+// --- An output name longer than its folder takes ---
+
+struct LongNameCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;  // NAME stands for the long output name
+  std::string message;            // the same: NAME and WHY, the length and the limit
+};
+
+std::ostream& operator<<(std::ostream& out, const LongNameCase& c) {
+  return out << c.name;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+    text.replace(at, what.size(), by);
+  return text;
+}
+
+class LongOutputName : public ::testing::TestWithParam<LongNameCase> {};
+
+// Found once only by the rename, after the whole pass; now before any input is
+// read: the inputs here would fail the run, so their message would come first.
+TEST_P(LongOutputName, IsRefusedBeforeTheWork) {
+  const LongNameCase& c = GetParam();
+  TempDir dir;
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  testing_support::write_tree(dir, "run.root", kTree);
+  dir.write("part.csv", "not a results file\n");
+  dir.write("hits.txt", "12 0 1\n");
+  const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(most, 0);
+  const std::string name = std::string(static_cast<std::size_t>(most) + 41, 'r') + ".csv";
+  const std::string why = "its name is " + std::to_string(name.size()) +
+                          " bytes long, longer than the " + std::to_string(most) +
+                          " bytes a file name can have in its folder";
+  std::vector<std::string> args;
+  for (const auto& arg : c.args) args.push_back(replaced(arg, "NAME", name));
+  const std::string listing = robustness::folder_listing(dir.path());
+
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  const auto result = run_program(c.program, args, options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "") << "the work started";
+  EXPECT_EQ(result.err, replaced(replaced(c.message, "NAME", name), "WHY", why) + "\n");
+  EXPECT_EQ(robustness::folder_listing(dir.path()), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LongOutputName,
+    ::testing::Values(
+        LongNameCase{"Efficiency",
+                     QELEFFICIENCY_PROGRAM,
+                     {"-E", "eff.txt", "-I", "run.root", "-I", "part.csv", "-O", "NAME"},
+                     "qelefficiency: NAME: cannot write the results file: WHY: File name too long"},
+        LongNameCase{"Merge",
+                     QELMERGE_PROGRAM,
+                     {"-O", "NAME", "part.csv"},
+                     "qelmerge: NAME: cannot write the results file: WHY: File name too long"},
+        LongNameCase{"Geometry",
+                     INTERACTION_GEOMETRY_PROGRAM,
+                     {"--hits", "hits.txt", "-O", "NAME"},
+                     "interaction_geometry: cannot write the results file 'NAME': WHY: File name "
+                     "too long"},
+        LongNameCase{"Generator",
+                     GENERATE_SAMPLE_PROGRAM,
+                     {"-n", "1000", "-o", "NAME"},
+                     "generate_sample: cannot write 'NAME': WHY"}),
+    [](const ::testing::TestParamInfo<LongNameCase>& test) {
+      return std::string(test.param.name);
+    });
+
 }  // namespace
