@@ -87,17 +87,17 @@ class HitLines {
                             " bytes; check that this is the hit list");
       if (!newline) {
         partial_.append(data, piece);
-        bytes_ += piece;
         return;
       }
-      if (partial_.empty()) {
+      const std::size_t carried = partial_.size();
+      if (carried == 0) {
         Line(std::string_view(data, piece));
       } else {
         partial_.append(data, piece);
         Line(partial_);
         partial_.clear();
       }
-      bytes_ += piece + 1;
+      bytes_ += carried + piece + 1;
       data += piece + 1;
       size -= piece + 1;
     }
@@ -133,7 +133,7 @@ class HitLines {
   const std::string& name_;
   std::vector<Hit>& hits_;
   std::string partial_;           // the start of a line cut by the end of a piece
-  unsigned long long bytes_ = 0;  // before partial_
+  unsigned long long bytes_ = 0;  // of the lines before partial_
   long number_ = 0;
 };
 

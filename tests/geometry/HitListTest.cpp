@@ -37,6 +37,12 @@ TEST(HitList, ReadsOneHitALineSkippingCommentsAndBlankLines) {
   EXPECT_TRUE(Read("# nothing but comments\n\n").empty());
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct BadLineCase {
   std::string text;
   std::string message;
@@ -67,6 +73,10 @@ TEST(HitList, BadLineIsAnErrorNamingTheFileAndLine) {
       {std::string("12 0 1 1\n12 0\0 1 1\n", 19),
        "hits.txt:2: byte 14 is a NUL byte: the file is not text; "
        "check that this is the hit list"},
+      // The same past the end of the first piece read, in a line that began before it.
+      {Repeated("12 0 1 1\n", 7281) + "12 0 1 1" + std::string(10, ' ') + '\0' + "\n",
+       "hits.txt:7282: byte 65548 is a NUL byte: the file is not text; check that this is the "
+       "hit list"},
       {std::string(1, '\0'),
        "hits.txt:1: byte 1 is a NUL byte: the file is not text; check "
        "that this is the hit list"},
