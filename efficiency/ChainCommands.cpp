@@ -31,11 +31,17 @@ std::uint64_t count_entries(const QelOptionManager& options) {
 }
 
 int save_chain(const QelOptionManager& options) {
-  qel::write_file_atomically(options.SaveChainFile, qel::chain_record_text(open_chain(options)));
+  // Created before the inputs are read, so that a record that cannot be
+  // written (a missing folder, a name too long) is found before they are counted.
+  qel::PendingFile record(options.SaveChainFile);
+  record.replace(qel::chain_record_text(open_chain(options)));
   return 0;
 }
 
 int check_run(const QelOptionManager& options) {
+  std::unique_ptr<qel::PendingFile> record;
+  if (!options.SaveChainFile.empty())
+    record = std::make_unique<qel::PendingFile>(options.SaveChainFile);
   auto detector = std::make_unique<QelL::DetectorManager>();
   RootHistogramsCalib::getInstance(options.HistogramsCalibName);
   detector->ReadConfigurationFile(options.ConfigurationFile);
@@ -53,8 +59,7 @@ int check_run(const QelOptionManager& options) {
   RootOutput::Destroy();
   RootInput::Destroy();
   RootHistogramsCalib::Destroy();
-  if (!options.SaveChainFile.empty())
-    qel::write_file_atomically(options.SaveChainFile, qel::chain_record_text(chain));
+  if (record) record->replace(qel::chain_record_text(chain));
   std::cout << "qelefficiency: check passed: " << chain.entries
             << (chain.entries == 1 ? " entry in " : " entries in ") << chain.inputs.size()
             << (chain.inputs.size() == 1 ? " file, " : " files, ") << efficiencies

@@ -444,7 +444,7 @@ TEST_P(LongOutputName, IsRefusedBeforeTheWork) {
   TempDir dir;
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
   testing_support::write_tree(dir, "run.root", kTree);
-  dir.write("part.csv", "not a results file\n");
+  dir.write("part.csv", "");  // refused as an input and as a part
   dir.write("hits.txt", "12 0 1\n");
   const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(most, 0);
@@ -471,6 +471,15 @@ INSTANTIATE_TEST_SUITE_P(
         LongNameCase{"Efficiency",
                      QELEFFICIENCY_PROGRAM,
                      {"-E", "eff.txt", "-I", "run.root", "-I", "part.csv", "-O", "NAME"},
+                     "qelefficiency: NAME: cannot write the results file: WHY: File name too long"},
+        LongNameCase{"SavedChain",
+                     QELEFFICIENCY_PROGRAM,
+                     {"-I", "run.root", "-I", "part.csv", "--save-chain", "NAME"},
+                     "qelefficiency: NAME: cannot write the results file: WHY: File name too long"},
+        LongNameCase{"CheckedChain",
+                     QELEFFICIENCY_PROGRAM,
+                     {"--check", "-E", "eff.txt", "-I", "run.root", "-I", "part.csv",
+                      "--save-chain", "NAME"},
                      "qelefficiency: NAME: cannot write the results file: WHY: File name too long"},
         LongNameCase{"Merge",
                      QELMERGE_PROGRAM,
