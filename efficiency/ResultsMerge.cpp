@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ClopperPearson.h"
 #include "DetectorConfiguration.h"
 #include "EfficiencyHistogram.h"
 #include "Errors.h"
@@ -181,8 +182,8 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader) {
                   shown(f[6] + "," + f[7] + "," + f[8]) + "; they must be empty");
     return row;
   }
-  set_efficiency(row);
-  const std::string expected = number_text(*row.efficiency);
+  // The interval is worked out once, for the merged file: some bins take long.
+  const std::string expected = number_text(efficiency_ratio(row.passed, row.total));
   if (f[6] != expected)
     reader.fail("efficiency " + shown(f[6]) + " is not passed / total = " + f[5] + " / " + f[4] +
                 " = " + expected);
@@ -313,7 +314,13 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
   }
   ResultsTable sum = read_results(paths.front());
   for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read_results(paths[i]));
-  for (auto& row : sum.rows) set_efficiency(row);
+  for (auto& row : sum.rows) {
+    try {
+      set_efficiency(row);
+    } catch (const Error& e) {
+      throw Error(block_text(row) + ", bin " + bin_text(row) + ": " + e.what());
+    }
+  }
   return sum;
 }
 

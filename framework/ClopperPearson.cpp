@@ -1,23 +1,86 @@
 #include "ClopperPearson.h"
 
 #include <boost/math/distributions/beta.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "Errors.h"
 
 namespace qel {
 
+namespace {
+
+using Wide = boost::multiprecision::cpp_bin_float_50;
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+
+// The bounds in `Real`, from counts converted to it.
+template <typename Real>
+void bounds(std::uint64_t passed, std::uint64_t total, double level, Real& lower, Real& upper) {
+  const Real tail = (1 - level) / 2;
+  const Real k = static_cast<Real>(passed);
+  const Real n = static_cast<Real>(total);
+  lower = 0;
+  upper = 1;
+  if (passed > 0)
+    lower = boost::math::quantile(boost::math::beta_distribution<Real>(k, n - k + 1), tail);
+  if (passed < total)
+    upper = boost::math::quantile(boost::math::beta_distribution<Real>(k + 1, n - k), 1 - tail);
+}
+
+// Boost.Math's series give up for counts past about 2^40 on both sides that
+// stand far apart (2^45 passed of 2^64): refused rather than approximated.
+void wide_bounds(std::uint64_t passed, std::uint64_t total, double level, Wide& lower,
+                 Wide& upper) {
+  try {
+    bounds(passed, total, level, lower, upper);
+  } catch (const std::runtime_error&) {
+    throw Error("cannot work out the Clopper-Pearson interval of " + std::to_string(passed) +
+                " passed of " + std::to_string(total) +
+                " entries to a double's digits: counts this large and this uneven are beyond "
+                "the beta quantiles");
+  }
+}
+
+}  // namespace
+
 Interval clopper_pearson(std::uint64_t passed, std::uint64_t total, double level) {
-  const double tail = (1 - level) / 2;
-  const double k = static_cast<double>(passed);
-  const double n = static_cast<double>(total);
   Interval interval;
-  if (passed > 0) {
-    interval.lower =
-        boost::math::quantile(boost::math::beta_distribution<double>(k, n - k + 1), tail);
+  if (total <= kDoubleIntervalTotal) {
+    bounds(passed, total, level, interval.lower, interval.upper);
+    return interval;
   }
-  if (passed < total) {
-    interval.upper =
-        boost::math::quantile(boost::math::beta_distribution<double>(k + 1, n - k), 1 - tail);
-  }
+  Wide lower, upper;
+  wide_bounds(passed, total, level, lower, upper);
+  interval.lower = static_cast<double>(lower);
+  interval.upper = static_cast<double>(upper);
   return interval;
+}
+
+double efficiency_ratio(std::uint64_t passed, std::uint64_t total) {
+  // Counts up to 2^53 are exact in doubles, so their quotient is rounded once.
+  // 166 bits hold any two 64-bit counts, and keep their quotient far enough
+  // from a tie between doubles to round it once too.
+  if (total <= kExactInDouble) return static_cast<double>(passed) / static_cast<double>(total);
+  return static_cast<double>(Wide(passed) / Wide(total));
+}
+
+EfficiencyInterval efficiency_interval(std::uint64_t passed, std::uint64_t total, double level) {
+  EfficiencyInterval result;
+  if (total <= kDoubleIntervalTotal) {
+    result.efficiency = efficiency_ratio(passed, total);
+    const Interval interval = clopper_pearson(passed, total, level);
+    result.error_low = result.efficiency - interval.lower;
+    result.error_high = interval.upper - result.efficiency;
+    return result;
+  }
+  const Wide efficiency = Wide(passed) / Wide(total);
+  Wide lower, upper;
+  wide_bounds(passed, total, level, lower, upper);
+  result.efficiency = efficiency_ratio(passed, total);
+  result.error_low = static_cast<double>(efficiency - lower);
+  result.error_high = static_cast<double>(upper - efficiency);
+  return result;
 }
 
 }  // namespace qel

@@ -8,6 +8,12 @@ namespace qel {
 // erf(1/sqrt(2)) = 68.27 %: the usual "1 sigma" interval of an efficiency.
 constexpr double kOneSigma = 0.682689492137085897;
 
+// Totals up to this are worked out in doubles. Above it the beta quantiles in
+// double lose digits as the counts grow (some 1e-11 of the interval's width
+// here, a tenth and more near 2^64), so they are worked out in 50 decimal
+// digits, which is slow (about 0.1 s a bin) but only merged results reach it.
+constexpr std::uint64_t kDoubleIntervalTotal = std::uint64_t{1} << 32;
+
 struct Interval {
   double lower = 0;
   double upper = 1;
@@ -17,5 +23,20 @@ struct Interval {
 // (passed <= total, total > 0), from the beta quantiles. The lower bound is 0
 // when nothing passed and the upper bound 1 when everything passed.
 Interval clopper_pearson(std::uint64_t passed, std::uint64_t total, double level = kOneSigma);
+
+// passed / total (total > 0) rounded once to the nearest double.
+double efficiency_ratio(std::uint64_t passed, std::uint64_t total);
+
+// passed / total rounded once to the nearest double, and the distances from it
+// down to the interval's lower bound and up to its upper bound. Above
+// kDoubleIntervalTotal the distances are taken before rounding: the bounds lie
+// so close to the efficiency that their difference in doubles keeps few digits.
+struct EfficiencyInterval {
+  double efficiency = 0;
+  double error_low = 0;
+  double error_high = 0;
+};
+EfficiencyInterval efficiency_interval(std::uint64_t passed, std::uint64_t total,
+                                       double level = kOneSigma);
 
 }  // namespace qel

@@ -6,13 +6,13 @@ namespace qel {
 
 void set_efficiency(ResultRow& row) {
   row.efficiency.reset();
-  row.lower = 0;
-  row.upper = 0;
+  row.error_low = 0;
+  row.error_high = 0;
   if (row.total == 0) return;
-  row.efficiency = static_cast<double>(row.passed) / static_cast<double>(row.total);
-  const Interval interval = clopper_pearson(row.passed, row.total);
-  row.lower = interval.lower;
-  row.upper = interval.upper;
+  const EfficiencyInterval e = efficiency_interval(row.passed, row.total);
+  row.efficiency = e.efficiency;
+  row.error_low = e.error_low;
+  row.error_high = e.error_high;
 }
 
 std::string format_results_csv(const std::vector<ResultRow>& rows) {
@@ -34,9 +34,9 @@ std::string format_results_csv(const std::vector<ResultRow>& rows) {
     if (row.efficiency) {
       append_number_text(out, *row.efficiency);
       out += ',';
-      append_number_text(out, *row.efficiency - row.lower);
+      append_number_text(out, row.error_low);
       out += ',';
-      append_number_text(out, row.upper - *row.efficiency);
+      append_number_text(out, row.error_high);
     } else {
       out += ",,";
     }

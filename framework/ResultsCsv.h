@@ -16,9 +16,10 @@ struct ResultRow {
   std::string flange;
   double bin_low = 0, bin_high = 0;
   std::uint64_t total = 0, passed = 0;
-  // passed / total and its interval; none for a bin without entries.
+  // passed / total and its distances down and up to the interval's bounds;
+  // none for a bin without entries.
   std::optional<double> efficiency;
-  double lower = 0, upper = 0;
+  double error_low = 0, error_high = 0;
 };
 
 // Sets the row's efficiency and its Clopper-Pearson interval from its total and

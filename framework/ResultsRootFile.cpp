@@ -119,8 +119,8 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
       efficiency.x_low.push_back(half_width);
       efficiency.x_high.push_back(half_width);
       efficiency.y.push_back(*row.efficiency);
-      efficiency.y_low.push_back(*row.efficiency - row.lower);
-      efficiency.y_high.push_back(row.upper - *row.efficiency);
+      efficiency.y_low.push_back(row.error_low);
+      efficiency.y_high.push_back(row.error_high);
     }
 
     for (const auto* h : {&total, &passed}) {

@@ -38,9 +38,9 @@ std::vector<std::string> file_names(const std::filesystem::path& dir) {
 
 TEST(ResultsCsv, WritesHeaderThenOneLinePerRow) {
   const double inf = std::numeric_limits<double>::infinity();
-  qel::ResultRow under{"E", "all", -inf, 0, 2, 1, 0.5, 0.25, 0.75};
+  qel::ResultRow under{"E", "all", -inf, 0, 2, 1, 0.5, 0.25, 0.25};
   qel::ResultRow empty{"E", "3", 0, 0.5, 0, 0, std::nullopt, 0, 0};
-  qel::ResultRow over{"E", "all", 2, inf, 1, 1, 1.0, 0.5, 1.0};
+  qel::ResultRow over{"E", "all", 2, inf, 1, 1, 1.0, 0.5, 0};
   EXPECT_EQ(qel::format_results_csv({under, empty, over}),
             "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high\n"
             "E,all,-inf,0,2,1,0.5,0.25,0.25\n"
@@ -52,7 +52,7 @@ TEST(ResultsCsv, NumbersReadBackExactly) {
   const double values[] = {0.1, 1.0 / 3, 2.0 / 3, 1e-300, 123456.789e10, 0.6827};
   for (const double v : values) {
     SCOPED_TRACE(v);
-    qel::ResultRow row{"E", "all", v, v * 2, 18446744073709551615ull, 7, v, 0, 1};
+    qel::ResultRow row{"E", "all", v, v * 2, 18446744073709551615ull, 7, v, v - 0, 1 - v};
     const auto lines = split(qel::format_results_csv({row}), '\n');
     ASSERT_EQ(lines.size(), 3u);  // header, row, and the empty piece after the last newline
     const auto fields = split(lines[1], ',');
