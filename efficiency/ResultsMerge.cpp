@@ -30,13 +30,13 @@ constexpr std::size_t kFields = 9;
 constexpr std::size_t kMaxLine = 2 * kMaxSettingsLine;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// At most 60 bytes of `text`, quoted, unprintable bytes shown as '?': a binary
-// file's first line stays readable in a message.
-std::string shown(const std::string& text) {
+// At most `limit` bytes of `text`, quoted, unprintable bytes shown as '?': a
+// binary file's first line stays readable in a message.
+std::string shown(const std::string& text, std::size_t limit = 60) {
   std::string out = "'";
-  for (std::size_t i = 0; i < text.size() && i < 60; ++i)
+  for (std::size_t i = 0; i < text.size() && i < limit; ++i)
     out += (text[i] >= 0x20 && text[i] < 0x7f) ? text[i] : '?';
-  if (text.size() > 60) out += "...";
+  if (text.size() > limit) out += "...";
   return out + "'";
 }
 
@@ -85,7 +85,9 @@ void check_branches(const ResultsTable& sum, const ResultsTable& part) {
 }
 
 // Reads one line without its end into `line`; false at the end of the input.
-// `ended` tells whether the line had its '\n'.
+// `ended` tells whether the line had its '\n'. A "\r\n" end counts as '\n', as
+// the settings and text-tree readers take it: a part copied through a
+// system that writes CRLF line ends reads as written.
 bool read_line(std::istream& in, std::string& line, bool& ended, const std::string& where) {
   line.clear();
   std::streambuf* buffer = in.rdbuf();
@@ -96,6 +98,7 @@ bool read_line(std::istream& in, std::string& line, bool& ended, const std::stri
       return !line.empty();
     }
     if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       ended = true;
       return true;
     }
@@ -227,7 +230,8 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
   if (!read_line(in, line, ended, where()))
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
   if (line != kResultsHeader)
-    throw Error(where() + "expected the header '" + kResultsHeader + "', found " + shown(line));
+    throw Error(where() + "expected the header '" + kResultsHeader + "', found " +
+                shown(line, 2 * std::strlen(kResultsHeader)));
   if (!ended) throw Error(where() + "the file ends inside its header line: truncated");
 
   while (++number, read_line(in, line, ended, where())) {

@@ -110,7 +110,7 @@ SliceCoverage check_slice_records(const std::vector<std::string>& parts, bool al
     SliceRecord r = read_slice_record(slice_record_path(part));
     identities.push_back(identity_of(part));
     const std::string hash = file_content_hash(part);
-    if (hash != r.results_hash)
+    if (hash != r.results_hash && file_content_hash_lf(part) != r.results_hash)
       throw Error(at(r, r.results_line) + ": results " + r.results_hash + " is not the XXH64 " +
                   hash + " of " + part +
                   ": the record describes another file (stale, or only one of the pair "

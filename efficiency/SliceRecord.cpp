@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "ChainRecord.h"
 #include "Errors.h"
 
 namespace qel {
@@ -124,7 +126,11 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
         ended = false;
         return !line.empty();
       }
-      if (c == '\n') return true;
+      if (c == '\n') {
+        // A record copied through a system that writes CRLF line ends.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
       if (line.size() >= kMaxLine)
         LineReader(file, number + 1)
             .fail("line longer than " + std::to_string(kMaxLine) + " bytes: not a slice record");
@@ -284,6 +290,18 @@ std::string file_content_hash(const std::string& path) {
   }
   if (in.bad()) throw Error(path + ": cannot read results file: " + std::strerror(errno));
   return hex_of(XXH64_digest(state.get()));
+}
+
+std::string file_content_hash_lf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(path + ": cannot open results file: " + std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Error(path + ": cannot read results file: " + std::strerror(errno));
+  std::string lf;
+  lf.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lf += bytes[i];
+  return xxh64_hex(lf);
 }
 
 }  // namespace qel

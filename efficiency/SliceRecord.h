@@ -58,5 +58,8 @@ std::string format_slice_record(const SliceRecord& record);
 // hexadecimal digits (as xxh64_hex gives it of bytes in memory). Where a record
 // lives (slice_record_path) and its writing are in ChainRecord.h.
 std::string file_content_hash(const std::string& path);
+// The same of the file's bytes with each "\r\n" taken as '\n': a part whose
+// line ends were turned into CRLF on the way still matches its record.
+std::string file_content_hash_lf(const std::string& path);
 
 }  // namespace qel

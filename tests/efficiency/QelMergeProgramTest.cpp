@@ -222,7 +222,7 @@ TEST_F(QelMergeProgram, RefusesFilesThatDoNotAddUpAndWritesNothing) {
        other_header,
        {"part.csv"},
        std::string("part.csv:1: expected the header '") + kResultsHeader +
-           "', found 'name,flange,low,high,total,passed,efficiency,error_low,error...'"},
+           "', found 'name,flange,low,high,total,passed,efficiency,error_low,error_high'"},
       {"binary file",
        std::string("\x7f"
                    "ELF\x02\x01\x01\0\0\n",

@@ -167,6 +167,20 @@ TEST_F(QelMergeSlices, SlicesThatCoverTheChainOnceMergeToOneRunWithoutARecord) {
   EXPECT_EQ(read("merged.csv"), read("whole.csv"));
 }
 
+TEST_F(QelMergeSlices, PartsAndRecordsWithCrlfLineEndsMergeAsWritten) {
+  // A part and its record copied through a system that ends lines with CRLF.
+  const auto crlf = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  for (const char* name : {"part1.csv", "part1.csv.slice"}) dir_.write(name, crlf(read(name)));
+  const auto result = merge("merged.csv", {"part0.csv", "part1.csv", "part2.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(read("merged.csv"), read("whole.csv"));
+}
+
 struct SliceRefusal {
   const char* what;
   std::vector<std::string> parts;
