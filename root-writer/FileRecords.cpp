@@ -12,11 +12,11 @@ UUID random_uuid() {
 }
 
 FileRecords::FileRecords(ByteSink& sink, const Compression& compression,
-                         std::uint64_t big_file_start, std::time_t creation_time)
+                         std::uint64_t big_file_start, std::time_t creation_time, bool utc_dates)
     : sink_(sink),
       compression_(compression),
       big_file_start_(big_file_start),
-      datime_(datime_of(creation_time)) {}
+      datime_(datime_of(creation_time, utc_dates)) {}
 
 KeyHeader FileRecords::make_key(const std::string& class_name, const std::string& name,
                                 const std::string& title, std::uint64_t seek_pdir) const {

@@ -26,7 +26,7 @@ UUID random_uuid();
 class FileRecords {
  public:
   FileRecords(ByteSink& sink, const Compression& compression, std::uint64_t big_file_start,
-              std::time_t creation_time);
+              std::time_t creation_time, bool utc_dates = false);
 
   std::uint64_t position() const { return position_; }  // where the next record starts
   std::uint32_t datime() const { return datime_; }

@@ -45,9 +45,12 @@ std::int16_t key_version_at(std::uint64_t offset, std::uint64_t big_file_start) 
   return offset > big_file_start ? kKeyVersion + kLargeOffset : kKeyVersion;
 }
 
-std::uint32_t datime_of(std::time_t when) {
+std::uint32_t datime_of(std::time_t when, bool utc) {
   std::tm t{};
-  localtime_r(&when, &t);
+  if (utc)
+    gmtime_r(&when, &t);
+  else
+    localtime_r(&when, &t);
   const auto year = static_cast<std::uint32_t>(t.tm_year + 1900 - 1995);
   return year << 26 | static_cast<std::uint32_t>(t.tm_mon + 1) << 22 |
          static_cast<std::uint32_t>(t.tm_mday) << 17 | static_cast<std::uint32_t>(t.tm_hour) << 12 |

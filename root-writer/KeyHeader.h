@@ -40,7 +40,8 @@ struct KeyHeader {
 std::int16_t key_version_at(std::uint64_t offset, std::uint64_t big_file_start);
 
 // ROOT's packed date and time: (year-1995)<<26 | month<<22 | day<<17 |
-// hour<<12 | minute<<6 | second, in local time.
-std::uint32_t datime_of(std::time_t when);
+// hour<<12 | minute<<6 | second, in local time (in UTC when `utc`, so that a
+// fixed time gives the same bytes in every time zone).
+std::uint32_t datime_of(std::time_t when, bool utc = false);
 
 }  // namespace root_writer

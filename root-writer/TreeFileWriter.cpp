@@ -22,7 +22,9 @@ std::size_t in_flight_limit(unsigned threads) {
 TreeFileWriter::TreeFileWriter(ByteSink& sink, std::string tree_name,
                                const std::vector<BranchDefinition>& branches, WriterOptions options)
     : options_(std::move(options)),
-      records_(sink, options_.compression, options_.big_file_start, options_.creation_time) {
+      records_(sink, options_.compression, options_.big_file_start, options_.creation_time,
+               options_.utc_dates),
+      uuid_(options_.uuid ? *options_.uuid : random_uuid()) {
   tree_.name = std::move(tree_name);
   tree_.title = options_.tree_title;
   int widest = 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct WriterOptions {
   // those layouts on small files.
   std::uint64_t big_file_start = kStartBigFile;
   std::time_t creation_time = std::time(nullptr);
+  // For a reproducible file: its dates in UTC rather than local time, and
+  // its UUID (of the file and of its top directory) given, not random.
+  bool utc_dates = false;
+  std::optional<UUID> uuid;
 };
 
 // Writes a ROOT file holding one flat tree, entry by entry: for each entry,
@@ -115,7 +120,7 @@ class TreeFileWriter {
   TreeSummary tree_;
   WriterOptions options_;
   FileRecords records_;
-  UUID uuid_ = random_uuid();
+  UUID uuid_;
   std::vector<Column> columns_;
   std::int64_t entries_ = 0;
   std::int32_t nbytes_name_ = 0;

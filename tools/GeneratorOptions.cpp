@@ -7,6 +7,7 @@
 
 #include "CommandLineAnswers.h"
 #include "ProgramOutcome.h"
+#include "ReproducibleFile.h"
 
 #ifndef EXOGAM_VERSION
 #define EXOGAM_VERSION "unknown"
@@ -109,6 +110,7 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
                        ? OutputFormat::root
                        : OutputFormat::text;
   options.compression = {*root_writer::algorithm_named(compression), level};
+  options.source_date_epoch = source_date_epoch();
   return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@ struct GeneratorOptions {
   OutputFormat format = OutputFormat::text;
   std::string tree = "SimulatedTree";
   root_writer::Compression compression;  // ROOT files only; zlib level 1 by default
+  // SOURCE_DATE_EPOCH: a ROOT file dated then (UTC), with a UUID from the
+  // settings, so that one command always gives the same bytes.
+  std::optional<std::time_t> source_date_epoch;
 };
 
 // "text tree" or "ROOT file, zlib level 1" and the like, for the status line.

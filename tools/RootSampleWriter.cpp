@@ -1,5 +1,7 @@
 #include "RootSampleWriter.h"
 
+#include "ReproducibleFile.h"
+
 namespace sample {
 
 namespace {
@@ -19,6 +21,11 @@ root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
   w.file_name = options.output;
   w.tree_title = "Simulated Exogam entries";
   w.compression = options.compression;
+  if (options.source_date_epoch) {
+    w.creation_time = *options.source_date_epoch;
+    w.utc_dates = true;
+    w.uuid = sample_uuid(options);
+  }
   return w;
 }
 

@@ -96,6 +96,65 @@ TEST(GenerateSample, SameSeedGivesIdenticalBytesAndAnotherSeedAnotherSample) {
   EXPECT_EQ(read_file(out), sample_for("one.txt", "1"));
 }
 
+// generate_sample run in `workdir` with SOURCE_DATE_EPOCH and TZ set (through env).
+testing_support::ProgramResult generate_dated(const std::filesystem::path& workdir,
+                                              const std::string& epoch, const std::string& zone,
+                                              const std::vector<std::string>& args) {
+  testing_support::RunOptions options;
+  options.workdir = workdir.string();
+  std::vector<std::string> env_args = {"SOURCE_DATE_EPOCH=" + epoch, "TZ=" + zone, GENERATE_SAMPLE};
+  env_args.insert(env_args.end(), args.begin(), args.end());
+  return run_program("/usr/bin/env", env_args, options);
+}
+
+TEST(GenerateSample, SourceDateEpochGivesRootSamplesOfOneSeedTheSameBytes) {
+  TempDir dir;
+  for (const char* folder : {"utc", "tokyo", "seed8"})
+    std::filesystem::create_directory(dir.path() / folder);
+  const std::vector<std::string> args = {"-n", "20000", "-s", "7", "-o", "sample.root"};
+  ASSERT_EQ(generate_dated(dir.path() / "utc", "1700000000", "UTC", args).exit_status, 0);
+  ASSERT_EQ(generate_dated(dir.path() / "tokyo", "1700000000", "Asia/Tokyo", args).exit_status, 0);
+  ASSERT_EQ(generate_dated(dir.path() / "seed8", "1700000000", "UTC",
+                           {"-n", "20000", "-s", "8", "-o", "sample.root"})
+                .exit_status,
+            0);
+  const std::string utc = read_file(dir.path() / "utc" / "sample.root");
+  ASSERT_GT(utc.size(), 200u);
+  EXPECT_TRUE(utc == read_file(dir.path() / "tokyo" / "sample.root"))
+      << "one seed and one SOURCE_DATE_EPOCH give other bytes";
+  // The header's UUID (16 bytes after its 2-byte version, at 47 in a file
+  // under 2 GB) comes from the settings: another seed, another UUID.
+  const std::string other = read_file(dir.path() / "seed8" / "sample.root");
+  EXPECT_NE(other.substr(47, 16), utc.substr(47, 16));
+  // The first key (at 100) is dated 1700000000 s = 2023-11-14 22:13:20 UTC, in
+  // ROOT's packing: (year-1995)<<26 | month<<22 | day<<17 | hour<<12 | min<<6 | sec.
+  const std::uint32_t expected = 28u << 26 | 11u << 22 | 14u << 17 | 22u << 12 | 13u << 6 | 20u;
+  std::uint32_t datime = 0;
+  for (int i = 0; i < 4; ++i)
+    datime =
+        datime << 8 | static_cast<unsigned char>(utc.at(100 + 10 + static_cast<std::size_t>(i)));
+  EXPECT_EQ(datime, expected);
+}
+
+TEST(GenerateSample, MalformedSourceDateEpochIsRefusedAndWritesNothing) {
+  TempDir dir;
+  // Not a number, empty, negative, not whole, before 1995 or past 2058 (ROOT's dates).
+  for (const char* epoch : {"abc", "", "-1", "1.7e9", "1700000000 ", "0", "2808604800"}) {
+    SCOPED_TRACE(std::string("'") + epoch + "'");
+    const auto result = generate_dated(dir.path(), epoch, "UTC", {"-n", "10", "-o", "s.root"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err.rfind(std::string("generate_sample: SOURCE_DATE_EPOCH '") + epoch +
+                                   "' is not a whole number of seconds",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "s.root"));
+  }
+  // The last second ROOT can date is taken.
+  EXPECT_EQ(
+      generate_dated(dir.path(), "2808604799", "UTC", {"-n", "10", "-o", "s.root"}).exit_status, 0);
+}
+
 TEST(GenerateSample, Europium152SampleFollowsTheDetectionModel) {
   TempDir dir;
   const auto out = dir.path() / "eu152.txt";
