@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,6 +39,20 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child's environment, made before fork: the child only calls exec.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  for (const std::string& change : options.environment) {
+    const std::string name = change.substr(0, change.find('='));
+    env_text.erase(
+        std::remove_if(env_text.begin(), env_text.end(),
+                       [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; }),
+        env_text.end());
+    if (change.find('=') != std::string::npos) env_text.push_back(change);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + strerror(errno));
@@ -51,7 +67,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     }
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(126);
     if (options.closed_descriptor >= 0) close(options.closed_descriptor);
-    execv(program.c_str(), argv.data());
+    if (options.address_space_limit != 0) {
+      const rlimit limit{options.address_space_limit, options.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
+    }
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
@@ -94,8 +114,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peak_rss_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

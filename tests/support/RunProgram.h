@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct ProgramResult {
   int signal = 0;        // the signal that ended it, 0 when it exited
   std::string out;       // standard output (with standard error too when merged)
   std::string err;       // standard error, empty when merged
+  long peak_rss_kb = 0;  // the child's peak resident memory (getrusage's ru_maxrss)
 };
 
 struct RunOptions {
@@ -26,6 +28,12 @@ struct RunOptions {
   // Closed in the child just before it starts (0, 1 or 2: the program starts
   // without that standard stream, as with `<&-`, `>&-` or `2>&-`); -1: none.
   int closed_descriptor = -1;
+  // Changes to the child's environment: "NAME=VALUE" sets NAME, "NAME" alone
+  // removes it.
+  std::vector<std::string> environment;
+  // The child's address-space limit (RLIMIT_AS, as `ulimit -v` sets) in bytes;
+  // 0: the test's own.
+  std::uint64_t address_space_limit = 0;
 };
 
 // Runs `program` with `args` (argv[0] is the program itself) and waits for it.
