@@ -9,6 +9,7 @@
 
 #include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/TreeSource.h"
+#include "qel_root_subset/WorkerPool.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ Long64_t add_entries(Long64_t total, Long64_t entries, const std::string& path) 
 }  // namespace
 
 TChain::TChain(const char* name, const char* title)
-    : TTree(name != nullptr ? name : "", title != nullptr ? title : "", 0) {}
+    : TTree(name != nullptr ? name : "", title != nullptr ? title : "", 0) {
+  // A QEL_THREADS that cannot be read is refused before any file is opened.
+  qel_root_subset::configured_threads();
+}
 
 TChain::~TChain() = default;
 

@@ -54,7 +54,8 @@ DecodedBasket decode_embedded(const StreamedObject& basket, const BasketLocation
 
 DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
                             std::size_t index, const BasketOwner& owner,
-                            std::vector<std::uint8_t> reuse) {
+                            std::vector<std::uint8_t> reuse,
+                            std::vector<std::uint8_t>* read_buffer) {
   if (location.embedded) return decode_embedded(*location.embedded, location, index, owner);
   const std::string what = name_of(index, owner) + " at byte " + std::to_string(location.seek);
   const auto fail = [&](const std::string& problem) {
@@ -64,8 +65,11 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
       location.seek + static_cast<std::uint64_t>(location.nbytes) > file.size())
     throw fail("its " + std::to_string(location.nbytes) + " bytes pass the end of the file (" +
                std::to_string(file.size()) + " bytes)");
-  // Each thread keeps its read buffer from one basket to the next.
-  thread_local std::vector<std::uint8_t> stored;
+  // The caller's buffer, kept from one basket to the next. Not a thread_local:
+  // glibc aborts a thread whose thread_local cannot be registered for lack of
+  // memory, where a failed allocation here is a bad_alloc the run reports.
+  std::vector<std::uint8_t> own;
+  std::vector<std::uint8_t>& stored = read_buffer != nullptr ? *read_buffer : own;
   file.read(location.seek, static_cast<std::size_t>(location.nbytes), stored, what);
   // A file written to while it is read may give baskets of another tree.
   file.check_unchanged(name_of(index, owner));

@@ -32,9 +32,12 @@ struct BasketOwner {
 // Reads (and decompresses) the basket at `location`, checking its key and
 // header against what the branch says of it; the values go into `reuse`, a
 // buffer of an earlier basket, so that reading allocates nothing once under
-// way. Throws RootFileError. Safe to call from several threads at once.
+// way. The record is read into `read_buffer` when given (one call at a time
+// each), else into a buffer of its own. Throws RootFileError, and bad_alloc
+// when memory runs out. Safe to call from several threads at once.
 DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& location,
                             std::size_t index, const BasketOwner& owner,
-                            std::vector<std::uint8_t> reuse = {});
+                            std::vector<std::uint8_t> reuse = {},
+                            std::vector<std::uint8_t>* read_buffer = nullptr);
 
 }  // namespace qel_root_subset

@@ -89,15 +89,24 @@ void BranchColumn::submit_next() {
   ahead_.emplace_back(index, pool_.submit_quietly([shared, index, type, size] {
     if (shared->cancelled) return DecodedBasket{};
     std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> read_buffer;
     {
       std::lock_guard<std::mutex> lock(shared->spare_mutex);
       if (!shared->spare.empty()) {
         buffer = std::move(shared->spare.back());
         shared->spare.pop_back();
       }
+      if (!shared->spare_reads.empty()) {
+        read_buffer = std::move(shared->spare_reads.back());
+        shared->spare_reads.pop_back();
+      }
     }
     DecodedBasket basket = decode_basket(*shared->file, shared->baskets[index], index,
-                                         shared->owner, std::move(buffer));
+                                         shared->owner, std::move(buffer), &read_buffer);
+    {
+      std::lock_guard<std::mutex> lock(shared->spare_mutex);
+      shared->spare_reads.push_back(std::move(read_buffer));
+    }
     to_native(basket, size, type);
     return basket;
   }));

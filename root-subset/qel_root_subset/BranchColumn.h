@@ -65,6 +65,8 @@ class BranchColumn {
     // Value buffers of baskets already read, for the next ones to fill.
     std::mutex spare_mutex;
     std::vector<std::vector<std::uint8_t>> spare;
+    // Buffers to read records into, one for each job running.
+    std::vector<std::vector<std::uint8_t>> spare_reads;
   };
   std::shared_ptr<Shared> shared_;  // also held by the jobs in flight
   WorkerPool& pool_;

@@ -5,9 +5,11 @@
 #include <xxhash.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "qel_root_subset/RootFileError.h"
@@ -94,7 +96,10 @@ void check_method(const std::string& where, const Block& block, const char* algo
 
 void inflate_zlib(const std::string& where, const Block& block) {
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) fail(where, block, "zlib: cannot start inflating");
+  const int started = inflateInit(&stream);
+  // zlib's own state and window: no memory for them says nothing of the file.
+  if (started == Z_MEM_ERROR) throw std::bad_alloc();
+  if (started != Z_OK) fail(where, block, "zlib: cannot start inflating");
   // Ends the stream on every way out, a throw included.
   struct End {
     z_stream& stream;
@@ -115,6 +120,7 @@ void inflate_zlib(const std::string& where, const Block& block) {
            "zlib stream ends " + std::to_string(stream.avail_in) + " bytes before its block");
     return;
   }
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
   if (status == Z_NEED_DICT) fail(where, block, "zlib stream needs a preset dictionary");
   if (status == Z_BUF_ERROR || status == Z_OK) {
     if (stream.avail_out == 0)
@@ -137,8 +143,6 @@ const char* lzma_problem(lzma_ret status) {
       return "unsupported options in the stream";
     case LZMA_DATA_ERROR:
       return "corrupt data";
-    case LZMA_MEM_ERROR:
-      return "out of memory";
     case LZMA_MEMLIMIT_ERROR:
       return "the stream needs more memory to decode than this reader allows";
     default:
@@ -154,6 +158,7 @@ void decode_xz(const std::string& where, const Block& block) {
   const lzma_ret status =
       lzma_stream_buffer_decode(&memory_limit, 0, nullptr, block.payload, &in_pos,
                                 block.compressed_size, block.out, &out_pos, block.size);
+  if (status == LZMA_MEM_ERROR) throw std::bad_alloc();
   if (status == LZMA_BUF_ERROR)
     fail(where, block,
          "xz stream decodes to more than the declared " + std::to_string(block.size) + " bytes");
@@ -197,6 +202,7 @@ void decode_lz4(const std::string& where, const Block& block) {
 void decode_zstd(const std::string& where, const Block& block) {
   const std::size_t produced =
       ZSTD_decompress(block.out, block.size, block.payload, block.compressed_size);
+  if (ZSTD_getErrorCode(produced) == ZSTD_error_memory_allocation) throw std::bad_alloc();
   if (ZSTD_isError(produced))
     fail(where, block, std::string("zstd: ") + ZSTD_getErrorName(produced));
   if (produced != block.size)

@@ -1,9 +1,16 @@
 #include "qel_root_subset/WorkerPool.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
+
+#include "qel_root_subset/ThreadSetting.h"
 
 namespace qel_root_subset {
 
@@ -16,21 +23,29 @@ constexpr std::size_t kJobsPerThread = 4;
 
 unsigned configured_threads() {
   if (const char* text = std::getenv("QEL_THREADS")) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && value >= 1 && value <= 256)
-      return static_cast<unsigned>(value);
+    std::string note;
+    const unsigned threads = parse_thread_setting(text, note);
+    if (!note.empty()) {
+      static std::once_flag said;
+      std::call_once(said, [&] {
+        std::cerr << program_invocation_short_name << ": warning: " << note << std::endl;
+      });
+    }
+    return threads;
   }
   const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : processors;
+  return std::clamp(processors, 1u, kMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {
   if (threads <= 1) return;
   try {
+    workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
-    // No more threads to be had: read with those started, or on the caller's.
+    // No more threads to be had (a thread limit, or no room for another stack
+    // under an address-space limit): read with those started, or on the caller's.
+  } catch (const std::bad_alloc&) {
   }
 }
 

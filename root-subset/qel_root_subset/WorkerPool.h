@@ -55,8 +55,10 @@ class WorkerPool {
   std::vector<std::thread> workers_;
 };
 
-// The threads asked for by QEL_THREADS (a number from 1 to 256), else the
-// processors of the machine.
+// The threads asked for by QEL_THREADS (a number from 1 to 256; a larger one
+// gives 256 and a warning on standard error, once), else the processors of
+// the machine. Throws ThreadSettingError when QEL_THREADS is set to anything
+// but a positive whole number.
 unsigned configured_threads();
 
 }  // namespace qel_root_subset

@@ -1,0 +1,116 @@
+// qelefficiency's worker threads: QEL_THREADS read strictly, and a run under
+// an address-space limit (as batch nodes set) with many threads ends with the
+// right results or "out of memory", never in an abort or a message that
+// blames the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+#include "TreeFixture.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+
+// AddressSanitizer reserves terabytes of address space: no address-space
+// limit can be set on a program built with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const char* const kDefinitions = "Efficiency E Energy 3 0 30 FullEnergy\n";
+
+testing_support::ProgramResult run_with(const TempDir& dir, const std::vector<std::string>& env,
+                                        const std::vector<std::string>& args,
+                                        std::uint64_t address_space_limit = 0) {
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  options.environment = env;
+  options.address_space_limit = address_space_limit;
+  return testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
+}
+
+TEST(WorkerThreads, QelThreadsThatIsNoPositiveWholeNumberIsRefusedNamingIt) {
+  TempDir dir;
+  dir.write("eff.txt", kDefinitions);
+  testing_support::write_tree(dir, "run.root", testing_support::counted_tree());
+  const char* const values[] = {"0", "-1", "abc", "1e3", "", " 4", "4x"};
+  for (const char* value : values) {
+    for (const bool count : {false, true}) {
+      SCOPED_TRACE(std::string("QEL_THREADS='") + value + "'" + (count ? " --count" : ""));
+      std::vector<std::string> args = {"-E", "eff.txt", "-I", "run.root", "-O", "out.csv"};
+      if (count) args = {"--count", "-I", "run.root"};
+      const auto result = run_with(dir, {std::string("QEL_THREADS=") + value}, args);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.err.rfind("qelefficiency: QEL_THREADS='" + std::string(value) + "'", 0), 0u)
+          << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.csv"));
+    }
+  }
+}
+
+TEST(WorkerThreads, AVeryLargeQelThreadsIsCappedWithOneLineOfWarning) {
+  TempDir dir;
+  dir.write("eff.txt", kDefinitions);
+  testing_support::write_tree(dir, "run.root", testing_support::counted_tree());
+  const auto one =
+      run_with(dir, {"QEL_THREADS=1"}, {"-E", "eff.txt", "-I", "run.root", "-O", "one.csv"});
+  ASSERT_EQ(one.exit_status, 0) << one.err;
+  const auto many =
+      run_with(dir, {"QEL_THREADS=100000"}, {"-E", "eff.txt", "-I", "run.root", "-O", "many.csv"});
+  EXPECT_EQ(many.exit_status, 0) << many.err;
+  EXPECT_EQ(many.err.rfind("qelefficiency: warning: QEL_THREADS=100000 ", 0), 0u) << many.err;
+  EXPECT_EQ(many.err.find('\n'), many.err.size() - 1) << many.err;
+  EXPECT_EQ(read_file(dir.path() / "many.csv"), read_file(dir.path() / "one.csv"));
+}
+
+TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+  TempDir dir;
+  dir.write("eff.txt", kDefinitions);
+  testing_support::write_long_tree(dir, "long.root");
+  const std::vector<std::string> args = {"-E", "eff.txt", "-I", "long.root", "-O", "out.csv"};
+  const auto free_run = run_with(dir, {"QEL_THREADS=4"}, args);
+  ASSERT_EQ(free_run.exit_status, 0) << free_run.err;
+  const std::string expected = read_file(dir.path() / "out.csv");
+  int completed = 0;
+  int out_of_memory = 0;
+  // From limits where few threads start to ones where every thread fits, so
+  // that threads, buffers and zlib's state each fail somewhere.
+  for (const unsigned threads : {15u, 64u}) {
+    for (std::uint64_t mb = 64; mb <= 640; mb += 48) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(mb) + " MB");
+      std::filesystem::remove(dir.path() / "out.csv");
+      const auto result = run_with(dir, {"QEL_THREADS=" + std::to_string(threads)}, args, mb << 20);
+      ASSERT_EQ(result.signal, 0) << result.err;
+      if (result.exit_status == 0) {
+        ++completed;
+        EXPECT_EQ(read_file(dir.path() / "out.csv"), expected);
+        continue;
+      }
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("zlib"), std::string::npos) << result.err;
+      ++out_of_memory;
+    }
+  }
+  EXPECT_GT(completed, 0) << out_of_memory << " runs out of memory";
+}
+
+}  // namespace
