@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "qel_root_subset/FileIdentity.h"
@@ -54,10 +55,32 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
   ParsedRows parsed;
   const std::uint64_t range_begin = begin_ + k * chunk_size_;
   const std::uint64_t range_end = std::min<std::uint64_t>(range_begin + chunk_size_, end_);
+  // A buffer of a chunk parsed before, handed back on the way out. Not a
+  // thread_local: glibc aborts a thread whose thread_local cannot be
+  // registered for lack of memory.
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(spare_mutex_);
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  struct GiveBack {
+    const TextChunks& chunks;
+    std::string& text;
+    ~GiveBack() {
+      text.clear();
+      std::lock_guard<std::mutex> lock(chunks.spare_mutex_);
+      try {
+        if (chunks.spare_.size() < 64) chunks.spare_.push_back(std::move(text));
+      } catch (const std::bad_alloc&) {
+        // No room to keep it: the next chunk allocates its own.
+      }
+    }
+  } give_back{*this, text};
   // The range and one byte before it (does a line start at its first byte?),
   // then on to the end of the last line that starts in it.
-  thread_local std::string text;
-  text.clear();
   const std::uint64_t from = range_begin > begin_ ? range_begin - 1 : range_begin;
   read_at(from, static_cast<std::size_t>(range_end - from), text);
   std::size_t start = 0;
@@ -93,7 +116,10 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
   const std::size_t width = branches.size();
   const std::string_view all(text.data() + start, text.size() - start);
   auto& values = parsed.values;
-  values.reserve(width * (all.size() / 8 + 1));
+  // Room for one entry a line, not for as many values as the bytes could hold:
+  // a row of 40 000 values is one line of some 80 000 bytes.
+  const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+  values.reserve(width * lines);
   // The rows go to values[0, used). The vector is grown a block of rows at a
   // time, within what was reserved, and cut to `used` at the end, rather than
   // by one row per row, which cost a call into the vector for every row.

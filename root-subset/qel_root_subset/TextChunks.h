@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class TextChunks {
   std::size_t chunk_size_;
   std::size_t count_;
   std::string identity_;
+  // Text buffers of chunks parsed, for the next ones to read into.
+  mutable std::mutex spare_mutex_;
+  mutable std::vector<std::string> spare_;
 };
 
 }  // namespace qel_root_subset

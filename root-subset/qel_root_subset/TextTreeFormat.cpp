@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
 
 #include "qel_root_subset/RowLookup.h"
 
@@ -143,11 +144,14 @@ const char* skip_value(const char* p, const char* end) {
 }
 
 std::string count_error(const std::vector<Branch>& branches, std::size_t found) {
+  // The names of a wide tree's first branches only: a message, not a list.
+  constexpr std::size_t kNamed = 20;
   std::string message = "expected " + std::to_string(branches.size()) + " values (";
-  for (std::size_t i = 0; i < branches.size(); ++i) {
+  for (std::size_t i = 0; i < branches.size() && i < kNamed; ++i) {
     if (i > 0) message += ' ';
     message += branches[i].name;
   }
+  if (branches.size() > kNamed) message += " ...";
   message += "), found " + std::to_string(found);
   return message;
 }
@@ -191,6 +195,7 @@ std::optional<std::vector<Branch>> parse_branch_description(std::string_view lin
   };
   line = trim(line);
   std::vector<Branch> branches;
+  std::unordered_set<std::string_view> seen;  // views into `line`
   char type = 'F';
   for (;;) {
     const std::size_t colon = line.find(':');
@@ -212,10 +217,10 @@ std::optional<std::vector<Branch>> parse_branch_description(std::string_view lin
       return refuse("'" + std::string(name) +
                     "' is not a branch name (letters, digits and '_', not starting with a digit)");
     }
-    for (const Branch& earlier : branches) {
-      if (earlier.name == name)
-        return refuse("branch '" + std::string(name) + "' is described twice");
-    }
+    // A hash set, not a look over the branches before: a description may
+    // list a hundred thousand branches.
+    if (!seen.insert(name).second)
+      return refuse("branch '" + std::string(name) + "' is described twice");
     branches.push_back(Branch{std::string(name), type});
     if (colon == std::string_view::npos) break;
     line.remove_prefix(colon + 1);

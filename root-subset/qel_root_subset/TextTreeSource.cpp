@@ -61,6 +61,7 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
   TextTreeFile file;
   file.open_tree(path, tree_name);
   branches_ = file.branches();
+  shared_branches_ = std::make_shared<const std::vector<Branch>>(branches_);
   rows_begin_ = file.position();
   first_line_ = file.line_number() + 1;
   tree_ = text_tree_model(tree_name, branches_, entries);
@@ -92,10 +93,10 @@ void TextTreeSource::restart() {
 }
 
 void TextTreeSource::submit_next() {
-  // The job holds its own copies: it may outlive this source if the loop stops.
+  // The job shares what it reads: it may outlive this source if the loop stops.
   ahead_.push_back(
-      pool_.submit_quietly([chunks = chunks_, k = next_chunk_++, branches = branches_] {
-        return chunks->parse(k, branches);
+      pool_.submit_quietly([chunks = chunks_, k = next_chunk_++, branches = shared_branches_] {
+        return chunks->parse(k, *branches);
       }));
 }
 

@@ -47,6 +47,9 @@ class TextTreeSource : public TreeSource {
   std::string path_;
   std::string tree_name_;
   std::vector<Branch> branches_;
+  // The same, for the jobs in flight: a copy each would cost as much as a
+  // chunk's parse for a tree of many branches.
+  std::shared_ptr<const std::vector<Branch>> shared_branches_;
   std::unique_ptr<TTree> tree_;
   WorkerPool& pool_;
   std::size_t chunk_size_;

@@ -393,6 +393,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DescriptionCase>& test) {
       return std::string(test.param.name);
     });
+
+// --- A text tree of 40 000 columns ---
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Whether row `row` of the wide tree passes: the value of its last column.
+bool wide_passed(int row) {
+  return row % 3 == 0 || row % 7 == 0;
+}
+
+TEST(WideTextTree, FortyThousandColumnsAreCountedRightWithinAFewGigabytesOfAddressSpace) {
+  constexpr int kColumns = 40000;
+  constexpr int kRows = 100;
+  std::string text = "x/D";
+  for (int c = 1; c < kColumns; ++c) text += ":c" + std::to_string(c) + (c == 1 ? "/I" : "");
+  text += '\n';
+  std::string rows;
+  for (int r = 0; r < kRows; ++r) {
+    rows += std::to_string(r) + ".5";
+    for (int c = 1; c + 1 < kColumns; ++c) rows += c % 2 == 0 ? " 1" : " 0";
+    rows += wide_passed(r) ? " 1\n" : " 0\n";
+  }
+  TempDir dir;
+  dir.write("eff.txt", "Efficiency W x 10 0 100 c39999\n");
+  dir.write("wide.txt", text + rows);  // 8 MB
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  // Room for the rows many times over, not for one value every 8 bytes of each chunk.
+  if (!kSanitized) options.address_space_limit = std::uint64_t{4} << 30;
+  const auto result = testing_support::run_program(
+      QELEFFICIENCY_PROGRAM, {"-E", "eff.txt", "-I", "wide.txt", "-O", "out.csv"}, options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto csv = rows_of(read_file(dir.path() / "out.csv"));
+  int checked = 0;
+  for (const auto& row : csv) {
+    if (row.flange != "all" || !(row.low >= 0 && row.high <= 100)) continue;
+    long total = 0, passed = 0;
+    for (int r = 0; r < kRows; ++r) {
+      const double x = r + 0.5;
+      if (x >= row.low && x < row.high) {
+        ++total;
+        passed += wide_passed(r);
+      }
+    }
+    SCOPED_TRACE("bin [" + std::to_string(row.low) + ", " + std::to_string(row.high) + ")");
+    EXPECT_EQ(row.total, total);
+    EXPECT_EQ(row.passed, passed);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 10);
+
+  // A row short of one value: the message names the line and a few branches,
+  // not all 40 000.
+  const std::size_t third = rows.find('\n', rows.find('\n') + 1) + 1;
+  std::string short_rows = rows;
+  short_rows.erase(short_rows.find('\n', third) - 2, 2);
+  dir.write("short.txt", text + short_rows);
+  const auto refused = testing_support::run_program(
+      QELEFFICIENCY_PROGRAM, {"-E", "eff.txt", "-I", "short.txt", "-O", "out.csv"}, options);
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err.rfind("qelefficiency: short.txt:4: expected 40000 values (x c1 c2 ", 0), 0u)
+      << refused.err.substr(0, 300);
+  EXPECT_LT(refused.err.size(), 1000u);
+}
 #endif
 
 }  // namespace

@@ -53,6 +53,34 @@ TEST(BranchDescription, RefusesLinesThatAreNoDescription) {
   }
 }
 
+// A description of `width` branches b0/I:b1:...; `first` and `second` (when
+// not -1) are given the same name.
+std::string wide_description(int width, int first = -1, int second = -1) {
+  std::string line;
+  for (int i = 0; i < width; ++i) {
+    if (i > 0) line += ':';
+    line += "b" + std::to_string(i == second ? first : i);
+    if (i == 0) line += "/I";
+  }
+  return line;
+}
+
+TEST(BranchDescription, TakesAHundredThousandsOfBranchesAndRefusesAnyTwoOfOneName) {
+  constexpr int kWidth = 160000;
+  const auto branches = parse_branch_description(wide_description(kWidth));
+  ASSERT_TRUE(branches.has_value());
+  ASSERT_EQ(branches->size(), static_cast<std::size_t>(kWidth));
+  EXPECT_EQ(branches->back(), (Branch{"b159999", 'I'}));
+  // Two names alike at the ends, side by side, and in the middle.
+  const std::pair<int, int> twins[] = {{0, kWidth - 1}, {7, 8}, {80000, 80001}, {1, 150000}};
+  for (const auto& [first, second] : twins) {
+    SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
+    std::string why;
+    EXPECT_FALSE(parse_branch_description(wide_description(kWidth, first, second), &why));
+    EXPECT_EQ(why, "branch 'b" + std::to_string(first) + "' is described twice");
+  }
+}
+
 const std::vector<Branch> kEvent = {
     {"Energy", 'D'}, {"Theta", 'D'}, {"Phi", 'D'}, {"FullEnergy", 'I'}, {"Flange", 'I'}};
 

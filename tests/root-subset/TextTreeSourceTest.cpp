@@ -111,4 +111,40 @@ TEST(TextTreeSource, SaysSoWhenTheFileHoldsFewerEntriesThanCounted) {
                 "changed since?");
 }
 
+// A row's value of column `column` in the wide tree below.
+int wide_value(int row, int column) {
+  return (row * 7 + column) % 10;
+}
+
+TEST(TextTreeSource, ReadsATreeOfFortyThousandColumnsChunkByChunk) {
+  constexpr int kColumns = 40000;
+  constexpr int kRows = 100;
+  std::string text;
+  for (int c = 0; c < kColumns; ++c) text += (c > 0 ? ":c" : "c") + std::to_string(c) + "/I";
+  text += '\n';
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      text += static_cast<char>('0' + wide_value(r, c));
+      text += c + 1 < kColumns ? ' ' : '\n';
+    }
+  }
+  testing_support::TempDir dir;
+  const auto path = dir.write("wide.txt", text).string();  // 8 MB, some 80 kB a row
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    WorkerPool pool(threads);
+    TextTreeSource source(path, "T", kRows, pool, qel_root_subset::TextChunks::kDefaultChunkSize);
+    const int columns[] = {0, 1, 12345, kColumns - 1};
+    std::vector<const int*> values;
+    for (const int c : columns)
+      values.push_back(static_cast<const int*>(source.bind("c" + std::to_string(c), 'I')));
+    for (int r = 0; r < kRows; ++r) {
+      source.read(r);
+      for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(*values[i], wide_value(r, columns[i]))
+            << "row " << r << ", column " << columns[i];
+    }
+  }
+}
+
 }  // namespace
