@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -82,6 +83,8 @@ std::optional<long long> count_entry_lines(const std::string& path, std::uint64_
     // No thread to be had: the ranges never started stay not ok, and the caller
     // counts on one thread instead.
     failed.store(true);
+  } catch (const std::bad_alloc&) {
+    failed.store(true);  // likewise: no memory for another thread's state
   }
   run(0);
   for (auto& worker : workers) worker.join();
