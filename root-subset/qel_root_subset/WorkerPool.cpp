@@ -1,8 +1,11 @@
 #include "qel_root_subset/WorkerPool.h"
 
 #include <errno.h>
+#include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -18,6 +21,27 @@ namespace {
 
 // Jobs queued for each thread woken.
 constexpr std::size_t kJobsPerThread = 4;
+
+// What a worker takes of the address space beyond its stack, at most: its
+// baskets or chunks in flight and its share of the allocator's arenas.
+constexpr std::uint64_t kWorkingBytesPerThread = std::uint64_t{16} << 20;
+
+// At most `threads`, and under an address-space limit (ulimit -v, as batch
+// nodes set) no more than fit in half of it with their stacks, so that the
+// threads started leave room for the buffers they read into.
+unsigned within_address_space(unsigned threads) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
+  std::size_t stack = 0;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_destroy(&attributes);
+  }
+  const std::uint64_t per_thread = std::max<std::uint64_t>(stack, 1 << 20) + kWorkingBytesPerThread;
+  const std::uint64_t fit = static_cast<std::uint64_t>(limit.rlim_cur) / 2 / per_thread;
+  return static_cast<unsigned>(std::min<std::uint64_t>(threads, fit));
+}
 
 }  // namespace
 
@@ -38,6 +62,7 @@ unsigned configured_threads() {
 }
 
 WorkerPool::WorkerPool(unsigned threads) {
+  threads = within_address_space(threads);
   if (threads <= 1) return;
   try {
     workers_.reserve(threads);

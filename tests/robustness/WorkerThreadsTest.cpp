@@ -82,35 +82,43 @@ TEST(WorkerThreads, AVeryLargeQelThreadsIsCappedWithOneLineOfWarning) {
 TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemory) {
   if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   TempDir dir;
-  dir.write("eff.txt", kDefinitions);
-  testing_support::write_long_tree(dir, "long.root");
-  const std::vector<std::string> args = {"-E", "eff.txt", "-I", "long.root", "-O", "out.csv"};
+  dir.write("eff.txt",
+            "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
+            "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy\n");
+  std::string flanges;
+  for (int flange = 1; flange <= 18; ++flange)
+    flanges += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
+  dir.write("exogam.txt", flanges);
+  // A sample of the generator's: baskets of varied values, as a run reads.
+  const auto generated = testing_support::run_program(
+      GENERATE_SAMPLE_PROGRAM,
+      {"-n", "2000000", "-s", "1", "-o", (dir.path() / "s.root").string()});
+  ASSERT_EQ(generated.exit_status, 0) << generated.err;
+  const std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt",
+                                         "-I", "s.root",     "-O", "out.csv"};
   const auto free_run = run_with(dir, {"QEL_THREADS=4"}, args);
   ASSERT_EQ(free_run.exit_status, 0) << free_run.err;
   const std::string expected = read_file(dir.path() / "out.csv");
-  int completed = 0;
-  int out_of_memory = 0;
-  // From limits where few threads start to ones where every thread fits, so
-  // that threads, buffers and zlib's state each fail somewhere.
+  // From limits where few threads fit to ones where every thread does. From
+  // 256 MB on, the threads that fit leave room for the reading: the run ends
+  // with the results. Below, it may also stop for lack of memory.
   for (const unsigned threads : {15u, 64u}) {
-    for (std::uint64_t mb = 64; mb <= 640; mb += 48) {
+    for (std::uint64_t mb = 64; mb <= 640; mb += 32) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(mb) + " MB");
       std::filesystem::remove(dir.path() / "out.csv");
       const auto result = run_with(dir, {"QEL_THREADS=" + std::to_string(threads)}, args, mb << 20);
       ASSERT_EQ(result.signal, 0) << result.err;
       if (result.exit_status == 0) {
-        ++completed;
         EXPECT_EQ(read_file(dir.path() / "out.csv"), expected);
         continue;
       }
+      EXPECT_LT(mb, 256u) << result.err;
       EXPECT_EQ(result.exit_status, 1);
       EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("zlib"), std::string::npos) << result.err;
-      ++out_of_memory;
     }
   }
-  EXPECT_GT(completed, 0) << out_of_memory << " runs out of memory";
 }
 
 }  // namespace
