@@ -65,7 +65,7 @@ std::string wide_description(int width, int first = -1, int second = -1) {
   return line;
 }
 
-TEST(BranchDescription, TakesAHundredThousandsOfBranchesAndRefusesAnyTwoOfOneName) {
+TEST(BranchDescription, TakesHundredsOfThousandsOfBranchesAndRefusesAnyTwoOfOneName) {
   constexpr int kWidth = 160000;
   const auto branches = parse_branch_description(wide_description(kWidth));
   ASSERT_TRUE(branches.has_value());
