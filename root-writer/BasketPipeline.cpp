@@ -1,6 +1,8 @@
 #include "BasketPipeline.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace root_writer {
 
@@ -18,7 +20,14 @@ BasketPipeline::BasketPipeline(Compression compression, unsigned threads, std::s
       max_in_flight_(std::max<std::size_t>(1, max_in_flight)),
       write_(std::move(write)) {
   if (!compression_.enabled()) threads = 0;
-  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  try {
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had (a thread or address-space limit): compress
+    // with those started, or on the caller's thread.
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 BasketPipeline::~BasketPipeline() {
@@ -68,7 +77,7 @@ void BasketPipeline::work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (queue_.empty()) break;
       job = queue_.front();
       queue_.pop_front();
     }
@@ -85,6 +94,7 @@ void BasketPipeline::work() {
     }
     job_done_.notify_all();
   }
+  release_thread_compression_state();
 }
 
 unsigned default_compression_threads() {

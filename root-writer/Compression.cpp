@@ -49,10 +49,36 @@ class DeflateState {
   int level_ = -1;
 };
 
+struct XzState {
+  lzma_stream stream = LZMA_STREAM_INIT;
+  ~XzState() { lzma_end(&stream); }
+};
+
+struct ZstdState {
+  ZSTD_CCtx* context = nullptr;
+  ~ZstdState() { ZSTD_freeCCtx(context); }
+};
+
+struct ThreadStates {
+  DeflateState deflate;
+  XzState xz;
+  std::vector<char> lz4_hc;
+  ZstdState zstd;
+};
+
+// A plain pointer, not a thread_local object: glibc aborts a thread whose
+// thread_local destructor cannot be registered for lack of memory, where a
+// failed `new` here is a bad_alloc the program reports.
+thread_local ThreadStates* states_of_thread = nullptr;
+
+ThreadStates& thread_states() {
+  if (states_of_thread == nullptr) states_of_thread = new ThreadStates();
+  return *states_of_thread;
+}
+
 std::size_t deflate_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                           std::size_t capacity, int level) {
-  thread_local DeflateState state;
-  z_stream* stream = state.ready(level);
+  z_stream* stream = thread_states().deflate.ready(level);
   if (stream == nullptr) return 0;
   stream->next_in = const_cast<Bytef*>(in);
   stream->avail_in = static_cast<uInt>(n);
@@ -67,12 +93,7 @@ std::size_t deflate_block(const std::uint8_t* in, std::size_t n, std::uint8_t* o
 // Setting the encoder up again on the same stream reuses its memory.
 std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t capacity,
                      int level) {
-  struct State {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    ~State() { lzma_end(&stream); }
-  };
-  thread_local State state;
-  lzma_stream& stream = state.stream;
+  lzma_stream& stream = thread_states().xz.stream;
   if (lzma_easy_encoder(&stream, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC32) != LZMA_OK) {
     return 0;
   }
@@ -95,7 +116,8 @@ std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
   const int room = static_cast<int>(capacity - kLz4ChecksumBytes);
   int written = 0;
   if (level >= 4) {
-    thread_local std::vector<char> hc_state(static_cast<std::size_t>(LZ4_sizeofStateHC()));
+    std::vector<char>& hc_state = thread_states().lz4_hc;
+    hc_state.resize(static_cast<std::size_t>(LZ4_sizeofStateHC()));
     written =
         LZ4_compress_HC_extStateHC(hc_state.data(), src, dst, static_cast<int>(n), room, level);
   } else {
@@ -109,11 +131,8 @@ std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
 
 std::size_t zstd_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                        std::size_t capacity, int level) {
-  struct State {
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    ~State() { ZSTD_freeCCtx(context); }
-  };
-  thread_local State state;
+  ZstdState& state = thread_states().zstd;
+  if (state.context == nullptr) state.context = ZSTD_createCCtx();
   if (state.context == nullptr) return 0;
   const std::size_t written = ZSTD_compressCCtx(state.context, out, capacity, in, n, 2 * level);
   return ZSTD_isError(written) ? 0 : written;
@@ -200,6 +219,11 @@ std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* dat
   }
   out.resize(used);
   return out;
+}
+
+void release_thread_compression_state() {
+  delete states_of_thread;
+  states_of_thread = nullptr;
 }
 
 }  // namespace root_writer

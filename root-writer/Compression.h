@@ -32,4 +32,8 @@ const char* algorithm_name(Algorithm algorithm);
 std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* data, std::size_t size,
                                                          const Compression& compression);
 
+// Frees the encoders' state that compress_blocks() keeps for the calling
+// thread (a worker calls it before it ends); the next call sets it up again.
+void release_thread_compression_state();
+
 }  // namespace root_writer

@@ -1,7 +1,7 @@
-// qelefficiency's worker threads: QEL_THREADS read strictly, and a run under
-// an address-space limit (as batch nodes set) with many threads ends with the
-// right results or "out of memory", never in an abort or a message that
-// blames the file.
+// Worker threads: qelefficiency reads QEL_THREADS strictly, and a run of it
+// (or of the sample writer) under an address-space limit (as batch nodes set)
+// with many threads ends with the right results or "out of memory", never in
+// an abort or a message that blames the file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -117,6 +117,23 @@ TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemo
       EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("zlib"), std::string::npos) << result.err;
+    }
+  }
+}
+
+TEST(WorkerThreads, TheSampleWriterUnderAnAddressSpaceLimitWritesOrSaysOutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+  TempDir dir;
+  // From limits where its compression threads cannot all start to ones where they can.
+  for (std::uint64_t mb = 40; mb <= 120; mb += 8) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    testing_support::RunOptions options;
+    options.address_space_limit = mb << 20;
+    const auto result = testing_support::run_program(
+        GENERATE_SAMPLE_PROGRAM, {"-n", "200000", "-o", (dir.path() / "s.root").string()}, options);
+    ASSERT_EQ(result.signal, 0) << result.err;
+    if (result.exit_status != 0) {
+      EXPECT_EQ(result.err, "generate_sample: out of memory (no sample written)\n");
     }
   }
 }
