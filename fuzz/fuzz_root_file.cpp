@@ -1,12 +1,14 @@
 // A ROOT file read through the reader's layers, as a chain reads it: header,
 // keys, the streamer-info and tree records of every tree of the top directory,
-// then every basket of every single-value branch, decoded on this thread.
+// then every basket of every single-value branch, decoded on this thread. The
+// input is read from memory: no file is written for it.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "ScratchFile.h"
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/LeafTypes.h"
@@ -44,10 +46,9 @@ void read_tree(const RootFile& file, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzz_support::ScratchFile scratch("tree.root");
-  const std::string& path = scratch.write(data, size);
   try {
-    const RootFile file(path);
+    const RootFile file(std::make_shared<FileBytes>(
+        "tree.root", std::vector<std::uint8_t>(data, data + size)));
     for (const auto& key : file.top_keys()) {
       if (key.class_name != "TTree") continue;
       try {

@@ -285,8 +285,13 @@ void check_compressed_sizes(const std::uint8_t* stored, std::size_t stored_size,
                     " bytes long");
 }
 
-void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
-                       std::size_t object_length, const std::string& where) {
+namespace {
+
+// Decodes the blocks one by one; `place(produced, size)` gives where the next
+// block's `size` bytes go once `produced` bytes are done.
+template <typename Place>
+void decompress_blocks(const std::uint8_t* stored, std::size_t stored_size,
+                       std::size_t object_length, const std::string& where, Place place) {
   std::size_t in = 0;
   std::size_t produced = 0;
   std::size_t blocks = 0;
@@ -306,7 +311,7 @@ void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std:
                 header[2],
                 header + kBlockHeaderSize,
                 little_endian_24(header + 3),
-                out + produced,
+                nullptr,
                 little_endian_24(header + 6)};
     if (block.compressed_size > left - kBlockHeaderSize)
       fail(where, block,
@@ -319,6 +324,7 @@ void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std:
                std::to_string(object_length - produced) + " of the object's " +
                std::to_string(object_length) + " bytes are left");
     if (block.size == 0) fail(where, block, "it declares no decompressed bytes");
+    block.out = place(produced, block.size);
     decode_block(where, block);
     in += kBlockHeaderSize + block.compressed_size;
     produced += block.size;
@@ -329,6 +335,25 @@ void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std:
                     std::to_string(stored_size) + ": " + std::to_string(stored_size - in) +
                     " trailing bytes after the object's " + std::to_string(object_length) +
                     " bytes");
+}
+
+}  // namespace
+
+void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
+                       std::size_t object_length, const std::string& where) {
+  decompress_blocks(stored, stored_size, object_length, where,
+                    [out](std::size_t produced, std::size_t) { return out + produced; });
+}
+
+void decompress_record(const std::uint8_t* stored, std::size_t stored_size,
+                       std::vector<std::uint8_t>& out, std::size_t object_length,
+                       const std::string& where) {
+  const std::size_t start = out.size();
+  decompress_blocks(stored, stored_size, object_length, where,
+                    [&out, start](std::size_t produced, std::size_t size) {
+                      out.resize(start + produced + size);
+                      return out.data() + start + produced;
+                    });
 }
 
 }  // namespace qel_root_subset

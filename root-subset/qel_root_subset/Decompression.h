@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qel_root_subset {
 
@@ -12,6 +13,12 @@ namespace qel_root_subset {
 // Throws RootFileError ("<where>: <what is wrong>") on anything that is not right.
 void decompress_record(const std::uint8_t* stored, std::size_t stored_size, std::uint8_t* out,
                        std::size_t object_length, const std::string& where);
+
+// The same, appending the object to `out` one block at a time: memory grows
+// with what the blocks really decode to, not with what the record declares.
+void decompress_record(const std::uint8_t* stored, std::size_t stored_size,
+                       std::vector<std::uint8_t>& out, std::size_t object_length,
+                       const std::string& where);
 
 // Walks the block headers of a record's stored bytes without decoding them and
 // throws RootFileError unless they fill the stored bytes, add up to exactly

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/RootFileError.h"
@@ -25,7 +26,13 @@ FileBytes::FileBytes(const std::string& path) : path_(path) {
   identity_ = identity_of(info);
 }
 
+FileBytes::FileBytes(std::string name, std::vector<std::uint8_t> content)
+    : path_(std::move(name)), size_(content.size()), memory_(std::move(content)) {
+  identity_ = "memory " + path_;
+}
+
 void FileBytes::check_unchanged(const std::string& what) const {
+  if (fd_ < 0) return;
   if (identity_of_descriptor(fd_) != identity_)
     throw RootFileError(changed_file_message(path_, "while " + what + " was read"));
 }
@@ -42,6 +49,10 @@ void FileBytes::read(std::uint64_t offset, std::size_t length, std::vector<std::
                         std::to_string(size_) + " bytes): the file is truncated or damaged");
   }
   out.resize(length);
+  if (fd_ < 0) {
+    if (length > 0) std::memcpy(out.data(), memory_.data() + offset, length);
+    return;
+  }
   std::size_t done = 0;
   while (done < length) {
     const ssize_t n =

@@ -13,6 +13,9 @@ class FileBytes {
  public:
   // Opens `path`; throws RootFileError ("path: cannot open: reason").
   explicit FileBytes(const std::string& path);
+  // Bytes already in memory, known by `name` in messages (fuzzing, tests):
+  // nothing is opened and they never change.
+  FileBytes(std::string name, std::vector<std::uint8_t> content);
   ~FileBytes();
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
@@ -36,6 +39,7 @@ class FileBytes {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::string identity_;
+  std::vector<std::uint8_t> memory_;  // the bytes, when there is no file
 };
 
 }  // namespace qel_root_subset

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/Decompression.h"
@@ -61,22 +62,32 @@ FileHeader read_header(const FileBytes& bytes) {
 }  // namespace
 
 KeyHeader read_key_at(const FileBytes& bytes, std::uint64_t offset, const std::string& what) {
-  std::vector<std::uint8_t> data;
-  const std::uint64_t left = bytes.size() > offset ? bytes.size() - offset : 0;
-  // A key header is at most 34 bytes and three strings of up to 255+4 bytes.
-  const std::size_t want = left < 1024 ? static_cast<std::size_t>(left) : 1024;
-  if (offset < kFirstRecord || want == 0)
+  if (offset < kFirstRecord || offset >= bytes.size())
     fail(bytes.path(), what + ": points to byte " + std::to_string(offset) +
                            ", outside the file (" + std::to_string(bytes.size()) +
                            " bytes): the file is damaged");
+  // A key header's three strings may each be up to 32 kB long: read 1 kB, and
+  // again at the header's own length (KeyLen, bytes 14-15) when it is longer.
+  const std::uint64_t left = bytes.size() - offset;
+  std::size_t want = left < 1024 ? static_cast<std::size_t>(left) : 1024;
+  std::vector<std::uint8_t> data;
   bytes.read(offset, want, data, what);
+  if (data.size() >= 16) {
+    const std::size_t key_length = std::size_t{data[14]} << 8 | data[15];
+    if (key_length > want && key_length < 0x8000) {
+      want = key_length < left ? key_length : static_cast<std::size_t>(left);
+      bytes.read(offset, want, data, what);
+    }
+  }
   const std::string where = bytes.path() + ": " + what;
   ByteCursor in(data.data(), data.size(), offset, where);
   return read_key_header(in);
 }
 
-RootFile::RootFile(const std::string& path)
-    : bytes_(std::make_shared<FileBytes>(path)), header_(read_header(*bytes_)) {
+RootFile::RootFile(const std::string& path) : RootFile(std::make_shared<FileBytes>(path)) {}
+
+RootFile::RootFile(std::shared_ptr<FileBytes> bytes)
+    : bytes_(std::move(bytes)), header_(read_header(*bytes_)) {
   top_ = read_directory(header_.begin + static_cast<std::uint64_t>(header_.nbytes_name),
                         header_.begin, "the top directory");
 }
@@ -110,11 +121,9 @@ Record read_record(const FileBytes& bytes, std::uint64_t offset, const std::stri
   }
   check_compressed_sizes(stored.data() + key_length, stored.size() - key_length,
                          static_cast<std::size_t>(key.object_length), where);
-  record.buffer.resize(key_length + static_cast<std::size_t>(key.object_length));
-  std::memcpy(record.buffer.data(), stored.data(), key_length);
-  decompress_record(stored.data() + key_length, stored.size() - key_length,
-                    record.buffer.data() + key_length, static_cast<std::size_t>(key.object_length),
-                    where);
+  record.buffer.assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(key_length));
+  decompress_record(stored.data() + key_length, stored.size() - key_length, record.buffer,
+                    static_cast<std::size_t>(key.object_length), where);
   return record;
 }
 

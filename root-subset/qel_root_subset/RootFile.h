@@ -37,6 +37,8 @@ struct Record {
 class RootFile {
  public:
   explicit RootFile(const std::string& path);
+  // The file whose bytes `bytes` holds (FileBytes from memory, for one).
+  explicit RootFile(std::shared_ptr<FileBytes> bytes);
 
   const std::string& path() const { return bytes_->path(); }
   const FileHeader& header() const { return header_; }

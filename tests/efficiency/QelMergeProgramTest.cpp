@@ -739,6 +739,22 @@ struct RootRefusalCase {
   std::string first = "good.csv";
 };
 
+TEST_F(QelMergeProgram, RootPartsOfAnEfficiencyWithANameOfHundredsOfBytesMerge) {
+  // Its histograms' keys then hold names and titles longer than 255 bytes,
+  // which take the long string form.
+  const std::string name = "Eff" + std::string(700, 'x');
+  dir_.write("long.txt", "Efficiency " + name + " Energy 7 0 70 FullEnergy\n");
+  write_tree(dir_, "run.root", varied_tree(30, 0));
+  efficiency({"run.root"}, "long.txt", 0, -1, "whole.csv");
+  efficiency({"run.root"}, "long.txt", 0, 12, "a.root");
+  efficiency({"run.root"}, "long.txt", 12, 18, "b.root");
+  const auto result = run(QELMERGE_PATH, {"-O", "merged.csv", "a.root", "b.root"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string whole = read_file(dir_.path() / "whole.csv");
+  ASSERT_NE(whole.find(name), std::string::npos);
+  EXPECT_EQ(read_file(dir_.path() / "merged.csv"), whole);
+}
+
 TEST_F(QelMergeProgram, RefusesRootPartsThatAreNotWholeResultsAndWritesNothing) {
   write_tree(dir_, "run.root", counted_tree());
   dir_.write("eff3.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
