@@ -1,5 +1,7 @@
 #include "qel_root_subset/Basket.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "qel_root_subset/ByteCursor.h"
@@ -10,6 +12,26 @@
 namespace qel_root_subset {
 
 namespace {
+
+// A read buffer larger than this is given back after its basket.
+constexpr std::size_t kKeptBuffer = 4u << 20;
+
+// The most a basket's object can hold: its entries, and an offset table and a
+// second one (displacements) of one 4-byte word an entry and a count, which
+// fixed-size branches do not write but a writer may.
+std::uint64_t object_bytes_needed(std::int64_t entries, int value_size) {
+  // A basket counts its entries in 32 bits.
+  const auto n = static_cast<std::uint64_t>(std::clamp<std::int64_t>(entries, 0, INT32_MAX));
+  return n * static_cast<std::uint64_t>(value_size) + 2 * (4 * (n + 1) + 4);
+}
+
+// The most a basket's record can take on file: its key (three strings of up
+// to 32 kB together with the fixed fields), its object, and what compression
+// can add to it: a block header per 16 MiB block and a small growth of data
+// that does not compress.
+std::uint64_t stored_bytes_allowed(std::uint64_t object_bytes) {
+  return 0x8000 + object_bytes + object_bytes / 64 + 9 * (object_bytes / 0xFFFFFF + 1) + 64;
+}
 
 std::string name_of(std::size_t index, const BasketOwner& owner) {
   return owner.path + ": tree '" + owner.tree + "': basket " + std::to_string(index) +
@@ -65,11 +87,26 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
       location.seek + static_cast<std::uint64_t>(location.nbytes) > file.size())
     throw fail("its " + std::to_string(location.nbytes) + " bytes pass the end of the file (" +
                std::to_string(file.size()) + " bytes)");
+  // What the basket can need: its entries, an offset table, its key. Every
+  // allocation below is bounded by it, checked before it is made, so that a
+  // basket that declares more costs nothing whatever it declares.
+  const std::uint64_t need = object_bytes_needed(location.entries, owner.value_size);
+  if (static_cast<std::uint64_t>(location.nbytes) > stored_bytes_allowed(need))
+    throw fail("its record of " + std::to_string(location.nbytes) + " bytes is longer than " +
+               std::to_string(location.entries) + " entries of " +
+               std::to_string(owner.value_size) + " bytes can need");
   // The caller's buffer, kept from one basket to the next. Not a thread_local:
   // glibc aborts a thread whose thread_local cannot be registered for lack of
   // memory, where a failed allocation here is a bad_alloc the run reports.
   std::vector<std::uint8_t> own;
   std::vector<std::uint8_t>& stored = read_buffer != nullptr ? *read_buffer : own;
+  // A buffer that grew large is given back after its basket.
+  struct Release {
+    std::vector<std::uint8_t>& buffer;
+    ~Release() {
+      if (buffer.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(buffer);
+    }
+  } release{stored};
   file.read(location.seek, static_cast<std::size_t>(location.nbytes), stored, what);
   // A file written to while it is read may give baskets of another tree.
   file.check_unchanged(name_of(index, owner));
@@ -98,6 +135,11 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
   if (basket.entries != location.entries)
     throw fail("it holds " + std::to_string(basket.entries) + " entries, the branch says " +
                std::to_string(location.entries));
+  if (static_cast<std::uint64_t>(key.object_length) > need)
+    throw fail("it declares " + std::to_string(key.object_length) +
+               " bytes once decompressed, more than its " + std::to_string(basket.entries) +
+               " entries of " + std::to_string(owner.value_size) + " bytes can need (" +
+               std::to_string(need) + ")");
   const auto value_bytes =
       static_cast<std::size_t>(basket.entries) * static_cast<std::size_t>(owner.value_size);
   if (basket.entry_size != owner.value_size ||

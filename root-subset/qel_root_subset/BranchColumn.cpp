@@ -81,8 +81,15 @@ std::size_t BranchColumn::basket_of(std::int64_t entry) const {
   return entry < b.first_entry + b.entries ? index : baskets.size();
 }
 
+std::uint64_t BranchColumn::bytes_of(const BasketLocation& basket) const {
+  // Its record as read and its values as decoded.
+  return static_cast<std::uint64_t>(basket.nbytes > 0 ? basket.nbytes : 0) +
+         static_cast<std::uint64_t>(basket.entries > 0 ? basket.entries : 0) * size_;
+}
+
 void BranchColumn::submit_next() {
   const std::size_t index = next_to_submit_++;
+  ahead_bytes_ += bytes_of(shared_->baskets[index]);
   std::shared_ptr<Shared> shared = shared_;
   const char type = type_;
   const std::size_t size = size_;
@@ -121,16 +128,24 @@ void BranchColumn::enter_basket(std::size_t index) {
   if (ahead_.empty() || ahead_.front().first != index) {
     // A jump: what was read ahead is of no use.
     ahead_.clear();
+    ahead_bytes_ = 0;
     next_to_submit_ = index;
   }
   // Top up in batches, once half of what was read ahead is used, so that the
   // threads are woken once a batch. Without threads in_flight_ is 0: the one
   // basket asked for is decoded now.
+  // The baskets read ahead also stop at a budget of bytes, whatever the number
+  // of threads, so that a file of large baskets keeps memory flat; the one
+  // asked for is always read.
   if (ahead_.size() <= in_flight_ / 2) {
-    while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size()) submit_next();
+    while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size() &&
+           (ahead_.empty() ||
+            ahead_bytes_ + bytes_of(baskets[next_to_submit_]) <= kReadAheadBytes))
+      submit_next();
     pool_.wake();
   }
   std::future<DecodedBasket> next = std::move(ahead_.front().second);
+  ahead_bytes_ -= bytes_of(baskets[ahead_.front().first]);
   ahead_.pop_front();
   if (current_.values.capacity() > 0) {
     std::lock_guard<std::mutex> lock(shared_->spare_mutex);

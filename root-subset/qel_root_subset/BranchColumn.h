@@ -56,6 +56,10 @@ class BranchColumn {
   std::size_t basket_of(std::int64_t entry) const;
   void enter_basket(std::size_t index);
   void submit_next();
+  std::uint64_t bytes_of(const BasketLocation& basket) const;
+
+  // The most the baskets read ahead of one column may take.
+  static constexpr std::uint64_t kReadAheadBytes = 16u << 20;
 
   struct Shared {
     std::shared_ptr<const FileBytes> file;
@@ -73,6 +77,7 @@ class BranchColumn {
   std::size_t in_flight_;
   std::deque<std::pair<std::size_t, std::future<DecodedBasket>>> ahead_;
   std::size_t next_to_submit_ = 0;
+  std::uint64_t ahead_bytes_ = 0;  // what the baskets in `ahead_` take
   std::size_t current_index_ = 0;
   DecodedBasket current_;
   char type_;

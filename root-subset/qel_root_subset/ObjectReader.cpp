@@ -1,5 +1,7 @@
 #include "qel_root_subset/ObjectReader.h"
 
+#include <algorithm>
+
 #include "qel_root_subset/KeyHeader.h"
 #include "qel_root_subset/RowLookup.h"
 
@@ -118,6 +120,14 @@ bool is_streamer_element(const std::string& name) {
 
 }  // namespace
 
+ObjectReader::Nesting::Nesting(ObjectReader& reader) : reader_(reader) {
+  if (++reader_.depth_ > kMaxNesting) {
+    --reader_.depth_;
+    reader_.in_.fail("objects nested more than " + std::to_string(kMaxNesting) +
+                     " deep: the record is damaged");
+  }
+}
+
 int ObjectReader::read_version(std::size_t& end) {
   const std::size_t start = in_.pos();
   const std::uint32_t first = in_.peek_u32();
@@ -154,7 +164,12 @@ ObjectPtr ObjectReader::read_pointer() {
     // A reference to an object read before; one inside a skipped object is
     // unknown and reads as null.
     const auto found = objects_.find(tag);
-    return found == objects_.end() ? nullptr : found->second;
+    if (found == objects_.end()) return nullptr;
+    if (unfinished_.count(found->second.get()) != 0)
+      in_.fail("an object of class " + found->second->class_name +
+               " that holds itself (object tag " + std::to_string(tag) +
+               "): the record is damaged");
+    return found->second;
   }
   std::string class_name;
   if (tag == kNewClassTag) {
@@ -170,7 +185,9 @@ ObjectPtr ObjectReader::read_pointer() {
   auto object = std::make_shared<StreamedObject>();
   object->class_name = class_name;
   objects_[static_cast<std::uint32_t>(start) + kMapOffset] = object;
+  unfinished_.insert(object.get());
   read_into(class_name, *object);
+  unfinished_.erase(object.get());
   check_end(end, class_name);
   return object;
 }
@@ -187,6 +204,7 @@ MemberValue ObjectReader::read_in_place(const std::string& class_name) {
 }
 
 void ObjectReader::read_into(const std::string& class_name, StreamedObject& into) {
+  const Nesting level(*this);
   if (class_name == "TObject") return read_tobject(into);
   if (class_name == "TNamed") return read_tnamed(into);
   if (class_name == "TObjArray") {
@@ -311,10 +329,18 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
       into.members.emplace_back("fArray", read_array(element.name));
       return;
     }
-    // A base class's members become the object's own.
+    // A base class's members become the object's own. A class that is its own
+    // base, directly or through others, would be read forever.
+    const std::pair<const StreamedObject*, std::string> base{&into, element.name};
+    if (element.name == into.class_name ||
+        std::find(bases_.begin(), bases_.end(), base) != bases_.end())
+      in_.fail("class " + element.name + " is described as a base class of itself: the file's " +
+               "streamer-info record is damaged");
+    bases_.push_back(base);
     const int version = into.version;
     read_into(element.name, into);
     into.version = version;
+    bases_.pop_back();
     return;
   }
   if (kind == "TStreamerBasicType") {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "qel_root_subset/ByteCursor.h"
@@ -17,6 +20,10 @@ namespace qel_root_subset {
 // record. Tags are positions in the record, so one reader serves one record.
 class ObjectReader {
  public:
+  // Objects nested deeper than this (in collections, members, base classes)
+  // are refused: real files nest a few tens of levels.
+  static constexpr int kMaxNesting = 1000;
+
   ObjectReader(ByteCursor& in, const StreamerInfos& infos) : in_(in), infos_(infos) {}
 
   // An object pointer: null, a reference to an object read before, or a new
@@ -43,8 +50,27 @@ class ObjectReader {
   int read_version(std::size_t& end);
   void check_end(std::size_t end, const std::string& class_name);
 
+  // Counts one more level of objects inside objects while alive; refuses the
+  // record past a depth no real file comes near.
+  class Nesting {
+   public:
+    explicit Nesting(ObjectReader& reader);
+    ~Nesting() { --reader_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    ObjectReader& reader_;
+  };
+
   ByteCursor& in_;
   const StreamerInfos& infos_;
+  int depth_ = 0;
+  // The objects whose reading has begun and not ended: a reference to one of
+  // them is an object inside itself.
+  std::set<const StreamedObject*> unfinished_;
+  // The base classes being read, with the object they are read into.
+  std::vector<std::pair<const StreamedObject*, std::string>> bases_;
   std::map<std::uint32_t, std::string> classes_;  // class tag -> class name
   std::map<std::uint32_t, ObjectPtr> objects_;    // object tag -> object
 };

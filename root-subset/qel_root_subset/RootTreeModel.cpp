@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
@@ -32,9 +34,16 @@ StreamerInfos read_streamer_infos(const RootFile& file) {
 
 class ModelBuilder {
  public:
-  explicit ModelBuilder(RootTreeModel& model) : model_(model) {}
+  // `where` names the tree record in messages.
+  ModelBuilder(RootTreeModel& model, std::string where) : model_(model), where_(std::move(where)) {}
 
-  std::unique_ptr<TBranch> branch(const StreamedObject& b) {
+  std::unique_ptr<TBranch> branch(const StreamedObject& b, int depth = 0) {
+    // A branch met twice (a branch among its own sub-branches, or under two
+    // parents) would be built forever or read twice.
+    if (!built_.insert(&b).second)
+      fail("branch '" + b.text("fName") + "' is listed twice among the tree's branches");
+    if (depth > ObjectReader::kMaxNesting)
+      fail("branches nested more than " + std::to_string(ObjectReader::kMaxNesting) + " deep");
     auto branch = std::make_unique<TBranch>(b.class_name, b.text("fName"), b.text("fTitle"));
     for (const auto& l : b.objects("fLeaves")) {
       if (!l) continue;
@@ -50,7 +59,7 @@ class ModelBuilder {
       if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
     }
     for (const auto& sub : b.objects("fBranches")) {
-      if (sub) branch->AddBranch(this->branch(*sub));
+      if (sub) branch->AddBranch(this->branch(*sub, depth + 1));
     }
     BranchBaskets& baskets = model_.baskets[branch.get()];
     baskets.entries = b.integer("fEntries");
@@ -84,7 +93,13 @@ class ModelBuilder {
     return *unknown_;
   }
 
+  [[noreturn]] void fail(const std::string& what) const {
+    throw RootFileError(where_ + ": " + what + ": the file is damaged");
+  }
+
   RootTreeModel& model_;
+  std::string where_;
+  std::set<const StreamedObject*> built_;
   std::map<const StreamedObject*, TLeaf*> leaves_;
   std::vector<std::pair<TLeaf*, ObjectPtr>> counted_;
   TLeaf* unknown_ = nullptr;
@@ -121,7 +136,7 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
     throw RootFileError(file.path() + ": " + what + " has " + std::to_string(entries) +
                         " entries: the file is damaged");
   model->tree = std::make_unique<TTree>(tree->text("fName"), tree->text("fTitle"), entries);
-  ModelBuilder builder(*model);
+  ModelBuilder builder(*model, where + " (record at byte " + std::to_string(record.offset) + ")");
   for (const auto& b : tree->objects("fBranches")) {
     if (b) model->tree->AddBranch(builder.branch(*b));
   }
