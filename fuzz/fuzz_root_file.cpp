@@ -4,8 +4,8 @@
 // input is read from memory: no file is written for it.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ void read_tree(const RootFile& file, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const RootFile file(std::make_shared<FileBytes>(
-        "tree.root", std::vector<std::uint8_t>(data, data + size)));
+    const RootFile file(
+        std::make_shared<FileBytes>("tree.root", std::vector<std::uint8_t>(data, data + size)));
     for (const auto& key : file.top_keys()) {
       if (key.class_name != "TTree") continue;
       try {

@@ -139,8 +139,7 @@ void BranchColumn::enter_basket(std::size_t index) {
   // asked for is always read.
   if (ahead_.size() <= in_flight_ / 2) {
     while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size() &&
-           (ahead_.empty() ||
-            ahead_bytes_ + bytes_of(baskets[next_to_submit_]) <= kReadAheadBytes))
+           (ahead_.empty() || ahead_bytes_ + bytes_of(baskets[next_to_submit_]) <= kReadAheadBytes))
       submit_next();
     pool_.wake();
   }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/StreamedObject.h"

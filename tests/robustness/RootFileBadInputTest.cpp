@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdlib>
+
 #include "BadFiles.h"
 #include "RealFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 
 namespace {
 
@@ -168,6 +174,140 @@ void flip_zstd_content_size(std::string& bytes, const Key& key) {
   const std::size_t content_size[] = {single_segment ? 1u : 0u, 2, 4, 8};
   if (content_size[descriptor >> 6] == 0) throw std::runtime_error("no content size");
   flip(bytes, frame + 5 + (single_segment ? 0 : 1) + dictionary[descriptor & 3]);
+}
+
+// --- hostile files made from our writer's trees ---
+
+// A fixture tree: 6000 entries of counted_tree() (baskets of 4000 entries of
+// Energy/D), baskets and tree record stored raw.
+std::string fixture_tree() {
+  TempDir dir;
+  testing_support::TreeFixtureOptions options;
+  options.repeat = 200;
+  return read_file(
+      testing_support::write_tree(dir, "fixture.root", testing_support::counted_tree(), options));
+}
+
+void put_u32(std::string& bytes, std::uint32_t value) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + 4);
+  put_be(bytes, at, 4, value);
+}
+
+// Appends a raw streamer-info record holding a list nested `depth` deep (each
+// list's one entry is the next list) and points the header at it.
+void nest_streamer_info(std::string& bytes, int depth) {
+  if (get_be(bytes, 4, 4) >= 1000000) throw std::runtime_error("a large-file header");
+  const std::size_t at = bytes.size();
+  std::string key;
+  put_u32(key, 0);                            // Nbytes, set below
+  key += std::string("\x00\x04", 2);          // version
+  put_u32(key, 0);                            // ObjLen, set below
+  put_u32(key, 0);                            // date
+  key += std::string("\x00\x00\x00\x01", 4);  // KeyLen (set below), cycle
+  put_u32(key, static_cast<std::uint32_t>(at));
+  put_u32(key, static_cast<std::uint32_t>(get_be(bytes, 8, 4)));
+  for (const std::string text : {"TList", "StreamerInfo", "Doubly linked list"})
+    key += static_cast<char>(text.size()) + text;
+  put_be(key, 14, 2, key.size());
+  std::string o;  // the object; positions in the record count from the key's start
+  std::vector<std::size_t> open;
+  const auto begin_count = [&] { open.push_back(o.size()), put_u32(o, 0); };
+  const auto end_count = [&] {
+    put_be(o, open.back(), 4, 0x40000000u | (o.size() - open.back() - 4));
+    open.pop_back();
+  };
+  const auto list_body = [&](std::uint32_t entries) {
+    begin_count();
+    o += std::string("\x00\x05\x00\x01", 4) + std::string(8, '\0') + '\0';  // TObject, name
+    put_u32(o, entries);
+  };
+  std::uint32_t class_tag = 0;
+  list_body(1);
+  for (int level = 0; level < depth; ++level) {
+    begin_count();
+    if (level == 0) {
+      class_tag = static_cast<std::uint32_t>(key.size() + o.size() + 2);
+      put_u32(o, 0xFFFFFFFF);
+      o += std::string("TList", 6);
+    } else {
+      put_u32(o, 0x80000000u | class_tag);
+    }
+    list_body(level + 1 < depth ? 1 : 0);
+  }
+  for (int level = 0; level < depth; ++level) {
+    end_count();  // the list
+    end_count();  // its pointer
+    o += '\0';    // its option string in the list above
+  }
+  end_count();
+  std::string record = key + o;
+  put_be(record, 0, 4, record.size());
+  put_be(record, 6, 4, o.size());
+  bytes += record;
+  put_be(bytes, 12, 4, bytes.size());
+  put_be(bytes, 37, 4, at);
+  put_be(bytes, 41, 4, record.size());
+}
+
+// Makes branch `branch`'s list of sub-branches (empty: 25 bytes) name the first
+// branch of the tree record, by its object tag; the list is rewritten at the
+// same length as a version-2 array, whose name takes the TObject's room.
+void list_first_branch_under(std::string& bytes, const std::string& branch) {
+  const Key tree = record_of(bytes, "SimulatedTree");
+  if (tree.compressed()) throw std::runtime_error("a compressed tree record");
+  const std::string record = bytes.substr(tree.at, static_cast<std::size_t>(tree.nbytes));
+  const std::size_t first = record.find(std::string("TBranch\0", 8));
+  if (first == std::string::npos) throw std::runtime_error("no TBranch");
+  const std::uint32_t tag = static_cast<std::uint32_t>(first - 8 + 2);
+  const std::size_t named = record.find(static_cast<char>(branch.size()) + branch, first - 8);
+  const std::string empty_array("\x40\x00\x00\x15\x00\x03", 6);
+  const std::size_t list = record.find(empty_array, named);
+  if (named == std::string::npos || list == std::string::npos ||
+      record.compare(list + 16, 9, std::string(9, '\0')) != 0)
+    throw std::runtime_error("no empty list of sub-branches");
+  std::string replacement("\x40\x00\x00\x15\x00\x02\x06sixpad", 13);
+  put_u32(replacement, 1);  // one entry
+  put_u32(replacement, 0);  // lower bound
+  put_u32(replacement, tag);
+  bytes.replace(tree.at + list, replacement.size(), replacement);
+}
+
+// Replaces the stored bytes of the first basket of Energy (raw, 4000 entries
+// of 8 bytes) with a zstd frame of `zeros` zero bytes and a zlib block of
+// stored bytes that fills the rest: the basket declares many times what its
+// entries need, and every block decodes to what it declares.
+void make_bomb_basket(std::string& bytes, std::size_t zeros) {
+  const Key basket = [&] {
+    std::size_t at = static_cast<std::size_t>(get_be(bytes, 8, 4));
+    while (true) {
+      const Key key = read_key(bytes, at);
+      if (key.class_name == "TBasket" && key.name == "Energy") return key;
+      at += static_cast<std::size_t>(key.nbytes);
+    }
+  }();
+  const std::size_t room = static_cast<std::size_t>(basket.nbytes) - basket.keylen;
+  const std::string nothing(zeros, '\0');
+  std::string frame(ZSTD_compressBound(zeros), '\0');
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), nothing.data(), zeros, 19));
+  const auto block = [](const char* tag, char method, const std::string& payload,
+                        std::size_t size) {
+    std::string header = std::string(tag, 2) + method;
+    for (std::size_t value : {payload.size(), size})
+      for (int i = 0; i < 3; ++i) header += static_cast<char>(value >> (8 * i) & 0xFF);
+    return header + payload;
+  };
+  const std::size_t left = room - 9 - frame.size() - 9;
+  const std::string filler(left - 11, 'f');  // zlib stores it in `left` bytes
+  std::string stored(compressBound(filler.size()), '\0');
+  uLongf stored_size = stored.size();
+  compress2(reinterpret_cast<Bytef*>(stored.data()), &stored_size,
+            reinterpret_cast<const Bytef*>(filler.data()), filler.size(), 0);
+  stored.resize(stored_size);
+  const std::string payload = block("ZS", 1, frame, zeros) + block("ZL", 8, stored, filler.size());
+  if (payload.size() != room) throw std::runtime_error("the bomb does not fit the basket");
+  bytes.replace(basket.payload(), room, payload);
+  put_be(bytes, basket.objlen_at(), 4, zeros + filler.size());
 }
 
 // --- the table ---
@@ -442,6 +582,73 @@ TEST_P(RootFileBadInput, FailsNamingTheFileAndKeepsEarlierResults) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RootFileBadInput, ::testing::ValuesIn(bad_root_cases()),
                          [](const ::testing::TestParamInfo<BadRootCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+// Files made hostile from our writer's tree, whose intact copy runs.
+struct HostileCase {
+  const char* name;
+  std::function<void(std::string&)> damage;
+  std::vector<std::string> named;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileCase& c) {
+  return out << c.name;
+}
+
+class HostileRootFile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
+  const HostileCase& c = GetParam();
+  std::string bytes = fixture_tree();
+  TempDir dir;
+  dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  const auto run = [&](const std::string& input) {
+    testing_support::RunOptions options;
+    options.workdir = dir.path().string();
+    return testing_support::run_program(
+        QELEFFICIENCY_PROGRAM,
+        {"-D", "exogam.txt", "-E", "eff.txt", "-I", input, "-O", "efficiency.csv"}, options);
+  };
+  dir.write("intact.root", bytes);
+  ASSERT_EQ(run("intact.root").exit_status, 0) << "the intact file fails already";
+  c.damage(bytes);
+  dir.write(kDamaged, bytes);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("QEL_THREADS=") + threads);
+    ::setenv("QEL_THREADS", threads, 1);
+    const auto result = run(kDamaged);
+    ::unsetenv("QEL_THREADS");
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    robustness::expect_error_form(testing_support::own_messages(result.err), "qelefficiency");
+    EXPECT_NE(result.err.find(kDamaged), std::string::npos) << result.err;
+    for (const auto& word : c.named)
+      EXPECT_NE(result.err.find(word), std::string::npos) << result.err;
+    EXPECT_LT(result.err.size(), 1000u);
+  }
+}
+
+std::vector<HostileCase> hostile_cases() {
+  return {
+      {"StreamerInfoNested20000Deep",
+       [](std::string& b) { nest_streamer_info(b, 20000); },
+       {"streamer-info record", "nested more than 1000 deep"}},
+      {"BranchListsItself",
+       [](std::string& b) { list_first_branch_under(b, "Energy"); },
+       {"SimulatedTree", "holds itself"}},
+      {"BranchListedUnderTwoParents",
+       [](std::string& b) { list_first_branch_under(b, "Theta"); },
+       {"SimulatedTree", "'Energy' is listed twice"}},
+      {"BombBasket",
+       [](std::string& b) { make_bomb_basket(b, 0xFFFFFF); },
+       {"basket 0 of branch 'Energy'", "more than its 4000 entries of 8 bytes can need"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileRootFile, ::testing::ValuesIn(hostile_cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& test) {
                            return std::string(test.param.name);
                          });
 
