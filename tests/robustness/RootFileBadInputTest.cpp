@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -178,12 +179,12 @@ void flip_zstd_content_size(std::string& bytes, const Key& key) {
 
 // --- hostile files made from our writer's trees ---
 
-// A fixture tree: 6000 entries of counted_tree() (baskets of 4000 entries of
-// Energy/D), baskets and tree record stored raw.
+// A fixture tree: 600 entries of counted_tree() in one basket a branch,
+// baskets and tree record stored raw.
 std::string fixture_tree() {
   TempDir dir;
   testing_support::TreeFixtureOptions options;
-  options.repeat = 200;
+  options.repeat = 20;
   return read_file(
       testing_support::write_tree(dir, "fixture.root", testing_support::counted_tree(), options));
 }
@@ -273,7 +274,7 @@ void list_first_branch_under(std::string& bytes, const std::string& branch) {
   bytes.replace(tree.at + list, replacement.size(), replacement);
 }
 
-// Replaces the stored bytes of the first basket of Energy (raw, 4000 entries
+// Replaces the stored bytes of the first basket of Energy (raw, 600 entries
 // of 8 bytes) with a zstd frame of `zeros` zero bytes and a zlib block of
 // stored bytes that fills the rest: the basket declares many times what its
 // entries need, and every block decodes to what it declares.
@@ -615,6 +616,13 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
   ASSERT_EQ(run("intact.root").exit_status, 0) << "the intact file fails already";
   c.damage(bytes);
   dir.write(kDamaged, bytes);
+  // QEL_FUZZ_SEEDS=FOLDER keeps the smaller hostile files there as seeds of
+  // the ROOT-file fuzz target (fuzz/corpus/fuzz_root_file holds them).
+  if (const char* seeds = std::getenv("QEL_FUZZ_SEEDS"); seeds && bytes.size() < 100000) {
+    std::ofstream seed(std::filesystem::path(seeds) / (std::string("hostile-") + c.name + ".root"),
+                       std::ios::binary);
+    seed << bytes;
+  }
   for (const char* threads : {"1", "4"}) {
     SCOPED_TRACE(std::string("QEL_THREADS=") + threads);
     ::setenv("QEL_THREADS", threads, 1);
@@ -635,6 +643,9 @@ std::vector<HostileCase> hostile_cases() {
       {"StreamerInfoNested20000Deep",
        [](std::string& b) { nest_streamer_info(b, 20000); },
        {"streamer-info record", "nested more than 1000 deep"}},
+      {"StreamerInfoNestedJustTooDeep",
+       [](std::string& b) { nest_streamer_info(b, 1001); },
+       {"streamer-info record", "nested more than 1000 deep"}},
       {"BranchListsItself",
        [](std::string& b) { list_first_branch_under(b, "Energy"); },
        {"SimulatedTree", "holds itself"}},
@@ -643,7 +654,7 @@ std::vector<HostileCase> hostile_cases() {
        {"SimulatedTree", "'Energy' is listed twice"}},
       {"BombBasket",
        [](std::string& b) { make_bomb_basket(b, 0xFFFFFF); },
-       {"basket 0 of branch 'Energy'", "more than its 4000 entries of 8 bytes can need"}},
+       {"basket 0 of branch 'Energy'", "more than its 600 entries of 8 bytes can need"}},
   };
 }
 

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "RealFiles.h"
 #include "TChain.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
 #include "qel_root_subset/RootFileError.h"
-#include "RealFiles.h"
+#include "qel_root_subset/RootTreeModel.h"
 
 namespace {
 
@@ -220,6 +224,27 @@ TEST(RootFile, FindsATreeInASubdirectoryByItsHighestCycle) {
   } catch (const RootFileError& e) {
     EXPECT_EQ(std::string(e.what()), path + ": 'sample' is a TTree, not a directory");
   }
+}
+
+// A tree name of 2000 bytes: the tree's key holds it as its name and title
+// (4 kB of header), and every basket's key as its title.
+TEST(RootFile, ReadsATreeWhoseKeyIsLongerThanAKilobyte) {
+  testing_support::TempDir dir;
+  testing_support::TreeFixtureOptions options;
+  options.tree = "T" + std::string(1999, 'n');
+  const auto path = testing_support::write_tree(dir, "long.root",
+                                                "Energy/D:Flange/I\n1.5 3\n2.5 7\n4 7\n", options);
+  // QEL_FUZZ_SEEDS=FOLDER keeps it there as a seed of the ROOT-file fuzz target.
+  if (const char* seeds = std::getenv("QEL_FUZZ_SEEDS"))
+    std::filesystem::copy_file(path, std::filesystem::path(seeds) / "long-keys.root",
+                               std::filesystem::copy_options::overwrite_existing);
+  const RootFile file(path.string());
+  const auto model = qel_root_subset::read_tree_model(file, options.tree);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->tree->GetEntries(), 3);
+  TChain chain(options.tree.c_str());
+  ASSERT_EQ(chain.Add(path.c_str(), 0), 1);
+  EXPECT_EQ(chain.GetEntries(), 3);
 }
 
 }  // namespace
