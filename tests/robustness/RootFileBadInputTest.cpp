@@ -638,6 +638,49 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
   }
 }
 
+// The same nesting in the streamer-info record of an input counted with
+// --count and of a ROOT results part given to qelmerge.
+TEST(HostileRootFile, NestingTooDeepIsRefusedByTheCountAndByTheMerge) {
+  if (!QELMERGE_READS_ROOT_PARTS) GTEST_SKIP() << "qelmerge reads no ROOT parts in this build";
+  TempDir dir;
+  dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
+  dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  std::string tree = fixture_tree();
+  dir.write("run.root", tree);
+  testing_support::RunOptions options;
+  options.workdir = dir.path().string();
+  ASSERT_EQ(testing_support::run_program(
+                QELEFFICIENCY_PROGRAM,
+                {"-D", "exogam.txt", "-E", "eff.txt", "-I", "run.root", "-O", "part.root"}, options)
+                .exit_status,
+            0);
+  std::string part = read_file(dir.path() / "part.root");
+  ASSERT_EQ(
+      testing_support::run_program(QELMERGE_PROGRAM, {"-O", "merged.csv", "part.root"}, options)
+          .exit_status,
+      0);
+  nest_streamer_info(tree, 20000);
+  nest_streamer_info(part, 20000);
+  dir.write(kDamaged, tree);
+  dir.write("damaged-part.root", part);
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    const char* file;
+  } runs[] = {
+      {QELEFFICIENCY_PROGRAM, {"--count", "-I", kDamaged}, kDamaged},
+      {QELMERGE_PROGRAM, {"-O", "merged.csv", "damaged-part.root"}, "damaged-part.root"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.program);
+    const auto result = testing_support::run_program(run.program, run.args, options);
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find(run.file), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nested more than 1000 deep"), std::string::npos) << result.err;
+  }
+}
+
 std::vector<HostileCase> hostile_cases() {
   return {
       {"StreamerInfoNested20000Deep",
