@@ -165,10 +165,17 @@ ObjectPtr ObjectReader::read_pointer() {
     // unknown and reads as null.
     const auto found = objects_.find(tag);
     if (found == objects_.end()) return nullptr;
-    if (unfinished_.count(found->second.get()) != 0)
-      in_.fail("an object of class " + found->second->class_name +
-               " that holds itself (object tag " + std::to_string(tag) +
-               "): the record is damaged");
+    // A reference to an object still being read (a sub-branch's pointer to
+    // the branch that holds it, as ROOT writes some) is given as a stand-in
+    // marked so: the objects never hold themselves, and a reader that walks
+    // them cannot go round forever.
+    if (unfinished_.count(found->second.get()) != 0) {
+      auto stand_in = std::make_shared<StreamedObject>();
+      stand_in->class_name = found->second->class_name;
+      stand_in->opaque = true;
+      stand_in->encloses_itself = true;
+      return stand_in;
+    }
     return found->second;
   }
   std::string class_name;

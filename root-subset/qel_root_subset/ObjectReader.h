@@ -67,7 +67,7 @@ class ObjectReader {
   const StreamerInfos& infos_;
   int depth_ = 0;
   // The objects whose reading has begun and not ended: a reference to one of
-  // them is an object inside itself.
+  // them points back to an object that encloses it.
   std::set<const StreamedObject*> unfinished_;
   // The base classes being read, with the object they are read into.
   std::vector<std::pair<const StreamedObject*, std::string>> bases_;

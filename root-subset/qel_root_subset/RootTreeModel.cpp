@@ -59,6 +59,9 @@ class ModelBuilder {
       if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
     }
     for (const auto& sub : b.objects("fBranches")) {
+      if (sub && sub->encloses_itself)
+        fail("branch '" + b.text("fName") +
+             "' lists itself, or a branch that holds it, among its sub-branches");
       if (sub) branch->AddBranch(this->branch(*sub, depth + 1));
     }
     BranchBaskets& baskets = model_.baskets[branch.get()];
@@ -138,6 +141,9 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
   model->tree = std::make_unique<TTree>(tree->text("fName"), tree->text("fTitle"), entries);
   ModelBuilder builder(*model, where + " (record at byte " + std::to_string(record.offset) + ")");
   for (const auto& b : tree->objects("fBranches")) {
+    if (b && b->encloses_itself)
+      throw RootFileError(where + " (record at byte " + std::to_string(record.offset) +
+                          "): the tree lists itself among its branches: the file is damaged");
     if (b) model->tree->AddBranch(builder.branch(*b));
   }
   builder.link_counters();

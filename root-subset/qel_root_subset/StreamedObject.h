@@ -26,6 +26,9 @@ struct StreamedObject {
   std::string class_name;
   int version = 0;
   bool opaque = false;
+  // A reference to an object that encloses this place (or is this object),
+  // given as an opaque stand-in of its class.
+  bool encloses_itself = false;
   std::vector<std::pair<std::string, MemberValue>> members;
 
   const MemberValue* find(const std::string& name) const {

@@ -691,7 +691,7 @@ std::vector<HostileCase> hostile_cases() {
        {"streamer-info record", "nested more than 1000 deep"}},
       {"BranchListsItself",
        [](std::string& b) { list_first_branch_under(b, "Energy"); },
-       {"SimulatedTree", "holds itself"}},
+       {"SimulatedTree", "'Energy' lists itself, or a branch that holds it"}},
       {"BranchListedUnderTwoParents",
        [](std::string& b) { list_first_branch_under(b, "Theta"); },
        {"SimulatedTree", "'Energy' is listed twice"}},
