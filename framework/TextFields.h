@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ShownWord.h"
+
 namespace qel {
 
 // One meaningful line of a settings file: its number (from 1) and its
@@ -34,9 +36,8 @@ void for_each_text_line(std::istream& in, const std::string& name, const std::st
                         const std::function<void(const TextLine&)>& take);
 constexpr std::size_t kMaxSettingsLine = 65536;
 
-// A word as quoted in a message: bytes that are no printable ASCII as \xHH, and a
-// long word (a line of a binary file) cut after 40 bytes.
-std::string shown_word(std::string_view word);
+// A word as quoted in a message (see ShownWord.h).
+using command_line::shown_word;
 
 // Strict conversions: the whole word must be the number, nothing before or after.
 std::optional<int> parse_int(std::string_view word);

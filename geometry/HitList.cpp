@@ -8,6 +8,7 @@
 #include "FileReading.h"
 #include "NumberText.h"
 #include "ProgramError.h"
+#include "ShownWord.h"
 
 namespace {
 
@@ -28,26 +29,6 @@ std::size_t Words(std::string_view line, std::string_view (&words)[kValues]) {
   return count;
 }
 
-// A word as a message quotes it: bytes that are no printable ASCII as \xHH, and
-// a long word cut after 40 bytes, so that a huge token gives a short message.
-std::string Shown(std::string_view word) {
-  constexpr std::size_t kShown = 40;
-  static const char* const kHex = "0123456789abcdef";
-  std::string out;
-  for (const char c : word.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xFu];
-    }
-  }
-  if (word.size() > kShown) out += "... (" + std::to_string(word.size()) + " bytes)";
-  return out;
-}
-
 std::string Where(const std::string& name, long line) {
   return name + ":" + std::to_string(line) + ": ";
 }
@@ -55,11 +36,12 @@ std::string Where(const std::string& name, long line) {
 short WholeIn(const HitRange& range, std::string_view word, const std::string& name, long line) {
   const auto value = ParseWhole(word);
   if (!value)
-    throw exogam::Error(Where(name, line) + range.name + " '" + Shown(word) +
+    throw exogam::Error(Where(name, line) + range.name + " '" + command_line::shown_word(word) +
                         "' is not a whole number");
   if (*value < range.low || *value > range.high)
-    throw exogam::Error(Where(name, line) + range.name + " " + Shown(word) + " is outside " +
-                        std::to_string(range.low) + " to " + std::to_string(range.high));
+    throw exogam::Error(Where(name, line) + range.name + " " + command_line::shown_word(word) +
+                        " is outside " + std::to_string(range.low) + " to " +
+                        std::to_string(range.high));
   return static_cast<short>(*value);
 }
 
@@ -124,7 +106,7 @@ class HitLines {
     hit.segment = WholeIn(kSegmentRange, words[2], name_, number_);
     const auto energy = ParsePositive(words[3]);
     if (!energy)
-      throw exogam::Error(Where(name_, number_) + "energy '" + Shown(words[3]) +
+      throw exogam::Error(Where(name_, number_) + "energy '" + command_line::shown_word(words[3]) +
                           "' is not a positive number");
     hit.energy = *energy;
     hits_.push_back(hit);
