@@ -1,15 +1,12 @@
 #include "SliceRecord.h"
 
 #include <sys/stat.h>
-#include <xxhash.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "ChainRecord.h"
 #include "Errors.h"
@@ -18,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr const char* kSliceHead = "# qelefficiency slice 1";
 // A record holds a line per input file; a longer line is not a record.
 constexpr std::size_t kMaxLine = 1 << 16;
 
@@ -48,20 +44,8 @@ class LineReader {
   // The path written with "\n" and "\\" for a newline and a backslash.
   std::string path(const std::string& text) const {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != '\\') {
-        out += text[i];
-        continue;
-      }
-      if (i + 1 < text.size() && text[i + 1] == 'n') {
-        out += '\n';
-      } else if (i + 1 < text.size() && text[i + 1] == '\\') {
-        out += '\\';
-      } else {
-        fail("the path '" + text + "' has a '\\' that is neither '\\n' nor '\\\\'");
-      }
-      ++i;
-    }
+    if (!unescaped_record_path(text, out))
+      fail("the path '" + text + "' has a '\\' that is neither '\\n' nor '\\\\'");
     if (out.empty()) fail("the path is empty");
     return out;
   }
@@ -69,19 +53,6 @@ class LineReader {
  private:
   std::string where_;
 };
-
-std::string escaped(const std::string& path) {
-  std::string out;
-  for (const char c : path) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\\')
-      out += "\\\\";
-    else
-      out += c;
-  }
-  return out;
-}
 
 // The first `count` space-separated words of `text`, then the rest of the line.
 std::vector<std::string> words(const std::string& text, std::size_t count) {
@@ -137,8 +108,8 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
       line.push_back(static_cast<char>(c));
     }
   };
-  if (!next() || line != kSliceHead)
-    LineReader(file, 1).fail(std::string("expected the first line '") + kSliceHead +
+  if (!next() || line != kSliceRecordHead)
+    LineReader(file, 1).fail(std::string("expected the first line '") + kSliceRecordHead +
                              "': not a slice record of qelefficiency");
   number = 1;
   while (next()) {
@@ -250,16 +221,17 @@ SliceRecord read_slice_record(const std::string& path) {
 }
 
 std::string format_slice_record(const SliceRecord& r) {
-  std::string text = std::string(kSliceHead) + "\n";
+  std::string text = std::string(kSliceRecordHead) + "\n";
   text += "tree " + r.tree + "\n";
   text += "entries " + std::to_string(r.entries) + "\n";
   for (const auto& input : r.inputs)
     text += "input " + std::to_string(input.entries) + " " + input.size + " " + input.mtime + " " +
-            input.uuid + " " + escaped(input.path) + "\n";
-  text += "definitions " + r.definitions_hash + " " + escaped(r.definitions_path) + "\n";
-  text += r.detectors_hash == "none"
-              ? std::string("detectors none\n")
-              : "detectors " + r.detectors_hash + " " + escaped(r.detectors_path) + "\n";
+            input.uuid + " " + escaped_record_path(input.path) + "\n";
+  text +=
+      "definitions " + r.definitions_hash + " " + escaped_record_path(r.definitions_path) + "\n";
+  text += r.detectors_hash == "none" ? std::string("detectors none\n")
+                                     : "detectors " + r.detectors_hash + " " +
+                                           escaped_record_path(r.detectors_path) + "\n";
   text += "histograms " + r.histograms + "\n";
   text += "results " + r.results_hash + "\n";
   for (const auto& range : r.ranges)
@@ -267,29 +239,17 @@ std::string format_slice_record(const SliceRecord& r) {
   return text;
 }
 
-namespace {
-
-std::string hex_of(XXH64_hash_t hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
-}  // namespace
-
 std::string file_content_hash(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error(path + ": cannot open results file: " + std::strerror(errno));
-  const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(),
-                                                                         &XXH64_freeState);
-  if (!state || XXH64_reset(state.get(), 0) != XXH_OK) throw Error("out of memory");
+  Xxh64 hash;
   std::string buffer(1 << 16, '\0');
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    XXH64_update(state.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+    hash.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) throw Error(path + ": cannot read results file: " + std::strerror(errno));
-  return hex_of(XXH64_digest(state.get()));
+  return hash.hex();
 }
 
 std::string file_content_hash_lf(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "Errors.h"
 #include "FileReading.h"
@@ -16,48 +17,14 @@ namespace qel {
 namespace {
 
 constexpr const char* kChainHead = "# qelefficiency chain 1";
-constexpr const char* kSliceHead = "# qelefficiency slice 1";
-
-// A path on one line: a newline and a backslash escaped.
-std::string escaped(std::string_view path) {
-  std::string out;
-  for (const char c : path) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool unescape(std::string_view text, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return false;
-    if (text[i] == 'n') {
-      out += '\n';
-    } else if (text[i] == '\\') {
-      out += '\\';
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string chain_lines(const ChainFacts& chain) {
-  std::string out =
-      "tree " + escaped(chain.tree) + "\nentries " + std::to_string(chain.entries) + "\n";
+  std::string out = "tree " + escaped_record_path(chain.tree) + "\nentries " +
+                    std::to_string(chain.entries) + "\n";
   for (const auto& input : chain.inputs)
     out += "input " + std::to_string(input.entries) + " " + std::to_string(input.size) + " " +
-           std::to_string(input.mtime_ns) + " " + input.uuid + " " + escaped(input.path) + "\n";
+           std::to_string(input.mtime_ns) + " " + input.uuid + " " +
+           escaped_record_path(input.path) + "\n";
   return out;
 }
 
@@ -78,6 +45,41 @@ bool whole_number(std::string_view word, T& value) {
 }
 
 }  // namespace
+
+const char* const kSliceRecordHead = "# qelefficiency slice 1";
+
+std::string escaped_record_path(std::string_view path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool unescaped_record_path(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    if (text[i] == 'n') {
+      out += '\n';
+    } else if (text[i] == '\\') {
+      out += '\\';
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string chain_record_text(const ChainFacts& chain) {
   return std::string(kChainHead) + "\n" + chain_lines(chain);
@@ -116,7 +118,7 @@ ChainFacts read_chain_record(const std::string& path) {
     std::size_t at = 0;
     const std::string_view key = next_word(line, at);
     if (key == "tree" && !has_tree && at < line.size()) {
-      if (!unescape(line.substr(at), chain.tree)) bad(number, "a malformed tree name");
+      if (!unescaped_record_path(line.substr(at), chain.tree)) bad(number, "a malformed tree name");
       has_tree = true;
     } else if (key == "entries" && !has_entries) {
       if (!whole_number(line.substr(at), chain.entries)) bad(number, "a malformed entry count");
@@ -128,7 +130,7 @@ ChainFacts read_chain_record(const std::string& path) {
                            whole_number(next_word(line, at), input.mtime_ns);
       input.uuid = std::string(next_word(line, at));
       if (!numbers || input.uuid.empty() || at >= line.size() ||
-          !unescape(line.substr(at), input.path))
+          !unescaped_record_path(line.substr(at), input.path))
         bad(number, "expected 'input ENTRIES SIZE MTIME_NS UUID PATH'");
       chain.inputs.push_back(std::move(input));
     } else {
@@ -168,14 +170,16 @@ void check_input_unchanged(const InputIdentity& then, const InputIdentity& now,
 
 std::string slice_record_text(const ChainFacts& chain, const SliceFacts& slice,
                               std::string_view results) {
-  std::string out = std::string(kSliceHead) + "\n" + chain_lines(chain);
-  out += "definitions " + slice.definitions_hash + " " + escaped(slice.definitions_path) + "\n";
+  std::string out = std::string(kSliceRecordHead) + "\n" + chain_lines(chain);
+  out += "definitions " + slice.definitions_hash + " " +
+         escaped_record_path(slice.definitions_path) + "\n";
   if (slice.detectors_hash.empty()) {
     out += "detectors none\n";
   } else {
-    out += "detectors " + slice.detectors_hash + " " + escaped(slice.detectors_path) + "\n";
+    out += "detectors " + slice.detectors_hash + " " + escaped_record_path(slice.detectors_path) +
+           "\n";
   }
-  out += "histograms " + escaped(slice.histograms) + "\n";
+  out += "histograms " + escaped_record_path(slice.histograms) + "\n";
   out += "results " + xxh64_hex(results) + "\n";
   out += "range " + std::to_string(slice.first) + " " + std::to_string(slice.end) + "\n";
   return out;
@@ -185,8 +189,21 @@ std::string slice_record_path(std::string_view results_path) {
   return std::string(results_path) + ".slice";
 }
 
-std::string xxh64_hex(std::string_view bytes) {
-  const unsigned long long hash = XXH64(bytes.data(), bytes.size(), 0);
+Xxh64::Xxh64() : state_(XXH64_createState()) {
+  if (state_ == nullptr || XXH64_reset(static_cast<XXH64_state_t*>(state_), 0) != XXH_OK)
+    throw std::bad_alloc();
+}
+
+Xxh64::~Xxh64() {
+  XXH64_freeState(static_cast<XXH64_state_t*>(state_));
+}
+
+void Xxh64::add(const char* data, std::size_t size) {
+  XXH64_update(static_cast<XXH64_state_t*>(state_), data, size);
+}
+
+std::string Xxh64::hex() const {
+  const unsigned long long hash = XXH64_digest(static_cast<XXH64_state_t*>(state_));
   char text[17];
   static const char kHex[] = "0123456789abcdef";
   for (int i = 0; i < 16; ++i) text[i] = kHex[(hash >> (60 - 4 * i)) & 0xf];
@@ -194,20 +211,26 @@ std::string xxh64_hex(std::string_view bytes) {
   return text;
 }
 
+std::string xxh64_hex(std::string_view bytes) {
+  Xxh64 hash;
+  hash.add(bytes.data(), bytes.size());
+  return hash.hex();
+}
+
 std::string file_xxh64_hex(const std::string& path, const std::string& what) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     throw Error(path + ": a slice run (--first, --limit) records the bytes of its " + what +
                 " in the slice record: give a regular file");
-  std::string bytes;
+  Xxh64 hash;
   const auto read =
-      atomic_write::read_file_in_pieces(path, [&bytes](const char* data, std::size_t n) {
-        bytes.append(data, n);
+      atomic_write::read_file_in_pieces(path, [&hash](const char* data, std::size_t n) {
+        hash.add(data, n);
         return true;
       });
   if (read.end != atomic_write::ReadEnd::kEnd)
     throw Error(path + ": cannot read the " + what + ": " + std::strerror(read.error));
-  return xxh64_hex(bytes);
+  return hash.hex();
 }
 
 }  // namespace qel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,28 @@ std::string slice_record_text(const ChainFacts& chain, const SliceFacts& slice,
 
 // Where the slice record of a results file lives: beside it, "<path>.slice".
 std::string slice_record_path(std::string_view results_path);
+
+// The first line of a slice record.
+extern const char* const kSliceRecordHead;
+
+// A path as a record line holds it: a newline and a backslash written "\n"
+// and "\\"; and back (false on any other backslash).
+std::string escaped_record_path(std::string_view path);
+bool unescaped_record_path(std::string_view text, std::string& path);
+
+// XXH64 (seed 0) of bytes given piece by piece, as 16 lowercase hex digits.
+class Xxh64 {
+ public:
+  Xxh64();
+  ~Xxh64();
+  Xxh64(const Xxh64&) = delete;
+  Xxh64& operator=(const Xxh64&) = delete;
+  void add(const char* data, std::size_t size);
+  std::string hex() const;
+
+ private:
+  void* state_;  // XXH64_state_t, kept out of this header
+};
 
 // XXH64 (seed 0) as 16 lowercase hex digits: of `bytes`, or of the bytes of
 // the regular file at `path` (qel::Error when it is none or cannot be read).
