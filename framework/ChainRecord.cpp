@@ -217,20 +217,11 @@ std::string xxh64_hex(std::string_view bytes) {
   return hash.hex();
 }
 
-std::string file_xxh64_hex(const std::string& path, const std::string& what) {
+void check_recorded_file(const std::string& path, const std::string& what) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     throw Error(path + ": a slice run (--first, --limit) records the bytes of its " + what +
                 " in the slice record: give a regular file");
-  Xxh64 hash;
-  const auto read =
-      atomic_write::read_file_in_pieces(path, [&hash](const char* data, std::size_t n) {
-        hash.add(data, n);
-        return true;
-      });
-  if (read.end != atomic_write::ReadEnd::kEnd)
-    throw Error(path + ": cannot read the " + what + ": " + std::strerror(read.error));
-  return hash.hex();
 }
 
 }  // namespace qel

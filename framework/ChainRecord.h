@@ -73,9 +73,11 @@ class Xxh64 {
   void* state_;  // XXH64_state_t, kept out of this header
 };
 
-// XXH64 (seed 0) as 16 lowercase hex digits: of `bytes`, or of the bytes of
-// the regular file at `path` (qel::Error when it is none or cannot be read).
+// XXH64 (seed 0) of `bytes` as 16 lowercase hex digits.
 std::string xxh64_hex(std::string_view bytes);
-std::string file_xxh64_hex(const std::string& path, const std::string& what);
+
+// Throws qel::Error unless the settings file at `path` (`what`: "detector
+// file") is a regular file, whose bytes a slice record can stand for.
+void check_recorded_file(const std::string& path, const std::string& what);
 
 }  // namespace qel

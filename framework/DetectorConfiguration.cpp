@@ -56,8 +56,13 @@ class DetectorLines {
 }  // namespace
 
 std::map<int, double> read_detector_configuration(const std::string& path) {
+  return read_detector_configuration_seen(path, nullptr);
+}
+
+std::map<int, double> read_detector_configuration_seen(const std::string& path,
+                                                       const BytesSeen& seen) {
   DetectorLines lines(path);
-  for_each_text_line(path, "detector file", std::ref(lines));
+  for_each_text_line(path, "detector file", std::ref(lines), seen);
   return lines.take_distances();
 }
 

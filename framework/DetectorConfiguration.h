@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "TextFields.h"
+
 namespace qel {
 
 constexpr int kFirstFlange = 1;
@@ -14,6 +16,10 @@ constexpr int kLastFlange = 18;
 // The distance is checked and recorded with the geometry; the efficiencies use
 // only which flanges are listed.
 std::map<int, double> read_detector_configuration(const std::string& path);
+// The same, handing `seen` the file's bytes as they are read (a slice run
+// hashes the very bytes it read).
+std::map<int, double> read_detector_configuration_seen(const std::string& path,
+                                                       const BytesSeen& seen);
 // The same over text already open; `name` stands for the file in messages.
 std::map<int, double> parse_detector_configuration(std::istream& in, const std::string& name);
 

@@ -142,8 +142,16 @@ void DetectorManager::ReadConfigurationFile(std::string path) {
   detector_file_.clear();
   detectors_hash_.clear();
   if (path.empty()) return;
-  detectors_ = qel::read_detector_configuration(path);
-  if (settings().IsSlice()) detectors_hash_ = qel::file_xxh64_hex(path, "detector file");
+  // A slice run records the hash of the very bytes it read.
+  qel::Xxh64 hash;
+  const bool slice = settings().IsSlice();
+  detectors_ = qel::read_detector_configuration_seen(
+      path,
+      slice ? qel::BytesSeen([&hash](const char* d, std::size_t n) { hash.add(d, n); }) : nullptr);
+  if (slice) {
+    qel::check_recorded_file(path, "detector file");
+    detectors_hash_ = hash.hex();
+  }
   // An empty list asks for no flange, so nothing is to be looked for in the input.
   if (!detectors_.empty()) detector_file_ = path;
 }
@@ -151,8 +159,15 @@ void DetectorManager::ReadConfigurationFile(std::string path) {
 void DetectorManager::ReadEfficiencyFile(std::string path) {
   // Each efficiency gets a block of results for the whole array and one per
   // listed flange: the definitions' cells are counted against the cap so.
-  definitions_ = qel::read_efficiency_definitions_in_blocks(path, 1 + detectors_.size());
-  if (settings().IsSlice()) definitions_hash_ = qel::file_xxh64_hex(path, "efficiency file");
+  qel::Xxh64 hash;
+  const bool slice = settings().IsSlice();
+  definitions_ = qel::read_efficiency_definitions_in_blocks(
+      path, 1 + detectors_.size(),
+      slice ? qel::BytesSeen([&hash](const char* d, std::size_t n) { hash.add(d, n); }) : nullptr);
+  if (slice) {
+    qel::check_recorded_file(path, "efficiency file");
+    definitions_hash_ = hash.hex();
+  }
 }
 
 void DetectorManager::InitializeRootInput() {

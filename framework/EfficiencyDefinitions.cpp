@@ -152,9 +152,10 @@ std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
 }
 
 std::vector<EfficiencyDefinition> read_efficiency_definitions_in_blocks(const std::string& path,
-                                                                        std::size_t blocks) {
+                                                                        std::size_t blocks,
+                                                                        const BytesSeen& seen) {
   DefinitionLines lines(path, blocks);
-  for_each_text_line(path, "efficiency file", std::ref(lines));
+  for_each_text_line(path, "efficiency file", std::ref(lines), seen);
   return lines.take_definitions();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TextFields.h"
+
 namespace qel {
 
 // One line "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>":
@@ -37,8 +39,9 @@ constexpr unsigned long long kMaxHistogramCells = 4000000;
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path);
 // The same with `blocks` blocks of results per efficiency (1 for the whole array,
 // plus one per listed flange): (bins + 2) × blocks cells each.
-std::vector<EfficiencyDefinition> read_efficiency_definitions_in_blocks(const std::string& path,
-                                                                        std::size_t blocks);
+// `seen`, when given, is handed the file's bytes as they are read.
+std::vector<EfficiencyDefinition> read_efficiency_definitions_in_blocks(
+    const std::string& path, std::size_t blocks, const BytesSeen& seen = nullptr);
 // The same over text already open; `name` stands for the file in messages.
 std::vector<EfficiencyDefinition> parse_efficiency_definitions(std::istream& in,
                                                                const std::string& name);

@@ -68,10 +68,11 @@ class LineSplitter {
 }  // namespace
 
 void for_each_text_line(const std::string& path, const std::string& what,
-                        const std::function<void(const TextLine&)>& take) {
+                        const std::function<void(const TextLine&)>& take, const BytesSeen& seen) {
   LineSplitter lines(path, what, take);
   const atomic_write::ReadOutcome read =
-      atomic_write::read_file_in_pieces(path, [&lines](const char* data, std::size_t size) {
+      atomic_write::read_file_in_pieces(path, [&](const char* data, std::size_t size) {
+        if (seen) seen(data, size);
         lines.add(data, size);
         return true;
       });

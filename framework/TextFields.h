@@ -29,8 +29,12 @@ struct TextLine {
 // The file is read once. A FIFO or pipe is read as it comes, but one that nothing
 // writes to (or that ends before its first byte) is refused at once, rather than
 // waited for without end.
+// `seen`, when given, is handed each piece of the file as it is read: what it
+// sees are the bytes the lines came from.
+using BytesSeen = std::function<void(const char* data, std::size_t size)>;
 void for_each_text_line(const std::string& path, const std::string& what,
-                        const std::function<void(const TextLine&)>& take);
+                        const std::function<void(const TextLine&)>& take,
+                        const BytesSeen& seen = nullptr);
 // The same over text already open; `name` stands for the file in messages.
 void for_each_text_line(std::istream& in, const std::string& name, const std::string& what,
                         const std::function<void(const TextLine&)>& take);
