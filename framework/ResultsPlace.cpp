@@ -6,34 +6,6 @@
 
 namespace qel {
 
-namespace {
-
-// The identity of the file, or of its folder with its last name.
-struct Place {
-  bool known = false, exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string last;
-};
-
-Place place_of(const std::string& given) {
-  Place place;
-  struct stat status {};
-  if (stat(given.c_str(), &status) == 0) {
-    place = {true, true, status.st_dev, status.st_ino, ""};
-    return place;
-  }
-  const std::string path = end_of_links(given);
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  if (stat(folder.c_str(), &status) != 0) return place;
-  place = {true, false, status.st_dev, status.st_ino,
-           slash == std::string::npos ? path : path.substr(slash + 1)};
-  return place;
-}
-
-}  // namespace
-
 std::string end_of_links(const std::string& given) {
   std::string path = given;
   for (int hop = 0; hop < 40; ++hop) {  // a loop of links ends somewhere
@@ -50,10 +22,30 @@ std::string end_of_links(const std::string& given) {
   return path;
 }
 
+ResultsPlace results_place(const std::string& given) {
+  ResultsPlace place;
+  struct stat status {};
+  if (stat(given.c_str(), &status) == 0) {
+    place = {true, true, S_ISREG(status.st_mode), status.st_dev, status.st_ino, ""};
+    return place;
+  }
+  const std::string path = end_of_links(given);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (stat(folder.c_str(), &status) != 0) return place;
+  place = {true,          false,
+           false,         status.st_dev,
+           status.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
+  return place;
+}
+
+bool same_place(const ResultsPlace& a, const ResultsPlace& b) {
+  return a.known && b.known && a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
+         a.last == b.last;
+}
+
 bool same_results_place(const std::string& a, const std::string& b) {
-  const Place pa = place_of(a), pb = place_of(b);
-  return pa.known && pb.known && pa.exists == pb.exists && pa.device == pb.device &&
-         pa.inode == pb.inode && pa.last == pb.last;
+  return same_place(results_place(a), results_place(b));
 }
 
 }  // namespace qel

@@ -66,37 +66,19 @@ std::string named(const NamedFile& file) {
   return std::string(file.option) + " '" + file.path + "'";
 }
 
-// A file the run writes, as the system identifies it: the file itself when it
-// exists, else its folder and last name, so that "./r.csv" and "r.csv" are
-// one file before either exists.
+// A file the run writes, where it is (see ResultsPlace).
 struct Target {
   const char* option = nullptr;
   std::string path;
-  bool exists = false;
-  struct stat status {};  // of the file, or of its folder
-  std::string last;       // the last name, when the file does not exist
+  ResultsPlace place;
 };
 
 std::optional<Target> target_of(const char* option, const std::string& given) {
-  Target target;
-  target.option = option;
-  target.path = given;
-  if (stat(given.c_str(), &target.status) == 0) {
-    // A device or pipe is written in place and replaces nothing.
-    if (!S_ISREG(target.status.st_mode)) return std::nullopt;
-    target.exists = true;
-    return target;
-  }
-  const std::string path = end_of_links(given);
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  target.last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (stat(folder.c_str(), &target.status) != 0) return std::nullopt;  // reported when created
+  Target target{option, given, results_place(given)};
+  // A device or pipe is written in place and replaces nothing; a missing
+  // folder is reported when the file is created.
+  if (!target.place.known || (target.place.exists && !target.place.regular)) return std::nullopt;
   return target;
-}
-
-bool same_target(const Target& a, const Target& b) {
-  return a.exists == b.exists && same_file(a.status, b.status) && a.last == b.last;
 }
 
 // Refuses, before any file is read, a results file (-O, --root-output, their
@@ -141,11 +123,12 @@ void check_distinct_files(const RunSettings& settings) {
   for (std::size_t i = 0; i < written.size(); ++i) {
     const Target& out = written[i];
     for (const auto& file : read)
-      if (out.exists && same_file(file.status, out.status))
+      if (out.place.exists && file.status.st_dev == out.place.device &&
+          file.status.st_ino == out.place.inode)
         throw Error(out.path + ": " + out.option + " names the same file as " + named(file) +
                     ": the results would replace it; name another results file");
     for (std::size_t j = 0; j < i; ++j)
-      if (same_target(out, written[j]))
+      if (same_place(out.place, written[j].place))
         throw Error(out.path + ": " + out.option + " names the same file as " + written[j].option +
                     " '" + written[j].path + "': one would replace the other; give two files");
   }
