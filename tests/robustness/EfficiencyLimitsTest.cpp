@@ -15,6 +15,7 @@
 #include "BadFiles.h"
 #include "CsvText.h"
 #include "RunProgram.h"
+#include "Sanitized.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
 
@@ -396,17 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- A text tree of 40 000 columns ---
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing_support::kSanitized;
 
 // Whether row `row` of the wide tree passes: the value of its last column.
 bool wide_passed(int row) {

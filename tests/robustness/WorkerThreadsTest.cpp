@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "Sanitized.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
 
@@ -18,19 +19,7 @@ namespace {
 using testing_support::read_file;
 using testing_support::TempDir;
 
-// AddressSanitizer reserves terabytes of address space: no address-space
-// limit can be set on a program built with it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing_support::kSanitized;
 
 const char* const kDefinitions = "Efficiency E Energy 3 0 30 FullEnergy\n";
 
