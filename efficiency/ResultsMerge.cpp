@@ -17,6 +17,7 @@
 #include "DetectorConfiguration.h"
 #include "EfficiencyHistogram.h"
 #include "Errors.h"
+#include "PartLines.h"
 #include "ResultsRootParts.h"
 #include "TextFields.h"
 
@@ -84,29 +85,8 @@ void check_branches(const ResultsTable& sum, const ResultsTable& part) {
   }
 }
 
-// Reads one line without its end into `line`; false at the end of the input.
-// `ended` tells whether the line had its '\n'. A "\r\n" end counts as '\n', as
-// the settings and text-tree readers take it: a part copied through a
-// system that writes CRLF line ends reads as written.
 bool read_line(std::istream& in, std::string& line, bool& ended, const std::string& where) {
-  line.clear();
-  std::streambuf* buffer = in.rdbuf();
-  for (;;) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      ended = false;
-      return !line.empty();
-    }
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ended = true;
-      return true;
-    }
-    if (line.size() >= kMaxLine)
-      throw Error(where + "line longer than " + std::to_string(kMaxLine) +
-                  " bytes: not a results file");
-    line.push_back(static_cast<char>(c));
-  }
+  return read_part_line(in, line, ended, kMaxLine, where, "results file");
 }
 
 std::vector<std::string> split_fields(const std::string& line) {

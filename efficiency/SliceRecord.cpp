@@ -10,6 +10,7 @@
 
 #include "ChainRecord.h"
 #include "Errors.h"
+#include "PartLines.h"
 
 namespace qel {
 
@@ -89,24 +90,8 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
   int number = 0;
   bool ended = true;
   const auto next = [&]() {
-    line.clear();
-    std::streambuf* buffer = in.rdbuf();
-    for (;;) {
-      const int c = buffer->sbumpc();
-      if (c == std::char_traits<char>::eof()) {
-        ended = false;
-        return !line.empty();
-      }
-      if (c == '\n') {
-        // A record copied through a system that writes CRLF line ends.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      if (line.size() >= kMaxLine)
-        LineReader(file, number + 1)
-            .fail("line longer than " + std::to_string(kMaxLine) + " bytes: not a slice record");
-      line.push_back(static_cast<char>(c));
-    }
+    return read_part_line(in, line, ended, kMaxLine, file + ":" + std::to_string(number + 1) + ": ",
+                          "slice record");
   };
   if (!next() || line != kSliceRecordHead)
     LineReader(file, 1).fail(std::string("expected the first line '") + kSliceRecordHead +
