@@ -49,6 +49,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 std::string format_description(const GeneratorOptions& options) {
   if (options.format == OutputFormat::text) return "text tree";
+  if (options.format == OutputFormat::g4csv) return "Geant4 CSV ntuple";
   const auto& c = options.compression;
   if (!c.enabled()) return "ROOT file, uncompressed";
   return std::string("ROOT file, ") + root_writer::algorithm_name(c.algorithm) + " level " +
@@ -64,8 +65,9 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
   std::pair<double, double> range{0.0, 0.0};
 
   CLI::App app{
-      "Writes a simulated Exogam sample as a ROOT file or a ROOT text tree "
-      "(Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I): isotropic gamma rays from the array's "
+      "Writes a simulated Exogam sample as a ROOT file, a ROOT text tree or a Geant4 CSV "
+      "ntuple (Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I): isotropic gamma rays from the "
+      "array's "
       "centre, seen by the flange whose 20-degree cone they cross, full energy with an "
       "energy-dependent probability.",
       "generate_sample"};
@@ -77,10 +79,15 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
                  "else a text tree")
       ->required();
   app.add_option("--format", format, "Output format, whatever the file's name")
-      ->check(CLI::IsMember({"text", "root"}));
-  app.add_option("--tree", options.tree, "Name of the tree in a ROOT file")
+      ->check(CLI::IsMember({"text", "root", "g4csv"}));
+  app.add_option("--tree", options.tree,
+                 "Name of the tree in a ROOT file; the #title of a Geant4 CSV ntuple")
       ->check([](const std::string& name) {
-        return name.empty() ? std::string("the tree needs a name") : std::string();
+        if (name.empty()) return std::string("the tree needs a name");
+        // A CSV ntuple's header holds it on a line of its own.
+        if (name.find_first_of("\n\r") != std::string::npos)
+          return std::string("the tree's name must be one line");
+        return std::string();
       })
       ->capture_default_str();
   app.add_option("--compression", compression, "Compression of a ROOT file's records")
@@ -106,9 +113,13 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
     check_range(range);
     options.range_keV = range;
   }
-  options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
-                       ? OutputFormat::root
-                       : OutputFormat::text;
+  if (format == "g4csv") {
+    options.format = OutputFormat::g4csv;
+  } else {
+    options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
+                         ? OutputFormat::root
+                         : OutputFormat::text;
+  }
   options.compression = {*root_writer::algorithm_named(compression), level};
   options.source_date_epoch = source_date_epoch();
   return options;

@@ -10,7 +10,7 @@
 
 namespace sample {
 
-enum class OutputFormat { text, root };
+enum class OutputFormat { text, root, g4csv };
 
 struct GeneratorOptions {
   std::uint64_t entries = 100000;
@@ -18,16 +18,18 @@ struct GeneratorOptions {
   std::uint64_t seed = 1;
   // Uniform energies over [low, high) keV; none: the europium-152 lines.
   std::optional<std::pair<double, double>> range_keV;
-  // A ROOT file when the output's name ends in .root (or --format root).
+  // A ROOT file when the output's name ends in .root (or --format root); a
+  // Geant4 CSV ntuple only with --format g4csv.
   OutputFormat format = OutputFormat::text;
-  std::string tree = "SimulatedTree";
+  std::string tree = "SimulatedTree";    // a CSV ntuple's #title
   root_writer::Compression compression;  // ROOT files only; zlib level 1 by default
   // SOURCE_DATE_EPOCH: a ROOT file dated then (UTC), with a UUID from the
   // settings, so that one command always gives the same bytes.
   std::optional<std::time_t> source_date_epoch;
 };
 
-// "text tree" or "ROOT file, zlib level 1" and the like, for the status line.
+// "text tree", "Geant4 CSV ntuple" or "ROOT file, zlib level 1" and the like,
+// for the status line.
 std::string format_description(const GeneratorOptions& options);
 
 // The options of a run. --help and --version throw command_line::Exit with

@@ -9,7 +9,10 @@ std::unique_ptr<SampleSink> make_sample_sink(const GeneratorOptions& options, Ou
   if (options.format == OutputFormat::root) {
     return std::make_unique<RootSampleWriter>(file, options);
   }
-  return std::make_unique<TextSampleWriter>(file);
+  if (options.format == OutputFormat::g4csv) {
+    return std::make_unique<TextSampleWriter>(file, geant4_csv_style(options.tree));
+  }
+  return std::make_unique<TextSampleWriter>(file, text_tree_style());
 }
 
 }  // namespace sample

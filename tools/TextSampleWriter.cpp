@@ -1,5 +1,6 @@
 #include "TextSampleWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -7,29 +8,50 @@ namespace sample {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
-// Three doubles of at most 24 characters, two ints of at most 11, blanks, newline.
+// Three doubles of at most 24 characters, two ints of at most 11, separators, newline.
 constexpr std::size_t kMaxLineBytes = 3 * 24 + 2 * 11 + 5;
-constexpr char kBranchLine[] = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
 
 }  // namespace
 
-TextSampleWriter::TextSampleWriter(OutputFile& file) : file_(file), buffer_(kBufferBytes) {
-  std::memcpy(buffer_.data(), kBranchLine, sizeof kBranchLine - 1);
-  used_ = sizeof kBranchLine - 1;
+LineStyle text_tree_style() {
+  return {"Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n", ' ', 0};
+}
+
+LineStyle geant4_csv_style(const std::string& title) {
+  return {"#class tools::wcsv::ntuple\n#title " + title +
+              "\n#separator 44\n#vector_separator 59\n#column double Energy\n"
+              "#column double Theta\n#column double Phi\n#column int FullEnergy\n"
+              "#column int Flange\n",
+          ',', 6};
+}
+
+TextSampleWriter::TextSampleWriter(OutputFile& file, LineStyle style)
+    : file_(file), style_(std::move(style)), buffer_(std::max(kBufferBytes, style_.header.size())) {
+  std::memcpy(buffer_.data(), style_.header.data(), style_.header.size());
+  used_ = style_.header.size();
+}
+
+char* TextSampleWriter::put(char* p, char* end, double value) const {
+  // to_chars with a precision writes what printf's %g does, which is what a
+  // default std::ostream writes.
+  if (style_.double_digits > 0)
+    return std::to_chars(p, end, value, std::chars_format::general, style_.double_digits).ptr;
+  return std::to_chars(p, end, value).ptr;
 }
 
 void TextSampleWriter::write(const SampleEvent& event) {
   if (buffer_.size() - used_ < kMaxLineBytes) flush();
   char* p = buffer_.data() + used_;
   char* const end = buffer_.data() + buffer_.size();
-  p = std::to_chars(p, end, event.energy_keV).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, end, event.theta).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, end, event.phi).ptr;
-  *p++ = ' ';
+  const char separator = style_.separator;
+  p = put(p, end, event.energy_keV);
+  *p++ = separator;
+  p = put(p, end, event.theta);
+  *p++ = separator;
+  p = put(p, end, event.phi);
+  *p++ = separator;
   p = std::to_chars(p, end, event.full_energy).ptr;
-  *p++ = ' ';
+  *p++ = separator;
   p = std::to_chars(p, end, event.flange).ptr;
   *p++ = '\n';
   used_ = static_cast<std::size_t>(p - buffer_.data());

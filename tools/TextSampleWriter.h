@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "OutputFile.h"
@@ -8,21 +9,38 @@
 
 namespace sample {
 
-// Writes events as ROOT's text format for trees: the branch line
-// `Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I`, then one entry per line with
-// the values separated by single blanks. Doubles take their shortest form that
-// reads back to the same value; ints are written plainly.
+// How a line-based sample file is written: its header, the byte between the
+// values of a line, and the significant digits of a double (0: the shortest
+// form that reads back to the same value).
+struct LineStyle {
+  std::string header;
+  char separator;
+  int double_digits;
+};
+
+// ROOT's text format for trees: the branch line
+// `Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I`, values between single
+// blanks, doubles in their shortest exact form.
+LineStyle text_tree_style();
+// A Geant4 CSV ntuple of title `title` as Geant4's CSV writer writes it: its
+// commented header, values between commas, doubles as `operator<<` writes
+// them by default (6 significant digits, so not the generated bits).
+LineStyle geant4_csv_style(const std::string& title);
+
+// Writes events one entry per line in `style`; ints are written plainly.
 class TextSampleWriter : public SampleSink {
  public:
-  explicit TextSampleWriter(OutputFile& file);
+  TextSampleWriter(OutputFile& file, LineStyle style);
 
   void write(const SampleEvent& event) override;
   void finish() override;  // writes what is buffered
 
  private:
   void flush();
+  char* put(char* p, char* end, double value) const;
 
   OutputFile& file_;
+  LineStyle style_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };

@@ -24,7 +24,7 @@ constexpr unsigned kMostThreads = 8;
 // Counts the entry lines that start in [begin, end); false on a read error or
 // once another range has failed.
 bool count_range(const std::string& path, std::uint64_t begin, std::uint64_t end, bool first_range,
-                 const std::atomic<bool>& failed, long long& rows) {
+                 bool every_line_a_row, const std::atomic<bool>& failed, long long& rows) {
   LineReader lines(kBufferSize);
   // A later range starts one byte early and drops up to the first '\n': the
   // line in which `begin` falls started in the range before, unless that byte
@@ -34,7 +34,7 @@ bool count_range(const std::string& path, std::uint64_t begin, std::uint64_t end
   if (!first_range && !lines.next_line(line)) return true;
   long long count = 0;
   while (lines.position() < end && lines.next_line(line)) {
-    if (is_blank_or_comment(line)) continue;
+    if (!every_line_a_row && is_blank_or_comment(line)) continue;
     if ((++count & 0xffff) == 0 && failed.load(std::memory_order_relaxed)) return false;
   }
   rows = count;
@@ -50,7 +50,7 @@ unsigned count_threads_for(std::uint64_t bytes) {
 }
 
 std::optional<long long> count_entry_lines(const std::string& path, std::uint64_t rows_begin,
-                                           unsigned threads) {
+                                           unsigned threads, bool every_line_a_row) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
@@ -68,7 +68,7 @@ std::optional<long long> count_entry_lines(const std::string& path, std::uint64_
                                                : rows_begin + length * (i + 1) / threads;
     bool done = false;
     try {
-      done = count_range(path, begin, end, i == 0, failed, rows[i]);
+      done = count_range(path, begin, end, i == 0, every_line_a_row, failed, rows[i]);
     } catch (...) {
       done = false;  // a read error: the sequential read reports it
     }

@@ -11,9 +11,10 @@ namespace qel_root_subset {
 // blank nor a comment. The values are not read: a malformed row is found when
 // the entries are read, with its line. `threads` threads each scan a byte range;
 // a line belongs to the range in which it starts. nullopt on a read error or a
-// line too long to be a row: a sequential read then tells which.
+// line too long to be a row: a sequential read then tells which. With
+// `every_line_a_row` (a CSV ntuple) blank and '#' lines count too.
 std::optional<long long> count_entry_lines(const std::string& path, std::uint64_t rows_begin,
-                                           unsigned threads);
+                                           unsigned threads, bool every_line_a_row = false);
 
 // The threads worth using to count the lines of a file of `bytes` bytes: 1 for
 // a small file, at most 8 on a shared machine.

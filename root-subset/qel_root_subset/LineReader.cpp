@@ -29,6 +29,8 @@ bool LineReader::open(const std::string& path, std::uint64_t offset) {
   buffer_offset_ = offset;
   at_eof_ = false;
   line_number_ = 0;
+  last_begin_ = 0;
+  line_ended_ = true;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     error_ = "cannot open '" + path + "': " + std::strerror(errno);
@@ -90,6 +92,8 @@ bool LineReader::next_line(std::string_view& line) {
     if (newline != nullptr) {
       const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(newline) - data);
       line = std::string_view(data + begin_, stop - begin_);
+      last_begin_ = begin_;
+      line_ended_ = true;
       begin_ = stop + 1;
       ++line_number_;
       return true;
@@ -97,6 +101,8 @@ bool LineReader::next_line(std::string_view& line) {
     if (at_eof_) {
       if (begin_ == end_) return false;
       line = std::string_view(data + begin_, end_ - begin_);
+      last_begin_ = begin_;
+      line_ended_ = false;
       begin_ = end_;
       ++line_number_;
       return true;
@@ -105,6 +111,13 @@ bool LineReader::next_line(std::string_view& line) {
     fill();
     searched = searched_rest;
   }
+}
+
+void LineReader::unread() {
+  // The line's bytes are still in the buffer: only next_line() moves them.
+  if (line_number_ == 0) return;
+  begin_ = last_begin_;
+  --line_number_;
 }
 
 }  // namespace qel_root_subset

@@ -30,6 +30,12 @@ class LineReader {
   bool next_line(std::string_view& line);
   // Number of the line last returned, from 1 (counted from the opening offset).
   long line_number() const { return line_number_; }
+  // Whether the line last returned was ended by a '\n' (false for a last line
+  // cut short by the end of the file).
+  bool line_ended() const { return line_ended_; }
+  // Hands the line last returned out again at the next call (once, before any
+  // other call).
+  void unread();
   // File offset of the first byte not yet returned.
   std::uint64_t position() const { return buffer_offset_ + begin_; }
 
@@ -46,6 +52,8 @@ class LineReader {
   std::size_t end_ = 0;              // end of the bytes read
   bool at_eof_ = false;
   long line_number_ = 0;
+  std::size_t last_begin_ = 0;  // where the line last returned starts in buffer_
+  bool line_ended_ = true;
 };
 
 }  // namespace qel_root_subset

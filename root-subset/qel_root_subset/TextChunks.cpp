@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "qel_root_subset/FileIdentity.h"
+#include "qel_root_subset/Geant4CsvFormat.h"
 #include "qel_root_subset/LineReader.h"
 #include "qel_root_subset/TextTreeError.h"
 
@@ -51,7 +52,7 @@ std::size_t TextChunks::read_at(std::uint64_t offset, std::size_t n, std::string
   return got;
 }
 
-ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches) const {
+ParsedRows TextChunks::parse(std::size_t k, const RowFormat& format) const {
   ParsedRows parsed;
   const std::uint64_t range_begin = begin_ + k * chunk_size_;
   const std::uint64_t range_end = std::min<std::uint64_t>(range_begin + chunk_size_, end_);
@@ -113,7 +114,7 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
   if (identity_of_descriptor(fd_) != identity_)
     throw TextTreeError(changed_file_message(path_, "while it was read"));
 
-  const std::size_t width = branches.size();
+  const std::size_t width = format.branches.size();
   const std::string_view all(text.data() + start, text.size() - start);
   auto& values = parsed.values;
   // Room for one entry a line, not for as many values as the bytes could hold:
@@ -131,12 +132,14 @@ ParsedRows TextChunks::parse(std::size_t k, const std::vector<Branch>& branches)
     std::size_t line_end = all.find('\n', line_begin);
     if (line_end == std::string_view::npos) line_end = all.size();
     const std::string_view line = all.substr(line_begin, line_end - line_begin);
-    if (!is_blank_or_comment(line)) {
+    if (!skips_line(line, format)) {
       if (used + width > values.size()) {
         const std::size_t room = values.capacity() - values.size();
         values.resize(values.size() + std::max(width, std::min(room, width * kRowsPerGrowth)));
       }
-      if (!parse_row(line, branches, values.data() + used, error)) {
+      const bool cut = format.is_csv() && line_end == all.size() && !too_long;
+      if (cut) error = cut_line_message();
+      if (cut || !parse_row(line, format, values.data() + used, error)) {
         values.resize(used);
         parsed.error_line = parsed.lines;
         parsed.error = error;

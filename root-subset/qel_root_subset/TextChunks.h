@@ -15,7 +15,8 @@ namespace qel_root_subset {
 // branch, back to back, and the number of lines the chunk holds. A malformed
 // row (or a line too long to be one) ends the chunk: `error` then says what is
 // wrong, `error_line` is its line counted from the chunk's first, and the rows
-// before it are there.
+// before it are there. A CSV ntuple's last line without its '\n' is such an
+// error too.
 struct ParsedRows {
   std::vector<Slot> values;
   long long rows = 0;
@@ -47,7 +48,7 @@ class TextChunks {
   // Reads and parses chunk `k`. Throws TextTreeError when the file cannot be
   // read or changed since it was opened. Safe to call from several threads at
   // once.
-  ParsedRows parse(std::size_t k, const std::vector<Branch>& branches) const;
+  ParsedRows parse(std::size_t k, const RowFormat& format) const;
 
  private:
   // Reads up to `n` bytes at `offset` onto the end of `out`; the count read.

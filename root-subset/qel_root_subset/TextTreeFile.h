@@ -10,8 +10,9 @@
 
 namespace qel_root_subset {
 
-// One text tree file read from start to end: its branch description, then its
-// entries one at a time, with file and line in every error.
+// One text tree file read from start to end: its branch description (or the
+// header of a Geant4 CSV ntuple, told by its first line), then its entries one
+// at a time, with file and line in every error.
 class TextTreeFile {
  public:
   static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
@@ -23,24 +24,33 @@ class TextTreeFile {
   // but has_tree() is false.
   bool open(const std::string& path);
   // As open(), throwing TextTreeError when the file cannot be opened or holds
-  // no tree of name `tree_name`.
+  // no tree of name `tree_name` (any name for a text tree; for a CSV ntuple,
+  // the name geant4_csv_answers_to() takes).
   void open_tree(const std::string& path, const std::string& tree_name);
 
   const std::string& error() const { return lines_.error(); }
   const std::string& path() const { return path_; }
   bool has_tree() const { return has_tree_; }
-  // Why a first line meant as a branch description (text with a '/') is not a
-  // valid one; empty otherwise.
+  // Why a first line meant as a branch description (text with a '/'), or a
+  // CSV ntuple's header, is not a valid one; empty otherwise.
   const std::string& description_problem() const { return description_problem_; }
-  const std::vector<Branch>& branches() const { return branches_; }
+  const std::vector<Branch>& branches() const { return format_.branches; }
+  const RowFormat& format() const { return format_; }
+  // A CSV ntuple's #title; empty for a text tree.
+  const std::string& title() const { return title_; }
+  // Whether tree name `tree_name` names the tree this file holds.
+  bool answers_to(const std::string& tree_name) const;
 
   // Reads the next entry into values[0..branches().size()), or only checks it
   // when `values` is nullptr. False at the end of the file; throws TextTreeError
-  // ("path:LINE: message") for a malformed row.
+  // ("path:LINE: message") for a malformed row, and for a CSV ntuple's last
+  // line cut short.
   bool read_entry(Slot* values);
   // The next line after what was read, as it is (for counting lines without
   // reading their values); false at the end of the file.
   bool next_line(std::string_view& line) { return has_tree_ && lines_.next_line(line); }
+  // Whether the line last read was ended by its '\n'.
+  bool line_ended() const { return lines_.line_ended(); }
   // Entries read since open().
   long long entries_read() const { return entries_read_; }
   long line_number() const { return lines_.line_number(); }
@@ -49,11 +59,14 @@ class TextTreeFile {
   std::uint64_t position() const { return lines_.position(); }
 
  private:
+  void read_csv_header();
+
   LineReader lines_;
   std::string path_;
   bool has_tree_ = false;
   std::string description_problem_;
-  std::vector<Branch> branches_;
+  RowFormat format_;
+  std::string title_;
   std::string error_;
   long long entries_read_ = 0;
 };

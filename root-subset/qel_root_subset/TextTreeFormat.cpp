@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "qel_root_subset/Geant4CsvFormat.h"
 #include "qel_root_subset/RowLookup.h"
 
 namespace qel_root_subset {
@@ -143,6 +144,19 @@ const char* skip_value(const char* p, const char* end) {
   return p;
 }
 
+std::string value_error(std::string_view token, const Branch& branch, std::errc ec) {
+  const TextType& type = *text_type(branch.type);
+  std::string message = "value " + quoted(token) + " of branch " + branch.name;
+  if (ec == std::errc::result_out_of_range) {
+    message += std::string(" is out of range for ") + branch.type + " (" + type.description + ")";
+  } else {
+    message += std::string(" is not ") + type.kind + " (" + branch.type + ")";
+  }
+  return message;
+}
+
+}  // namespace
+
 std::string count_error(const std::vector<Branch>& branches, std::size_t found) {
   // The names of a wide tree's first branches only: a message, not a list.
   constexpr std::size_t kNamed = 20;
@@ -156,26 +170,12 @@ std::string count_error(const std::vector<Branch>& branches, std::size_t found) 
   return message;
 }
 
-// A token as quoted in a message: a long one (a binary file) is cut short.
 std::string quoted(std::string_view token) {
   constexpr std::size_t kShown = 40;
   if (token.size() <= kShown) return "'" + std::string(token) + "'";
   return "'" + std::string(token.substr(0, kShown)) + "...' (" + std::to_string(token.size()) +
          " bytes)";
 }
-
-std::string value_error(std::string_view token, const Branch& branch, std::errc ec) {
-  const TextType& type = *text_type(branch.type);
-  std::string message = "value " + quoted(token) + " of branch " + branch.name;
-  if (ec == std::errc::result_out_of_range) {
-    message += std::string(" is out of range for ") + branch.type + " (" + type.description + ")";
-  } else {
-    message += std::string(" is not ") + type.kind + " (" + branch.type + ")";
-  }
-  return message;
-}
-
-}  // namespace
 
 void* slot_address(Slot& slot, char type) {
   // Every member of a union starts at the union's own address.
@@ -259,6 +259,24 @@ bool parse_row(std::string_view line, const std::vector<Branch>& branches, Slot*
   for (; p != end; p = skip_blanks(skip_value(p, end), end)) ++found;
   error = count_error(branches, found);
   return false;
+}
+
+bool skips_line(std::string_view line, const RowFormat& format) {
+  return !format.is_csv() && is_blank_or_comment(line);
+}
+
+bool parse_row(std::string_view line, const RowFormat& format, Slot* values, std::string& error) {
+  if (format.is_csv()) return parse_geant4_csv_row(line, format, values, error);
+  return parse_row(line, format.branches, values, error);
+}
+
+std::errc convert_value(std::string_view text, char type, Slot& slot) {
+  const TextType* found = text_type(type);
+  if (found == nullptr || type == 'C' || text.empty()) return std::errc::invalid_argument;
+  const char* const end = text.data() + text.size();
+  const ValueResult result = found->convert(text.data(), end, slot);
+  if (result.ec != std::errc()) return result.ec;
+  return result.ptr == end ? std::errc() : std::errc::invalid_argument;
 }
 
 }  // namespace qel_root_subset

@@ -3,17 +3,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace qel_root_subset {
 
 // One branch of a text tree: its name and type letter (D F I i L l S s O C;
-// ROOT files also hold B and b).
+// ROOT files and Geant4 CSV ntuples also hold B and b). A Geant4 CSV vector
+// column has its elements' letter and `vector` set.
 struct Branch {
   std::string name;
   char type;
+  bool vector = false;
 
-  bool operator==(const Branch& other) const { return name == other.name && type == other.type; }
+  bool operator==(const Branch& other) const {
+    return name == other.name && type == other.type && vector == other.vector;
+  }
+};
+
+// How the rows of a file are written: ROOT's text trees (values between
+// blanks; blank and '#' lines skipped) or Geant4's CSV ntuples (values between
+// single separator bytes; every line after the header is a row, ended by its
+// '\n').
+struct RowFormat {
+  enum class Syntax { text_tree, geant4_csv };
+
+  Syntax syntax = Syntax::text_tree;
+  std::vector<Branch> branches;
+  char separator = ',';
+  char vector_separator = ';';
+
+  bool is_csv() const { return syntax == Syntax::geant4_csv; }
 };
 
 // Storage for one value of an entry, read through the member of its type.
@@ -52,5 +72,22 @@ std::optional<std::vector<Branch>> parse_branch_description(std::string_view lin
 // file and line) for a malformed row.
 bool parse_row(std::string_view line, const std::vector<Branch>& branches, Slot* values,
                std::string& error);
+
+// Whether rows of `format` skip `line`: a text tree's blank and comment lines;
+// no line of a CSV ntuple.
+bool skips_line(std::string_view line, const RowFormat& format);
+
+// parse_row() for the rows of either syntax.
+bool parse_row(std::string_view line, const RowFormat& format, Slot* values, std::string& error);
+
+// Converts the whole of `text`, not empty, as one value of type letter `type`
+// (D F I i L l S s O) into its member of `slot`: errc() when it is exactly
+// one value of that type, else invalid_argument or result_out_of_range.
+std::errc convert_value(std::string_view text, char type, Slot& slot);
+
+// "expected 5 values (Energy Theta Phi FullEnergy Flange), found 3".
+std::string count_error(const std::vector<Branch>& branches, std::size_t found);
+// A token as quoted in a message: a long one (a binary file) is cut short.
+std::string quoted(std::string_view token);
 
 }  // namespace qel_root_subset

@@ -1,43 +1,75 @@
 #include "qel_root_subset/TextTreeSource.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "qel_root_subset/EntryLineCount.h"
+#include "qel_root_subset/Geant4CsvFormat.h"
 #include "qel_root_subset/LeafTypes.h"
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/WorkerPool.h"
 
 namespace qel_root_subset {
 
+namespace {
+
+// Refuses a CSV ntuple whose last line has no '\n': `last_line` is its number.
+void refuse_cut_last_line(const TextTreeFile& file, long long last_line) {
+  const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // gone: reading it says so
+  struct stat info {};
+  char last = '\n';
+  if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > file.position() &&
+      ::pread(fd, &last, 1, info.st_size - 1) != 1)
+    last = '\n';
+  ::close(fd);
+  if (last != '\n')
+    throw TextTreeError(file.path() + ":" + std::to_string(last_line) + ": " + cut_line_message());
+}
+
+}  // namespace
+
 Long64_t count_text_entries(TextTreeFile& file) {
+  const bool csv = file.format().is_csv();
+  const long header_lines = file.line_number();
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(file.path(), ec);
   const unsigned threads = ec ? 1 : count_threads_for(bytes);
-  if (threads > 1) {
-    if (auto rows = count_entry_lines(file.path(), file.position(), threads)) return *rows;
+  std::optional<Long64_t> counted;
+  if (threads > 1) counted = count_entry_lines(file.path(), file.position(), threads, csv);
+  if (!counted) {
+    // One thread, or a read problem that the sequential scan names.
+    std::string_view line;
+    Long64_t rows = 0;
+    while (file.next_line(line)) {
+      if (!skips_line(line, file.format())) ++rows;
+    }
+    counted = rows;
   }
-  // One thread, or a read problem that the sequential scan names.
-  std::string_view line;
-  Long64_t rows = 0;
-  while (file.next_line(line)) {
-    if (!is_blank_or_comment(line)) ++rows;
-  }
-  return rows;
+  // Every line of a CSV ntuple is a row, so the last one's number is known.
+  if (csv) refuse_cut_last_line(file, header_lines + *counted);
+  return *counted;
 }
 
 std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
-                                       const std::vector<Branch>& branches, Long64_t entries) {
-  auto tree = std::make_unique<TTree>(tree_name, "", entries);
+                                       const std::vector<Branch>& branches, Long64_t entries,
+                                       const std::string& title) {
+  auto tree = std::make_unique<TTree>(tree_name, title, entries);
   for (const auto& b : branches) {
-    auto branch = std::make_unique<TBranch>("TBranch", b.name, b.name + "/" + b.type);
+    auto branch = b.vector ? std::make_unique<TBranch>("TBranchElement", b.name, b.name)
+                           : std::make_unique<TBranch>("TBranch", b.name, b.name + "/" + b.type);
     TLeaf::Description leaf;
-    leaf.class_name = leaf_class_of_letter(b.type);
+    leaf.class_name = b.vector ? "TLeafElement" : leaf_class_of_letter(b.type);
     leaf.name = b.name;
     leaf.title = b.name;
-    leaf.len_type = value_size_of_letter(b.type);
-    leaf.is_unsigned = b.type == 'i' || b.type == 'l' || b.type == 's';
+    leaf.len_type = b.vector ? 0 : value_size_of_letter(b.type);
+    leaf.is_unsigned = b.type == 'i' || b.type == 'l' || b.type == 's' || b.type == 'b';
     branch->AddLeaf(std::move(leaf));
     tree->AddBranch(std::move(branch));
   }
@@ -60,12 +92,11 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
       in_flight_(std::min<std::size_t>(2 * pool.threads(), 16)) {
   TextTreeFile file;
   file.open_tree(path, tree_name);
-  branches_ = file.branches();
-  shared_branches_ = std::make_shared<const std::vector<Branch>>(branches_);
+  format_ = std::make_shared<const RowFormat>(file.format());
   rows_begin_ = file.position();
   first_line_ = file.line_number() + 1;
-  tree_ = text_tree_model(tree_name, branches_, entries);
-  slots_.assign(branches_.size(), Slot{});
+  tree_ = text_tree_model(tree_name, format_->branches, entries, file.title());
+  slots_.assign(format_->branches.size(), Slot{});
   // Opened after the description was read: a file replaced in between is told
   // by its identity.
   chunks_ = std::make_shared<const TextChunks>(path_, rows_begin_, chunk_size_);
@@ -74,9 +105,10 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
 TextTreeSource::~TextTreeSource() = default;
 
 void* TextTreeSource::bind(const std::string& name, char type) {
-  for (std::size_t i = 0; i < branches_.size(); ++i) {
-    if (branches_[i].name != name) continue;
-    if (branches_[i].type != type) return nullptr;
+  const std::vector<Branch>& branches = format_->branches;
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    if (branches[i].name != name) continue;
+    if (branches[i].type != type || branches[i].vector) return nullptr;
     if (std::find(bound_.begin(), bound_.end(), i) == bound_.end()) bound_.push_back(i);
     return slot_address(slots_[i], type);
   }
@@ -94,10 +126,9 @@ void TextTreeSource::restart() {
 
 void TextTreeSource::submit_next() {
   // The job shares what it reads: it may outlive this source if the loop stops.
-  ahead_.push_back(
-      pool_.submit_quietly([chunks = chunks_, k = next_chunk_++, branches = shared_branches_] {
-        return chunks->parse(k, *branches);
-      }));
+  ahead_.push_back(pool_.submit_quietly([chunks = chunks_, k = next_chunk_++, format = format_] {
+    return chunks->parse(k, *format);
+  }));
 }
 
 void TextTreeSource::advance_to(Long64_t local) {
@@ -130,7 +161,7 @@ void TextTreeSource::read(Long64_t local) {
   try {
     if (!positioned_ || local < current_first_) restart();
     advance_to(local);
-    const std::size_t width = branches_.size();
+    const std::size_t width = format_->branches.size();
     const Slot* row =
         current_.values.data() + static_cast<std::size_t>(local - current_first_) * width;
     for (const std::size_t i : bound_) slots_[i] = row[i];

@@ -15,7 +15,8 @@ namespace qel_root_subset {
 
 class WorkerPool;
 
-// A text tree (ROOT's TTree::ReadFile format) as a source of entries. The file
+// A text tree (ROOT's TTree::ReadFile format) or a Geant4 CSV ntuple as a
+// source of entries. The file
 // is cut into chunks of whole lines that the shared worker threads read and
 // parse ahead of the reader, a fixed number at a time, taken in file order: the
 // values, and the message and line of a malformed row, are those of a
@@ -46,10 +47,9 @@ class TextTreeSource : public TreeSource {
 
   std::string path_;
   std::string tree_name_;
-  std::vector<Branch> branches_;
-  // The same, for the jobs in flight: a copy each would cost as much as a
-  // chunk's parse for a tree of many branches.
-  std::shared_ptr<const std::vector<Branch>> shared_branches_;
+  // How the rows are written, shared with the jobs in flight: a copy each
+  // would cost as much as a chunk's parse for a tree of many branches.
+  std::shared_ptr<const RowFormat> format_;
   std::unique_ptr<TTree> tree_;
   WorkerPool& pool_;
   std::size_t chunk_size_;
@@ -68,12 +68,16 @@ class TextTreeSource : public TreeSource {
 };
 
 // Counts the entry lines of an opened text tree (blank and comment lines
-// excluded), with several threads for a large file; the rows are checked when
-// they are read.
+// excluded) or CSV ntuple, with several threads for a large file; the rows are
+// checked when they are read. Throws TextTreeError for a CSV ntuple whose last
+// line has no '\n'.
 Long64_t count_text_entries(TextTreeFile& file);
 
-// The tree model of a text tree's branch description.
+// The tree model of a text tree's branch description or a CSV ntuple's
+// columns: a TBranch of one leaf for each, except a CSV vector column, which
+// is an object branch as a std::vector branch of a ROOT file is.
 std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
-                                       const std::vector<Branch>& branches, Long64_t entries);
+                                       const std::vector<Branch>& branches, Long64_t entries,
+                                       const std::string& title = "");
 
 }  // namespace qel_root_subset

@@ -37,6 +37,8 @@ Long64_t count_entries(const std::string& path, const std::string& tree_name, bo
     // all: say what is wrong with it.
     if (!file.description_problem().empty()) file.open_tree(path, tree_name);
     return -1;
+  } else if (!file.answers_to(tree_name)) {
+    file.open_tree(path, tree_name);  // says which ntuple the file holds
   }
   return count_text_entries(file);
 }

@@ -29,8 +29,9 @@ class TreeSource {
   virtual void read(Long64_t local) = 0;
 };
 
-// Opens the tree `tree_name` of `path`, a ROOT file (it begins with "root") or
-// a text tree, decided by its content, whose entries were counted as `entries`
+// Opens the tree `tree_name` of `path`, a ROOT file (it begins with "root"), a
+// Geant4 CSV ntuple (its first line is "#class tools::wcsv::ntuple") or a text
+// tree, decided by its content, whose entries were counted as `entries`
 // in the file of identity `counted` (FileIdentity.h; empty: not known). Throws
 // when the file cannot be opened, holds no such tree, is no longer the file
 // counted, or no longer holds that many entries (a ROOT file; a text tree
