@@ -19,13 +19,14 @@ namespace qel_root_subset {
 
 namespace {
 
-// Refuses a CSV ntuple whose last line has no '\n': `last_line` is its number.
-void refuse_cut_last_line(const TextTreeFile& file, long long last_line) {
+// Refuses a CSV ntuple whose rows, from byte `rows_begin`, end in a line
+// without '\n': `last_line` is its number.
+void refuse_cut_last_line(const TextTreeFile& file, std::uint64_t rows_begin, long long last_line) {
   const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;  // gone: reading it says so
   struct stat info {};
   char last = '\n';
-  if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > file.position() &&
+  if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > rows_begin &&
       ::pread(fd, &last, 1, info.st_size - 1) != 1)
     last = '\n';
   ::close(fd);
@@ -38,11 +39,12 @@ void refuse_cut_last_line(const TextTreeFile& file, long long last_line) {
 Long64_t count_text_entries(TextTreeFile& file) {
   const bool csv = file.format().is_csv();
   const long header_lines = file.line_number();
+  const std::uint64_t rows_begin = file.position();
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(file.path(), ec);
   const unsigned threads = ec ? 1 : count_threads_for(bytes);
   std::optional<Long64_t> counted;
-  if (threads > 1) counted = count_entry_lines(file.path(), file.position(), threads, csv);
+  if (threads > 1) counted = count_entry_lines(file.path(), rows_begin, threads, csv);
   if (!counted) {
     // One thread, or a read problem that the sequential scan names.
     std::string_view line;
@@ -53,7 +55,7 @@ Long64_t count_text_entries(TextTreeFile& file) {
     counted = rows;
   }
   // Every line of a CSV ntuple is a row, so the last one's number is known.
-  if (csv) refuse_cut_last_line(file, header_lines + *counted);
+  if (csv) refuse_cut_last_line(file, rows_begin, header_lines + *counted);
   return *counted;
 }
 

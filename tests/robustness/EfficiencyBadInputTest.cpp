@@ -22,6 +22,14 @@ using testing_support::TempDir;
 
 const char* const kHeader = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n";
 const char* const kEarlier = "earlier results\n";
+// A Geant4 CSV ntuple's header up to its columns (4 lines), and with the
+// sample's columns (9 lines): rows start on line 10.
+const std::string kCsvStart =
+    "#class tools::wcsv::ntuple\n#title SimulatedTree\n#separator 44\n#vector_separator 59\n";
+const std::string kCsvHeader = kCsvStart +
+                               "#column double Energy\n#column double Theta\n#column double Phi\n"
+                               "#column int FullEnergy\n#column int Flange\n";
+const std::string kCsvCount = "expected 5 values (Energy Theta Phi FullEnergy Flange), found ";
 
 struct BadInputCase {
   const char* name;             // the test's name
@@ -167,6 +175,73 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad.txt: holds no tree 'SimulatedTree': it is not a ROOT file (it does not "
                      "start with 'root'), nor a text tree (its first line is not a branch "
                      "description such as 'Energy/D:Flange/I')"},
+        // Geant4 CSV ntuples: rows, then headers.
+        BadInputCase{"CsvTooFewValues", "-I", std::nullopt, kCsvHeader + "5,1,0,0,7\n5,1,0\n",
+                     "bad.txt:11: " + kCsvCount +
+                         "3 separated by ','; a row cut short, or a string holding the separator"},
+        BadInputCase{"CsvTooManyValues", "-I", std::nullopt, kCsvHeader + "5,1,0,0,7,8\n",
+                     "bad.txt:10: " + kCsvCount + "6 separated by ','"},
+        BadInputCase{"CsvEmptyLine", "-I", std::nullopt, kCsvHeader + "5,1,0,0,7\n\n",
+                     "bad.txt:11: the line is empty; " + kCsvCount + "1"},
+        BadInputCase{"CsvFractionInAnInt", "-I", std::nullopt, kCsvHeader + "5,1,0,1.5,7\n",
+                     "bad.txt:10: value '1.5' of column 'FullEnergy' (int) is not a whole number"},
+        BadInputCase{"CsvIntOutOfRange", "-I", std::nullopt, kCsvHeader + "5,1,0,0,2147483648\n",
+                     "bad.txt:10: value '2147483648' of column 'Flange' (int) is out of range: "
+                     "int holds -2147483648 to 2147483647"},
+        BadInputCase{"CsvDoubleOutOfRange", "-I", std::nullopt, kCsvHeader + "1e999,1,0,0,7\n",
+                     "bad.txt:10: value '1e999' of column 'Energy' (double) is out of range"},
+        BadInputCase{"CsvNotANumber", "-I", std::nullopt, kCsvHeader + "5,1,x,0,7\n",
+                     "bad.txt:10: value 'x' of column 'Phi' (double) is not a number"},
+        BadInputCase{"CsvEmptyCell", "-I", std::nullopt, kCsvHeader + "5,1,,0,7\n",
+                     "bad.txt:10: column 'Phi' (double) is empty; a column of one value holds a "
+                     "value in every row"},
+        BadInputCase{"CsvPartialLastLine", "-I", std::nullopt, kCsvHeader + "5,1,0,0,7\n5,1,0,0",
+                     "bad.txt:11: the file ends inside this line (no newline after it)"},
+        BadInputCase{"CsvPartialHeaderLine", "-I", std::nullopt,
+                     kCsvStart + "#column double Energy\n#column int Full",
+                     "bad.txt:6: the file ends inside this line (no newline after it)"},
+        BadInputCase{"CsvHeaderOutOfOrder", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#separator 44\n#title SimulatedTree\n",
+                     "bad.txt:2: header line '#separator' is out of order: expected #title here"},
+        BadInputCase{"CsvHeaderLineAfterTheColumns", "-I", std::nullopt,
+                     kCsvHeader + "#title Again\n5,1,0,0,7\n",
+                     "bad.txt:10: header line '#title' is out of order"},
+        BadInputCase{"CsvUnknownHeaderLine", "-I", std::nullopt, kCsvHeader + "#columns int x\n",
+                     "bad.txt:10: header line '#columns int x' is not one of #class, #title, "
+                     "#separator, #vector_separator, #column"},
+        BadInputCase{"CsvHeaderEndsEarly", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#title SimulatedTree\n5,1,0,0,7\n",
+                     "bad.txt:3: expected the header line #separator, found '5,1,0,0,7'"},
+        BadInputCase{"CsvUnknownType", "-I", std::nullopt,
+                     kCsvStart + "#column double Energy\n#column long FullEnergy\n",
+                     "bad.txt:6: column 'FullEnergy' has the unknown type 'long'; the types are "
+                     "char uchar short ushort int uint int64 uint64 float double bool string, "
+                     "and each of them followed by [] for a vector"},
+        BadInputCase{"CsvColumnWithoutName", "-I", std::nullopt, kCsvStart + "#column double\n",
+                     "bad.txt:5: column line '#column double' is not '#column <type> <name>'"},
+        BadInputCase{"CsvDuplicateColumn", "-I", std::nullopt,
+                     kCsvHeader + "#column float Energy\n",
+                     "bad.txt:10: column 'Energy' is declared twice"},
+        BadInputCase{"CsvNoColumns", "-I", std::nullopt, kCsvStart + "5,1,0,0,7\n",
+                     "bad.txt:5: the header has no #column line: the ntuple has no columns"},
+        BadInputCase{"CsvSeparatorNotACode", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#title SimulatedTree\n#separator ,\n",
+                     "bad.txt:3: #separator ',' is not the ASCII code of a separator: a decimal "
+                     "number from 0 to 127, not 10 or 13 (44 is ',')"},
+        BadInputCase{"CsvSeparatorNewline", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#title SimulatedTree\n#separator 10\n",
+                     "bad.txt:3: #separator '10' is not the ASCII code of a separator"},
+        BadInputCase{"CsvSameSeparatorsWithAVector", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#title SimulatedTree\n#separator 44\n"
+                     "#vector_separator 44\n#column double Energy\n#column double[] Hits\n"
+                     "1,2,3\n",
+                     "bad.txt:7: the separator and the vector separator are both ',': the values "
+                     "of a row with vector columns cannot be told apart"},
+        BadInputCase{"CsvOtherTitle", "-I", std::nullopt,
+                     "#class tools::wcsv::ntuple\n#title Hits\n#separator 44\n"
+                     "#vector_separator 59\n#column double Energy\n",
+                     "bad.txt: holds no tree 'SimulatedTree': it is the Geant4 CSV ntuple 'Hits' "
+                     "(named by its #title); check the tree's name (-T)"},
 #endif
         BadInputCase{"InputBinary", "-I", BadFile::kBinary, "",
                      "bad.txt: holds no tree 'SimulatedTree': it is not a ROOT file (it does not "
