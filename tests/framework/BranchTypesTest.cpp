@@ -26,17 +26,31 @@ using testing_support::read_file;
 using testing_support::TempDir;
 
 // One input file of a run: a tree fixture, written as a ROOT file, or (made by
-// text_tree()) a text tree written as it is, which only our subset reads.
+// text_tree() and geant4_csv()) a text tree or Geant4 CSV ntuple written as it
+// is, which only our subset reads.
 struct Input {
   Input(const char* tree) : text(tree) {}
   Input(std::string tree) : text(std::move(tree)) {}
   std::string text;
   bool as_text = false;
+  const char* suffix = ".txt";
 };
 
 [[maybe_unused]] Input text_tree(std::string text) {
   Input input(std::move(text));
   input.as_text = true;
+  return input;
+}
+
+// A CSV ntuple of title SimulatedTree with the columns `columns` ("double X",
+// ...) and the rows `rows`.
+[[maybe_unused]] Input geant4_csv(const std::vector<std::string>& columns,
+                                  const std::string& rows) {
+  std::string text =
+      "#class tools::wcsv::ntuple\n#title SimulatedTree\n#separator 44\n#vector_separator 59\n";
+  for (const auto& column : columns) text += "#column " + column + "\n";
+  Input input = text_tree(text + rows);
+  input.suffix = ".csv";
   return input;
 }
 
@@ -56,7 +70,7 @@ class BranchTypesTest : public ::testing::Test {
       const std::string name = "in" + std::to_string(i);
       inputs_.push_back(
           inputs[i].as_text
-              ? dir.write(name + ".txt", inputs[i].text).string()
+              ? dir.write(name + inputs[i].suffix, inputs[i].text).string()
               : testing_support::write_tree(dir, name + ".root", inputs[i].text).string());
     }
     settings.InputFiles = inputs_;
@@ -88,6 +102,21 @@ class BranchTypesTest : public ::testing::Test {
     std::vector<std::string> found;
     for (const auto& f : testing_support::csv_rows(read_file(output)))
       if (f.size() >= 6 && f[0] == name && f[1] == flange) found.push_back(f[4] + "/" + f[5]);
+    return found;
+  }
+
+  // "total/passed" of every bin of efficiency E over 2 bins of [0, 100), and
+  // of the underflow and overflow, for rows of x values and passed flags.
+  static std::vector<std::string> binned(const std::vector<std::pair<long double, bool>>& rows) {
+    long long total[4] = {}, passed[4] = {};
+    for (const auto& [x, pass] : rows) {
+      const int bin = x < 0 ? 0 : x < 50 ? 1 : x < 100 ? 2 : 3;
+      ++total[bin];
+      passed[bin] += pass ? 1 : 0;
+    }
+    std::vector<std::string> found;
+    for (int i = 0; i < 4; ++i)
+      found.push_back(std::to_string(total[i]) + "/" + std::to_string(passed[i]));
     return found;
   }
 
@@ -140,6 +169,83 @@ TEST_F(BranchTypesTest, EveryNumericTypeServesAsXBranch) {
     EXPECT_EQ(counts("all"), c.expected);
   }
 }
+
+#ifdef READS_TEXT_TREES
+TEST_F(BranchTypesTest, EveryCsvColumnTypeIsReadAsItsRootTypeAsXAndAsPassed) {
+  struct Case {
+    const char* word;
+    std::vector<std::pair<const char*, long double>> x;  // cells and their values
+    const char* not_zero;  // a passed cell that a narrowing conversion would make 0
+  };
+  // A char is the byte itself ('0' is 48); a uchar above 127 falls in the
+  // overflow, where a signed char would fall in the underflow.
+  const Case cases[] = {
+      {"char", {{"0", 48}, {"A", 65}, {"z", 122}, {"\x01", 1}}, "A"},
+      {"uchar", {{"\xc8", 200}, {"0", 48}, {"\x7f", 127}}, "\xc8"},
+      {"short", {{"-32768", -32768}, {"49", 49}, {"50", 50}}, "-1"},
+      {"ushort", {{"65535", 65535}, {"0", 0}, {"99", 99}}, "65535"},
+      {"int", {{"-1", -1}, {"0", 0}, {"2147483647", 2147483647}}, "-7"},
+      {"uint", {{"4294967295", 4294967295.0L}, {"50", 50}}, "4294967295"},
+      {"int64", {{"-9000000000", -9e9L}, {"99", 99}, {"100", 100}}, "4294967296"},
+      {"uint64", {{"18446744073709551615", 18446744073709551615.0L}, {"7", 7}}, "4294967296"},
+      {"float", {{"49.9999", 49.9999f}, {"-0.001", -0.001f}, {"1e+38", 1e38f}}, nullptr},
+      {"double", {{"49.99999", 49.99999}, {"50", 50}, {"-1e-300", -1e-300}}, nullptr},
+      {"bool", {{"0", 0}, {"1", 1}}, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    // As x, beside a string and a vector column that no efficiency names.
+    std::string rows;
+    std::vector<std::pair<long double, bool>> expected;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      rows += std::string("a b,") + c.x[i].first + "," + (i % 2 == 0 ? "1" : "0") + ",1;2\n";
+      expected.emplace_back(c.x[i].second, i % 2 == 0);
+    }
+    run({geant4_csv({"string Name", std::string(c.word) + " X", "int P", "double[] V"}, rows)},
+        "Efficiency E X 2 0 100 P\n");
+    EXPECT_EQ(counts("all"), binned(expected));
+    if (c.not_zero == nullptr) continue;
+    // As passed: every row passes, whatever the type.
+    run({geant4_csv({"double X", std::string(c.word) + " P"},
+                    std::string("10,") + c.not_zero + "\n60," + c.not_zero + "\n")},
+        "Efficiency E X 2 0 100 P\n");
+    EXPECT_EQ(counts("all"), binned({{10, true}, {60, true}}));
+  }
+}
+
+TEST_F(BranchTypesTest, CsvColumnsAreCheckedAsTheirRootTypes) {
+  struct Case {
+    std::vector<Input> inputs;
+    const char* problem;  // after "branch 'X' (asked for by eff.txt:1) is "
+    std::size_t file;     // the file named
+  };
+  const Case cases[] = {
+      {{geant4_csv({"double X", "float P"}, "1,1\n")}, "", 0},
+      {{geant4_csv({"double[] X", "int P"}, "1;2,1\n")},
+       "an object branch; only one value per entry can be binned",
+       0},
+      {{geant4_csv({"string X", "int P"}, "a,1\n")},
+       "a string; only one value per entry can be binned",
+       0},
+      // Chained after a ROOT file whose X is a double.
+      {{"X/D:P/I\n1 1\n", geant4_csv({"float X", "int P"}, "1,1\n")},
+       "Float_t, but Double_t in ",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const std::string message = error_of_run(c.inputs, "Efficiency E X 2 0 2 P\n");
+    const std::string branch = std::string(c.problem).empty() ? "P" : "X";
+    const std::string problem =
+        std::string(c.problem).empty()
+            ? "Float_t; a passed branch must be of an integer type or Bool_t"
+            : c.problem;
+    const std::string expected = input(c.file) + ": tree 'SimulatedTree': branch '" + branch +
+                                 "' (asked for by " + eff + ":1) is " + problem;
+    EXPECT_EQ(message.substr(0, expected.size()), expected);
+  }
+}
+#endif
 
 TEST_F(BranchTypesTest, EveryIntegerTypeOrBoolServesAsPassedBranch) {
   struct Case {
