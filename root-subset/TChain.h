@@ -11,12 +11,14 @@ namespace qel_root_subset {
 class TreeSource;
 }
 
-// A chain of trees of one name, one tree per file. Each file is a ROOT file or
-// a text tree (ROOT's TTree::ReadFile format), told apart by its content; one
-// chain may hold both. In a ROOT file the tree is found by the chain's name in
-// the top directory, or by a path into subdirectories ("dir/sub/tree"); a text
-// file carries no tree name, so every text file whose first line is a branch
-// description holds a tree of the chain's name.
+// A chain of trees of one name, one tree per file. Each file is a ROOT file, a
+// text tree (ROOT's TTree::ReadFile format) or a Geant4 CSV ntuple, told apart
+// by its content; one chain may hold all three. In a ROOT file the tree is
+// found by the chain's name in the top directory, or by a path into
+// subdirectories ("dir/sub/tree"); a text file carries no tree name, so every
+// text file whose first line is a branch description holds a tree of the
+// chain's name; a CSV ntuple answers to the name in its file name, or to its
+// title (geant4_csv_tree_name()).
 //
 // Where ROOT prints an error and goes on, this subset throws a
 // std::runtime_error naming the file (TextTreeError with the line of a
