@@ -1,7 +1,6 @@
 #include "qel_root_subset/Geant4CsvFormat.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "qel_root_subset/RowLookup.h"
 
