@@ -63,7 +63,8 @@ std::string missing_tree_message(const std::string& path, const std::string& tre
 #ifdef QEL_READS_TEXT_TREES
   return none + ": " + not_root +
          ", nor a text tree (its first line is not a branch description such as "
-         "'Energy/D:Flange/I')";
+         "'Energy/D:Flange/I'), nor a Geant4 CSV ntuple (its first line is not "
+         "'#class tools::wcsv::ntuple')";
 #else
   return none + ": " + not_root;
 #endif

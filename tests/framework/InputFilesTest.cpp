@@ -129,7 +129,8 @@ TEST(MissingTree, TheMessageGivesTheCauseFoundInTheFile) {
 #ifdef READS_TEXT_TREES
       {"text", "5 1 0 0 7\n",
        not_root + ", nor a text tree (its first line is not a branch description such as "
-                  "'Energy/D:Flange/I')"},
+                  "'Energy/D:Flange/I'), nor a Geant4 CSV ntuple (its first line is not "
+                  "'#class tools::wcsv::ntuple')"},
 #else
       {"text", "5 1 0 0 7\n", not_root},
 #endif
