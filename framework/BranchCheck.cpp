@@ -11,7 +11,7 @@ namespace {
 
 // Why a branch cannot serve in its role, to follow "branch 'x' ... is <what>".
 std::string refusal(BranchRole role, const BranchKind& kind) {
-  if (kind.what == "missing") return kind.what;
+  if (kind.what == "missing" || kind.ambiguous) return kind.what;
   if (role == BranchRole::kBinned) return kind.what + "; only one value per entry can be binned";
   if (kind.type) {
     return std::string(type_name(*kind.type)) +

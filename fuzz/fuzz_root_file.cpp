@@ -31,12 +31,13 @@ void read_tree(const RootFile& file, const std::string& name) {
     if (branch->GetNleaves() != 1) continue;
     const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
     if (!is_single_value_leaf(*leaf)) continue;
-    const char letter = type_letter_of_leaf_class(leaf->ClassName(), leaf->IsUnsigned());
+    const char letter = type_letter_of_leaf(*leaf);
     check_baskets_not_shared(file.path(), name, *model, branch);
+    BasketOwner owner{file.path(),           name, branch->GetName(), 0, branch->GetName(),
+                      model->tree->GetName()};
+    owner.entry_offsets = lists_entries(*branch, model->baskets.at(branch));
     BranchColumn column(
-        file.bytes(),
-        BasketOwner{file.path(), name, branch->GetName(), 0, branch->GetName(),
-                    model->tree->GetName()},
+        file.bytes(), std::move(owner),
         basket_locations(file.path(), name, branch->GetName(), model->baskets.at(branch), entries),
         letter, inline_pool);
     for (Long64_t entry = 0; entry < entries; ++entry) column.load(entry);

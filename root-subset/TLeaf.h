@@ -8,8 +8,8 @@ class TBranch;
 
 // One leaf of a branch: the type and count of the values it holds per entry.
 // Its class is ROOT's: TLeafB, TLeafS, TLeafI, TLeafL, TLeafF, TLeafD, TLeafO,
-// TLeafC (string), or another class for leaves this subset cannot read
-// (TLeafElement, TLeafObject, ...).
+// TLeafC (string), TLeafElement (the leaf of a TBranchElement), or another
+// class for leaves this subset cannot read (TLeafObject, ...).
 class TLeaf : public TNamed {
  public:
   struct Description {
@@ -20,11 +20,15 @@ class TLeaf : public TNamed {
     Int_t len_type = 0;  // bytes per value
     bool is_unsigned = false;
     TLeaf* leaf_count = nullptr;  // counter leaf of a variable-length array
+    // A TLeafElement's type: a basic type's name, Double32_t, or the class or
+    // container it holds.
+    std::string element_type;
   };
 
   TLeaf(Description description, TBranch* branch);
 
-  // The C++ type of a basic leaf (Char_t ... Bool_t); "" for other classes.
+  // The C++ type of a basic leaf (Char_t ... Bool_t); a TLeafElement's own
+  // type; "" for other classes.
   virtual const char* GetTypeName() const;
   virtual Int_t GetLen() const { return len_; }
   virtual TLeaf* GetLeafCount() const { return leaf_count_; }
@@ -36,6 +40,7 @@ class TLeaf : public TNamed {
 
  private:
   std::string class_name_;
+  std::string element_type_;
   Int_t len_;
   Int_t len_type_;
   bool is_unsigned_;

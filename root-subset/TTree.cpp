@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,25 @@ TBranch* find_branch(TObjArray& branches, const char* name) {
   return nullptr;
 }
 
+// The part of a split member's name after its object's: "fEnergy" of
+// "event.fEnergy"; "" for a branch that is no member of a split object.
+std::string short_name(TBranch& branch) {
+  if (std::strcmp(branch.ClassName(), "TBranchElement") != 0) return "";
+  if (branch.GetListOfBranches()->GetEntries() > 0) return "";
+  const std::string name = branch.GetName();
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+// The split members whose short name is `name`.
+void find_short(TObjArray& branches, const std::string& name, std::vector<TBranch*>& found) {
+  for (Int_t i = 0; i < branches.GetEntries(); ++i) {
+    auto* branch = static_cast<TBranch*>(branches.At(i));
+    if (short_name(*branch) == name) found.push_back(branch);
+    find_short(*branch->GetListOfBranches(), name, found);
+  }
+}
+
 }  // namespace
 
 TTree::TTree(std::string name, std::string title, Long64_t entries)
@@ -21,7 +41,11 @@ TTree::TTree(std::string name, std::string title, Long64_t entries)
 
 TBranch* TTree::GetBranch(const char* name) {
   if (name == nullptr) return nullptr;
-  return find_branch(branch_list_, name);
+  if (TBranch* branch = find_branch(branch_list_, name)) return branch;
+  // A member of a split object by its own name, when no other has it.
+  std::vector<TBranch*> found;
+  find_short(branch_list_, name, found);
+  return found.size() == 1 ? found.front() : nullptr;
 }
 
 TLeaf* TTree::GetLeaf(const char* name) {

@@ -25,7 +25,8 @@ class TTree : public TNamed {
   TTree& operator=(const TTree&) = delete;
 
   virtual Long64_t GetEntries() const { return entries_; }
-  // The top-level branch `name`, or a sub-branch of that name; nullptr if none.
+  // The top-level branch `name`, or a sub-branch of that name, or else the one
+  // member of a split object whose name ends in ".name"; nullptr if none.
   virtual TBranch* GetBranch(const char* name);
   // The leaf `name` (or "branch.leaf"), else the only leaf of branch `name`.
   virtual TLeaf* GetLeaf(const char* name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/Decompression.h"
@@ -31,6 +32,36 @@ std::uint64_t object_bytes_needed(std::int64_t entries, int value_size) {
 // that does not compress.
 std::uint64_t stored_bytes_allowed(std::uint64_t object_bytes) {
   return 0x8000 + object_bytes + object_bytes / 64 + 9 * (object_bytes / 0xFFFFFF + 1) + 64;
+}
+
+// Copies the values of a basket whose entries are listed in an offset table:
+// `object` is the basket's buffer after its key of `key_length` bytes, its
+// entries end at `last` (from the record's start) and the table follows. Each
+// entry must be one value, inside the entries' part.
+void copy_listed_entries(const std::uint8_t* object, std::size_t object_size,
+                         std::int64_t key_length, std::int64_t last, std::int64_t entries,
+                         std::size_t size, std::uint8_t* out, const std::string& what,
+                         const std::function<RootFileError(const std::string&)>& fail) {
+  const std::int64_t table = last - key_length;
+  if (table < 0 || static_cast<std::uint64_t>(table) + 4 > object_size)
+    throw fail("its offset table at " + std::to_string(last) + " lies outside its buffer");
+  ByteCursor in(object, object_size, 0, what);
+  in.seek(static_cast<std::size_t>(table));
+  const std::int32_t count = in.i32();
+  if (count < entries || static_cast<std::uint64_t>(count) > in.remaining() / 4)
+    throw fail("its offset table lists " + std::to_string(count) + " entries of its " +
+               std::to_string(entries));
+  std::int64_t start = in.i32();
+  for (std::int64_t j = 0; j < entries; ++j) {
+    const std::int64_t end = j + 1 < entries ? std::int64_t{in.i32()} : last;
+    if (start < key_length || end > last || end - start != static_cast<std::int64_t>(size))
+      throw fail("entry " + std::to_string(j) + " spans bytes " + std::to_string(start) + " to " +
+                 std::to_string(end) + ", not one value of " + std::to_string(size) +
+                 " bytes inside its entries");
+    std::memcpy(out + static_cast<std::size_t>(j) * size,
+                object + static_cast<std::size_t>(start - key_length), size);
+    start = end;
+  }
 }
 
 std::string name_of(std::size_t index, const BasketOwner& owner) {
@@ -66,6 +97,15 @@ DecodedBasket decode_embedded(const StreamedObject& basket, const BasketLocation
     if (at < key_length || at + owner.value_size > last ||
         static_cast<std::uint64_t>(last) > buffer.size())
       throw RootFileError(where + ": entry " + std::to_string(j) + " lies outside its buffer");
+    // Entries listed one by one must each be one value.
+    if (owner.entry_offsets && !offsets.empty()) {
+      const auto next = static_cast<std::size_t>(j + 1);
+      const std::int64_t end =
+          j + 1 < location.entries ? (next < offsets.size() ? offsets[next] : -1) : last;
+      if (end - at != owner.value_size)
+        throw RootFileError(where + ": entry " + std::to_string(j) + " is not one value of " +
+                            std::to_string(owner.value_size) + " bytes");
+    }
     std::memcpy(decoded.values.data() + static_cast<std::size_t>(j) * size, buffer.data() + at,
                 size);
   }
@@ -142,6 +182,26 @@ DecodedBasket decode_basket(const FileBytes& file, const BasketLocation& locatio
                std::to_string(need) + ")");
   const auto value_bytes =
       static_cast<std::size_t>(basket.entries) * static_cast<std::size_t>(owner.value_size);
+  if (owner.entry_offsets) {
+    // The entries' size is in the offset table; fNevBufSize is only the
+    // largest entry ROOT expected.
+    DecodedBasket decoded;
+    decoded.first_entry = location.first_entry;
+    decoded.entries = basket.entries;
+    std::vector<std::uint8_t> object;
+    if (key.compressed()) {
+      object.resize(static_cast<std::size_t>(key.object_length));
+      decompress_record(payload, payload_size, object.data(), object.size(), what);
+    } else {
+      object.assign(payload, payload + payload_size);
+    }
+    decoded.values = std::move(reuse);
+    decoded.values.resize(value_bytes);
+    copy_listed_entries(object.data(), object.size(), key.key_length, basket.last, basket.entries,
+                        static_cast<std::size_t>(owner.value_size), decoded.values.data(), what,
+                        fail);
+    return decoded;
+  }
   if (basket.entry_size != owner.value_size ||
       basket.last - key.key_length < static_cast<std::int64_t>(value_bytes) ||
       static_cast<std::size_t>(key.object_length) < value_bytes)

@@ -27,6 +27,9 @@ struct BasketOwner {
   int value_size = 0;
   std::string key_name;
   std::string key_title;
+  // The baskets list where each entry starts, after the values, though every
+  // entry holds one value (ROOT writes the fBits of a split TObject so).
+  bool entry_offsets = false;
 };
 
 // Reads (and decompresses) the basket at `location`, checking its key and

@@ -2,6 +2,7 @@
 
 #include "TBranch.h"
 #include "TLeaf.h"
+#include "qel_root_subset/ElementTypes.h"
 #include "qel_root_subset/RowLookup.h"
 
 namespace qel_root_subset {
@@ -61,12 +62,21 @@ int value_size_of_letter(char letter) {
   return info != nullptr ? info->size : 0;
 }
 
+char type_letter_of_leaf(const TLeaf& leaf) {
+  const TBranch* branch = leaf.GetBranch();
+  if (branch != nullptr && std::string(branch->ClassName()) == "TBranchElement")
+    return element_type_letter(branch->GetElement().streamer_type);
+  return type_letter_of_leaf_class(leaf.ClassName(), leaf.IsUnsigned());
+}
+
 bool is_single_value_leaf(const TLeaf& leaf, std::string* kind) {
   const auto say = [&](const char* what) {
     if (kind != nullptr) *kind = what;
     return false;
   };
   TBranch* branch = leaf.GetBranch();
+  if (branch != nullptr && std::string(branch->ClassName()) == "TBranchElement")
+    return is_single_value_element(*branch, kind);
   if (branch != nullptr && std::string(branch->ClassName()) != "TBranch")
     return say("an object branch");
   if (branch != nullptr && branch->GetNleaves() > 1) return say("a leaf list");
@@ -75,7 +85,7 @@ bool is_single_value_leaf(const TLeaf& leaf, std::string* kind) {
   if (leaf.InheritsFrom("TLeafC")) return say("a string");
   if (leaf.GetLeafCount() != nullptr) return say("a variable-length array");
   if (leaf.GetLen() > 1) return say("a fixed-size array");
-  const char letter = type_letter_of_leaf_class(leaf.ClassName(), leaf.IsUnsigned());
+  const char letter = type_letter_of_leaf(leaf);
   if (letter == 0) {
     if (kind != nullptr) *kind = std::string("a leaf of class ") + leaf.ClassName();
     return false;

@@ -23,9 +23,14 @@ const char* type_name_of_letter(char letter);
 // Bytes of one value on file; 0 for C and unknown letters.
 int value_size_of_letter(char letter);
 
+// The letter of `leaf`'s values: of its class, or for a TLeafElement of its
+// member's type; 0 for a leaf of no basic type.
+char type_letter_of_leaf(const TLeaf& leaf);
+
 // Whether a TTreeReaderValue can read `leaf`'s branch: a TBranch of one leaf of
-// a basic type, one value per entry. When not, `kind` says what it is instead
-// ("a variable-length array", "a string", ...).
+// a basic type, or a member of a split object holding one value of a basic
+// type, one value per entry. When not, `kind` says what it is instead ("a
+// variable-length array", "a string", "an object", ...).
 bool is_single_value_leaf(const TLeaf& leaf, std::string* kind = nullptr);
 
 }  // namespace qel_root_subset

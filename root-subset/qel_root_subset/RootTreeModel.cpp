@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qel_root_subset/ByteCursor.h"
+#include "qel_root_subset/ElementTypes.h"
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFileError.h"
 
@@ -35,9 +36,13 @@ StreamerInfos read_streamer_infos(const RootFile& file) {
 class ModelBuilder {
  public:
   // `where` names the tree record in messages.
-  ModelBuilder(RootTreeModel& model, std::string where) : model_(model), where_(std::move(where)) {}
+  ModelBuilder(RootTreeModel& model, const StreamerInfos& infos, std::string where)
+      : model_(model), infos_(infos), where_(std::move(where)) {}
 
-  std::unique_ptr<TBranch> branch(const StreamedObject& b, int depth = 0) {
+  // `collection` is the leaf of the TClonesArray or STL collection branch that
+  // holds `b`, if any: it counts the elements of each entry.
+  std::unique_ptr<TBranch> branch(const StreamedObject& b, int depth = 0,
+                                  TLeaf* collection = nullptr) {
     // A branch met twice (a branch among its own sub-branches, or under two
     // parents) would be built forever or read twice.
     if (!built_.insert(&b).second)
@@ -45,6 +50,9 @@ class ModelBuilder {
     if (depth > ObjectReader::kMaxNesting)
       fail("branches nested more than " + std::to_string(ObjectReader::kMaxNesting) + " deep");
     auto branch = std::make_unique<TBranch>(b.class_name, b.text("fName"), b.text("fTitle"));
+    const bool is_element = b.class_name == "TBranchElement";
+    if (is_element) branch->SetElement(element_of(b));
+    const TBranch::Element& element = branch->GetElement();
     for (const auto& l : b.objects("fLeaves")) {
       if (!l) continue;
       TLeaf::Description d;
@@ -54,15 +62,23 @@ class ModelBuilder {
       d.len = static_cast<Int_t>(l->integer("fLen", 1));
       d.len_type = static_cast<Int_t>(l->integer("fLenType"));
       d.is_unsigned = l->integer("fIsUnsigned") != 0;
+      if (is_element) {
+        d.element_type = element_type_of(element);
+        // A member of a collection's elements holds one value per element.
+        if (element.type == 31 || element.type == 41) d.leaf_count = collection;
+      }
       TLeaf* leaf = branch->AddLeaf(std::move(d));
       leaves_[l.get()] = leaf;
       if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
     }
+    TLeaf* counter = collection;
+    if (is_element && (element.type == 3 || element.type == 4) && branch->GetNleaves() > 0)
+      counter = static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
     for (const auto& sub : b.objects("fBranches")) {
       if (sub && sub->encloses_itself)
         fail("branch '" + b.text("fName") +
              "' lists itself, or a branch that holds it, among its sub-branches");
-      if (sub) branch->AddBranch(this->branch(*sub, depth + 1));
+      if (sub) branch->AddBranch(this->branch(*sub, depth + 1, counter));
     }
     BranchBaskets& baskets = model_.baskets[branch.get()];
     baskets.entries = b.integer("fEntries");
@@ -84,6 +100,31 @@ class ModelBuilder {
   }
 
  private:
+  static TBranch::Element element_of(const StreamedObject& b) {
+    TBranch::Element e;
+    e.class_name = b.text("fClassName");
+    e.parent_name = b.text("fParentName");
+    e.clones_name = b.text("fClonesName");
+    e.id = static_cast<Int_t>(b.integer("fID", -1));
+    e.type = static_cast<Int_t>(b.integer("fType"));
+    e.streamer_type = static_cast<Int_t>(b.integer("fStreamerType", -1));
+    e.class_version = static_cast<Int_t>(b.integer("fClassVersion"));
+    return e;
+  }
+
+  // What a TLeafElement's GetTypeName() gives: the basic type of a member, or
+  // the type its class's layout names, or the class of a whole object.
+  std::string element_type_of(const TBranch::Element& e) const {
+    const std::string basic = element_basic_type_name(e.streamer_type);
+    if (!basic.empty()) return basic;
+    if (e.id >= 0) {
+      const StreamerInfo* info = infos_.find(e.class_name, e.class_version);
+      if (info != nullptr && static_cast<std::size_t>(e.id) < info->elements.size())
+        return info->elements[static_cast<std::size_t>(e.id)].type_name;
+    }
+    return e.class_name;
+  }
+
   // A counter leaf that is not among the tree's own (kept in the model).
   TLeaf& unknown_counter() {
     if (!unknown_) {
@@ -101,6 +142,7 @@ class ModelBuilder {
   }
 
   RootTreeModel& model_;
+  const StreamerInfos& infos_;
   std::string where_;
   std::set<const StreamedObject*> built_;
   std::map<const StreamedObject*, TLeaf*> leaves_;
@@ -139,7 +181,8 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
     throw RootFileError(file.path() + ": " + what + " has " + std::to_string(entries) +
                         " entries: the file is damaged");
   model->tree = std::make_unique<TTree>(tree->text("fName"), tree->text("fTitle"), entries);
-  ModelBuilder builder(*model, where + " (record at byte " + std::to_string(record.offset) + ")");
+  ModelBuilder builder(*model, infos,
+                       where + " (record at byte " + std::to_string(record.offset) + ")");
   for (const auto& b : tree->objects("fBranches")) {
     if (b && b->encloses_itself)
       throw RootFileError(where + " (record at byte " + std::to_string(record.offset) +
@@ -216,6 +259,10 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
     throw fail("its baskets hold " + std::to_string(covered) + " of the tree's " +
                std::to_string(tree_entries) + " entries");
   return locations;
+}
+
+bool lists_entries(const TBranch& branch, const BranchBaskets& baskets) {
+  return std::string(branch.ClassName()) == "TBranchElement" && baskets.entry_offset_len > 0;
 }
 
 void check_baskets_not_shared(const std::string& path, const std::string& tree,

@@ -58,6 +58,12 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
                                              const BranchBaskets& baskets,
                                              std::int64_t tree_entries);
 
+// Whether the baskets of `branch` list where each entry starts after its
+// values: those of a split member that says its entries have offsets
+// (fEntryOffsetLen above 0). A plain branch of one value per entry writes
+// none to be read.
+bool lists_entries(const TBranch& branch, const BranchBaskets& baskets);
+
 // Throws RootFileError naming both branches when a basket record that
 // `branch`'s table points at is in another branch's table too: one of them
 // points at a basket that is not its own.

@@ -79,13 +79,12 @@ class RootTreeSource : public TreeSource {
     TBranch* branch = model_->tree->GetBranch(name.c_str());
     if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
     const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
-    if (!is_single_value_leaf(*leaf) ||
-        type_letter_of_leaf_class(leaf->ClassName(), leaf->IsUnsigned()) != type)
-      return nullptr;
+    if (!is_single_value_leaf(*leaf) || type_letter_of_leaf(*leaf) != type) return nullptr;
     auto& column = columns_[branch];
     if (!column) {
       BasketOwner owner{file_.path(),           tree_name_, name, 0, branch->GetName(),
                         model_->tree->GetName()};
+      owner.entry_offsets = lists_entries(*branch, model_->baskets.at(branch));
       check_baskets_not_shared(file_.path(), tree_name_, *model_, branch);
       auto baskets = basket_locations(file_.path(), tree_name_, name, model_->baskets.at(branch),
                                       model_->tree->GetEntries());

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+class TBranch;
+
+namespace qel_root_subset {
+
+// The members of split objects (TBranchElement branches), told apart by what
+// their branch says: which of them hold one value of a basic type per entry,
+// and what the others hold.
+
+// The type letter (LeafTypes.h) of a member of streamer type `code`, or 0 for
+// a code without one: Long_t and ULong_t (8 bytes on file, no letter),
+// Double32_t and Float16_t (packed), objects, arrays, containers.
+char element_type_letter(int code);
+// ROOT's name of a basic streamer type, or of the base type of a fixed-size
+// array of one (code + 20); "" for other codes.
+const char* element_basic_type_name(int code);
+
+// Whether TBranchElement `branch` is one member of a split object holding one
+// value of a basic type per entry; when not, `kind` says what it is ("an
+// object", "an STL container", "a fixed-size array", ...).
+bool is_single_value_element(const TBranch& branch, std::string* kind = nullptr);
+
+}  // namespace qel_root_subset
