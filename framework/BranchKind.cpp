@@ -78,8 +78,6 @@ BranchKind element_kind(const LeafFacts& facts) {
   if (facts.type_name == "TString") return {std::nullopt, "a string"};
   if (const auto type = numeric_type_named(facts.type_name)) return {type, ""};
   if (container) return {std::nullopt, "an STL container"};
-  if (facts.type_name == "Long_t" || facts.type_name == "ULong_t")
-    return {std::nullopt, "of type '" + facts.type_name + "', not a number"};
   return {std::nullopt, "an object"};
 }
 
@@ -144,7 +142,9 @@ BranchKind branch_kind(const LeafFacts& facts) {
   if (facts.is_string) return {std::nullopt, "a string"};
   if (facts.has_leaf_count) return {std::nullopt, "a variable-length array"};
   if (facts.len != 1) return {std::nullopt, "a fixed-size array"};
-  if (const auto type = numeric_type_named(facts.type_name)) return {type, ""};
+  // A Long_t leaf (TLeafG) of a leaf list is not read; only split members are.
+  const auto type = numeric_type_named(facts.type_name);
+  if (type && *type != NumericType::kLong && *type != NumericType::kULong) return {type, ""};
   return {std::nullopt, "of type '" + facts.type_name + "', not a number"};
 }
 

@@ -54,6 +54,12 @@ NumericBranchValue::NumericBranchValue(TTreeReader& reader, const std::string& b
     case NumericType::kBool:
       value_ = make<Bool_t>(reader, branch);
       break;
+    case NumericType::kLong:
+      value_ = make<Long_t>(reader, branch);
+      break;
+    case NumericType::kULong:
+      value_ = make<ULong_t>(reader, branch);
+      break;
   }
 }
 

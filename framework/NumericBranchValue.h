@@ -52,7 +52,8 @@ class NumericBranchValue {
       std::unique_ptr<TTreeReaderValue<Int_t>>, std::unique_ptr<TTreeReaderValue<UInt_t>>,
       std::unique_ptr<TTreeReaderValue<Long64_t>>, std::unique_ptr<TTreeReaderValue<ULong64_t>>,
       std::unique_ptr<TTreeReaderValue<Float_t>>, std::unique_ptr<TTreeReaderValue<Double_t>>,
-      std::unique_ptr<TTreeReaderValue<Bool_t>>>
+      std::unique_ptr<TTreeReaderValue<Bool_t>>, std::unique_ptr<TTreeReaderValue<Long_t>>,
+      std::unique_ptr<TTreeReaderValue<ULong_t>>>
       value_;
 };
 

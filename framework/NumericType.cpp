@@ -16,7 +16,8 @@ constexpr Named kNames[] = {
     {NumericType::kInt, "Int_t"},       {NumericType::kUInt, "UInt_t"},
     {NumericType::kLong64, "Long64_t"}, {NumericType::kULong64, "ULong64_t"},
     {NumericType::kFloat, "Float_t"},   {NumericType::kDouble, "Double_t"},
-    {NumericType::kBool, "Bool_t"},
+    {NumericType::kBool, "Bool_t"},     {NumericType::kLong, "Long_t"},
+    {NumericType::kULong, "ULong_t"},
 };
 
 }  // namespace

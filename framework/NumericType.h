@@ -20,6 +20,8 @@ enum class NumericType {
   kFloat,
   kDouble,
   kBool,
+  kLong,  // Long_t and ULong_t: members of split objects
+  kULong,
 };
 
 // The type of ROOT's type name ("Float_t", "UInt_t", ...), as TLeaf::GetTypeName()

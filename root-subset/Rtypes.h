@@ -9,6 +9,8 @@ typedef int Int_t;
 typedef unsigned int UInt_t;
 typedef long long Long64_t;
 typedef unsigned long long ULong64_t;
+typedef long Long_t;
+typedef unsigned long ULong_t;
 typedef float Float_t;
 typedef double Double_t;
 typedef bool Bool_t;

@@ -14,12 +14,12 @@ struct BasicCode {
 };
 
 // The streamer type codes of basic members. A Long_t or ULong_t is written in
-// 8 bytes, and no leaf-list letter stands for it; Double32_t and Float16_t are
-// packed in a way their member's title sets.
+// 8 bytes; Double32_t and Float16_t are packed in a way their member's title
+// sets.
 constexpr BasicCode kBasicCodes[] = {
-    {1, 'B', "Char_t"},   {2, 'S', "Short_t"},   {3, 'I', "Int_t"},      {4, 0, "Long_t"},
+    {1, 'B', "Char_t"},   {2, 'S', "Short_t"},   {3, 'I', "Int_t"},      {4, 'G', "Long_t"},
     {5, 'F', "Float_t"},  {6, 'I', "Int_t"},     {8, 'D', "Double_t"},   {9, 0, "Double32_t"},
-    {11, 'b', "UChar_t"}, {12, 's', "UShort_t"}, {13, 'i', "UInt_t"},    {14, 0, "ULong_t"},
+    {11, 'b', "UChar_t"}, {12, 's', "UShort_t"}, {13, 'i', "UInt_t"},    {14, 'g', "ULong_t"},
     {15, 'i', "UInt_t"},  {16, 'L', "Long64_t"}, {17, 'l', "ULong64_t"}, {18, 'O', "Bool_t"},
     {19, 0, "Float16_t"},
 };

@@ -11,8 +11,8 @@ namespace qel_root_subset {
 // and what the others hold.
 
 // The type letter (LeafTypes.h) of a member of streamer type `code`, or 0 for
-// a code without one: Long_t and ULong_t (8 bytes on file, no letter),
-// Double32_t and Float16_t (packed), objects, arrays, containers.
+// a code without one: Double32_t and Float16_t (packed), objects, arrays,
+// containers.
 char element_type_letter(int code);
 // ROOT's name of a basic streamer type, or of the base type of a fixed-size
 // array of one (code + 20); "" for other codes.

@@ -17,10 +17,22 @@ struct LetterInfo {
 };
 
 constexpr LetterInfo kLetters[] = {
-    {'B', "TLeafB", "Char_t", 1},   {'b', "TLeafB", "UChar_t", 1},   {'S', "TLeafS", "Short_t", 2},
-    {'s', "TLeafS", "UShort_t", 2}, {'I', "TLeafI", "Int_t", 4},     {'i', "TLeafI", "UInt_t", 4},
-    {'L', "TLeafL", "Long64_t", 8}, {'l', "TLeafL", "ULong64_t", 8}, {'F', "TLeafF", "Float_t", 4},
-    {'D', "TLeafD", "Double_t", 8}, {'O', "TLeafO", "Bool_t", 1},    {'C', "TLeafC", "Char_t", 0},
+    {'B', "TLeafB", "Char_t", 1},
+    {'b', "TLeafB", "UChar_t", 1},
+    {'S', "TLeafS", "Short_t", 2},
+    {'s', "TLeafS", "UShort_t", 2},
+    {'I', "TLeafI", "Int_t", 4},
+    {'i', "TLeafI", "UInt_t", 4},
+    {'L', "TLeafL", "Long64_t", 8},
+    {'l', "TLeafL", "ULong64_t", 8},
+    {'F', "TLeafF", "Float_t", 4},
+    {'D', "TLeafD", "Double_t", 8},
+    {'O', "TLeafO", "Bool_t", 1},
+    {'C', "TLeafC", "Char_t", 0},
+    // Long_t and ULong_t, 8 bytes on file, as members of split objects hold
+    // them; no leaf of a leaf list is read as one.
+    {'G', "", "Long_t", 8},
+    {'g', "", "ULong_t", 8},
 };
 
 const LetterInfo* info_of(char letter) {
@@ -33,6 +45,7 @@ char type_letter_of_leaf_class(const std::string& leaf_class, bool is_unsigned) 
   // The signed and unsigned letters of an integer type share a class; a class
   // of one letter (F, D, O, C) gives it whatever the leaf says of its sign.
   char only = 0;
+  if (leaf_class.empty()) return 0;
   for (const auto& info : kLetters) {
     if (leaf_class != info.leaf_class) continue;
     const bool unsigned_letter = info.letter >= 'a' && info.letter <= 'z';

@@ -8,7 +8,8 @@ namespace qel_root_subset {
 
 // The basic types of one value per entry, by the type letter of a leaf list:
 // B Char_t, b UChar_t, S Short_t, s UShort_t, I Int_t, i UInt_t, L Long64_t,
-// l ULong64_t, F Float_t, D Double_t, O Bool_t; C marks a string.
+// l ULong64_t, F Float_t, D Double_t, O Bool_t; C marks a string. G Long_t and
+// g ULong_t (8 bytes on file) are the types of split members only.
 
 // The letter of a leaf's values, or 0 for a leaf that holds no basic type
 // (TLeafC strings give 'C').

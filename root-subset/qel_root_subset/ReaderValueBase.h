@@ -29,6 +29,10 @@ constexpr char branch_type_letter() {
     return 'L';
   } else if constexpr (std::is_same_v<T, unsigned long long>) {
     return 'l';
+  } else if constexpr (std::is_same_v<T, long>) {
+    return 'G';
+  } else if constexpr (std::is_same_v<T, unsigned long>) {
+    return 'g';
   } else if constexpr (std::is_same_v<T, short>) {
     return 'S';
   } else if constexpr (std::is_same_v<T, unsigned short>) {
@@ -38,7 +42,8 @@ constexpr char branch_type_letter() {
   } else {
     static_assert(UnsupportedValueType<T>::value,
                   "trees hold char, unsigned char, short, unsigned short, int, "
-                  "unsigned int, long long, unsigned long long, float, double or bool values");
+                  "unsigned int, long, unsigned long, long long, unsigned long long, float, "
+                  "double or bool values");
     return '?';
   }
 }

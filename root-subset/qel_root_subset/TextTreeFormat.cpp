@@ -179,7 +179,7 @@ std::string quoted(std::string_view token) {
 
 void* slot_address(Slot& slot, char type) {
   // Every member of a union starts at the union's own address.
-  return type != '\0' && std::strchr("BbDFIiLlSsO", type) != nullptr ? &slot : nullptr;
+  return type != '\0' && std::strchr("BbDFIiLlSsOGg", type) != nullptr ? &slot : nullptr;
 }
 
 bool is_blank_or_comment(std::string_view line) {

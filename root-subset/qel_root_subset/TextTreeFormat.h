@@ -47,6 +47,8 @@ union Slot {
   unsigned int ui;
   long long l;
   unsigned long long ul;
+  long g;  // Long_t and ULong_t: members of split objects only
+  unsigned long ug;
   short s;
   unsigned short us;
   bool o;
