@@ -4,6 +4,7 @@
 #include <TLeaf.h>
 #include <TTree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qel {
@@ -48,7 +49,10 @@ std::vector<std::string> describe(const std::vector<std::pair<TBranch*, std::str
   std::vector<std::string> names;
   for (const auto& [branch, top] : found) {
     std::string name = branch->GetName();
-    if (top != name) name += " (in " + top + ")";
+    const auto same = std::count_if(found.begin(), found.end(), [&](const auto& other) {
+      return name == other.first->GetName();
+    });
+    if (same > 1 && top != name) name += " (in " + top + ")";
     names.push_back(std::move(name));
   }
   return names;

@@ -425,6 +425,22 @@ TEST(BranchKind, TellsOneNumberPerEntryFromEveryOtherKind) {
   element.branch_class = "TBranchElement";
   auto split = facts("Int_t");
   split.sub_branches = 2;
+  // Members of split objects: a TBranchElement with its TLeafElement's type.
+  const auto member = [&](std::string type_name) {
+    auto f = facts(std::move(type_name));
+    f.branch_class = "TBranchElement";
+    f.leaf_class = "TLeafElement";
+    return f;
+  };
+  auto whole_object = member("TWhatever");
+  whole_object.sub_branches = 2;
+  auto member_array = member("Int_t");
+  member_array.len = 6;
+  auto collection_member = member("Float_t");
+  collection_member.has_leaf_count = true;
+  collection_member.counted_by_collection = true;
+  auto ambiguous = facts("Int_t");
+  ambiguous.candidates = {"evtinfo.nprotons", "evtinfomc.nprotons"};
   const Case cases[] = {
       {"Char_t", facts("Char_t"), qel::NumericType::kChar, ""},
       {"ULong64_t", facts("ULong64_t"), qel::NumericType::kULong64, ""},
@@ -434,7 +450,19 @@ TEST(BranchKind, TellsOneNumberPerEntryFromEveryOtherKind) {
       {"variable", variable, std::nullopt, "a variable-length array"},
       {"fixed", fixed, std::nullopt, "a fixed-size array"},
       {"leaf list", leaf_list, std::nullopt, "a leaf list"},
-      {"object", element, std::nullopt, "an object branch"},
+      {"STL container", element, std::nullopt, "an STL container"},
+      {"member Int_t", member("Int_t"), qel::NumericType::kInt, ""},
+      {"member Bool_t", member("Bool_t"), qel::NumericType::kBool, ""},
+      {"member ULong_t", member("ULong_t"), qel::NumericType::kULong, ""},
+      {"member object", member("TLorentzVector"), std::nullopt, "an object"},
+      {"member string", member("string"), std::nullopt, "an STL container"},
+      {"member Double32_t", member("Double32_t"), std::nullopt, "a packed float (Double32_t)"},
+      {"whole object", whole_object, std::nullopt, "an object"},
+      {"member array", member_array, std::nullopt, "a fixed-size array"},
+      {"collection member", collection_member, std::nullopt,
+       "a member of a split collection's elements"},
+      {"ambiguous", ambiguous, std::nullopt,
+       "ambiguous: it names 2 branches of the tree ('evtinfo.nprotons', 'evtinfomc.nprotons')"},
       {"split", split, std::nullopt, "a branch with sub-branches"},
       {"other type", facts("Long_t"), std::nullopt, "of type 'Long_t', not a number"},
   };
