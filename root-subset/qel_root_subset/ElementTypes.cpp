@@ -29,12 +29,8 @@ constexpr int kArrayOffset = 20;    // a fixed-size array of a basic type
 constexpr int kPointerOffset = 40;  // an array counted by another member
 constexpr int kObjectCodes = 61;    // 61 .. 69: objects, pointers to them, TString, TObject
 constexpr int kTString = 65;
-constexpr int kStlCodes = 300;  // 300 and up: STL containers and strings
-
-// fType of the members of a TClonesArray's or an STL collection's elements:
-// each entry holds one value per element.
-constexpr int kClonesMember = 31;
-constexpr int kCollectionMember = 41;
+constexpr int kStlCodes = 300;               // 300 and up: STL containers and strings
+constexpr int kDouble32 = 9, kFloat16 = 19;  // packed floats
 
 const BasicCode* basic_code(int code) {
   return find_row(kBasicCodes, &BasicCode::code, code);
@@ -69,24 +65,24 @@ bool is_single_value_element(const TBranch& branch, std::string* kind) {
   };
   const TBranch::Element& e = branch.GetElement();
   const int code = e.streamer_type;
+  // Each entry of a member of a collection's elements holds one value per element.
   if (e.type == kClonesMember || e.type == kCollectionMember)
     return say("a member of a split collection's elements");
-  if (e.type != 0 || e.id < 0 || branch.GetListOfBranches()->GetEntries() > 0) {
-    const bool container =
-        e.type == 4 || is_container_name(e.class_name) || is_container_name(e.clones_name);
-    if (e.type == 3) return say("a TClonesArray");
+  if (e.type != kMemberOrObject || e.id < 0 || branch.GetListOfBranches()->GetEntries() > 0) {
+    const bool container = e.type == kStlCollection || is_container_name(e.class_name) ||
+                           is_container_name(e.clones_name);
+    if (e.type == kClonesArray) return say("a TClonesArray");
     return say(e.id < 0 && container ? "an STL container" : "an object");
   }
   if (code > kArrayOffset && code < kPointerOffset) return say("a fixed-size array");
   if (code > kPointerOffset && code < kObjectCodes) return say("a variable-length array");
   if (code == kTString) return say("a string");
   if (code >= kStlCodes) return say("an STL container");
-  if (code == 9 || code == 19)
+  if (code == kDouble32 || code == kFloat16)
     return say(std::string("a packed float (") + element_basic_type_name(code) + ")");
   if (branch.GetNleaves() != 1) return say("a leaf list");
   const BasicCode* basic = basic_code(code);
-  if (basic == nullptr) return say("an object");
-  if (basic->letter == 0) return say(std::string("of type '") + basic->type_name + "'");
+  if (basic == nullptr || basic->letter == 0) return say("an object");
   if (kind != nullptr) kind->clear();
   return true;
 }

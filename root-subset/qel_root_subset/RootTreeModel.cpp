@@ -65,14 +65,16 @@ class ModelBuilder {
       if (is_element) {
         d.element_type = element_type_of(element);
         // A member of a collection's elements holds one value per element.
-        if (element.type == 31 || element.type == 41) d.leaf_count = collection;
+        if (element.type == kClonesMember || element.type == kCollectionMember)
+          d.leaf_count = collection;
       }
       TLeaf* leaf = branch->AddLeaf(std::move(d));
       leaves_[l.get()] = leaf;
       if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
     }
     TLeaf* counter = collection;
-    if (is_element && (element.type == 3 || element.type == 4) && branch->GetNleaves() > 0)
+    if (is_element && (element.type == kClonesArray || element.type == kStlCollection) &&
+        branch->GetNleaves() > 0)
       counter = static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
     for (const auto& sub : b.objects("fBranches")) {
       if (sub && sub->encloses_itself)

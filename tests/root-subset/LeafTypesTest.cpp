@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "TBranch.h"
+#include "TLeaf.h"
 
 namespace {
 
+using qel_root_subset::is_single_value_leaf;
+using qel_root_subset::type_letter_of_leaf;
 using qel_root_subset::type_letter_of_leaf_class;
 using qel_root_subset::type_name_of_leaf_class;
 
@@ -34,6 +40,68 @@ TEST(LeafTypes, TellTheLetterOfALeafClassByItsSignWhereTheClassHasTwo) {
     SCOPED_TRACE(std::string(c.leaf_class) + (c.is_unsigned ? " unsigned" : " signed"));
     EXPECT_EQ(type_letter_of_leaf_class(c.leaf_class, c.is_unsigned), c.letter);
     EXPECT_STREQ(type_name_of_leaf_class(c.leaf_class, c.is_unsigned), c.type_name);
+  }
+}
+
+// Members of split objects as the corpus's files describe them (fType,
+// fID, fStreamerType of their TBranchElement): those of one basic value per
+// entry are read, every other kind is refused by name.
+TEST(LeafTypes, TellSplitMembersOfOneBasicValueFromEveryOtherKind) {
+  struct Case {
+    const char* what;
+    int type;
+    int id;
+    int streamer_type;
+    const char* class_name;
+    bool with_sub_branch;
+    char letter;       // 0: refused
+    const char* kind;  // why
+  };
+  const Case cases[] = {
+      {"Int_t", 0, 1, 3, "TWhatever", false, 'I', ""},
+      {"Double_t", 0, 0, 8, "TWhatever", false, 'D', ""},
+      {"UChar_t", 0, 3, 11, "S", false, 'b', ""},
+      {"Bool_t", 0, 4, 18, "S", false, 'O', ""},
+      {"counter", 0, 2, 6, "S", false, 'I', ""},
+      {"fBits", 0, 1, 15, "TObject", false, 'i', ""},
+      {"ULong_t", 0, 5, 14, "S", false, 'g', ""},
+      {"ULong64_t", 0, 5, 17, "S", false, 'l', ""},
+      {"Double32_t", 0, 2, 9, "S", false, 0, "a packed float (Double32_t)"},
+      {"Float16_t", 0, 2, 19, "S", false, 0, "a packed float (Float16_t)"},
+      {"fixed array", 0, 2, 23, "S", false, 0, "a fixed-size array"},
+      {"counted array", 0, 2, 43, "S", false, 0, "a variable-length array"},
+      {"TString", 0, 2, 65, "S", false, 0, "a string"},
+      {"member object", 0, 2, 61, "S", false, 0, "an object"},
+      {"STL member", 0, 2, 300, "S", false, 0, "an STL container"},
+      {"collection member", 41, 0, 3, "mu2e::TrkInfo", false, 0,
+       "a member of a split collection's elements"},
+      {"TClonesArray member", 31, 0, 5, "THit", false, 0,
+       "a member of a split collection's elements"},
+      {"split object", 0, -2, -1, "TWhatever", true, 0, "an object"},
+      {"base class", 1, 0, 0, "TBase", true, 0, "an object"},
+      {"whole vector", 0, -1, -1, "vector<float>", false, 0, "an STL container"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBranch branch("TBranchElement", "event.x", "event.x");
+    TBranch::Element element;
+    element.class_name = c.class_name;
+    element.type = c.type;
+    element.id = c.id;
+    element.streamer_type = c.streamer_type;
+    branch.SetElement(element);
+    TLeaf::Description d;
+    d.class_name = "TLeafElement";
+    d.name = "event.x";
+    const TLeaf* leaf = branch.AddLeaf(d);
+    if (c.with_sub_branch)
+      branch.AddBranch(std::make_unique<TBranch>("TBranchElement", "event.y", ""));
+    std::string kind = "unset";
+    EXPECT_EQ(is_single_value_leaf(*leaf, &kind), c.letter != 0);
+    EXPECT_EQ(kind, c.kind);
+    if (c.letter != 0) {
+      EXPECT_EQ(type_letter_of_leaf(*leaf), c.letter);
+    }
   }
 }
 
