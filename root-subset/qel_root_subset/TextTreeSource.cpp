@@ -59,6 +59,17 @@ Long64_t count_text_entries(TextTreeFile& file) {
   return *counted;
 }
 
+namespace {
+
+// The std::vector a vector column of a CSV ntuple stands for, as the
+// TBranchElement of a ROOT file that holds one names its class.
+std::string vector_class(char type) {
+  const char* element = type == 'C' ? "string" : type_name_of_letter(type);
+  return std::string("vector<") + element + ">";
+}
+
+}  // namespace
+
 std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
                                        const std::vector<Branch>& branches, Long64_t entries,
                                        const std::string& title) {
@@ -72,6 +83,14 @@ std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
     leaf.title = b.name;
     leaf.len_type = b.vector ? 0 : value_size_of_letter(b.type);
     leaf.is_unsigned = b.type == 'i' || b.type == 'l' || b.type == 's' || b.type == 'b';
+    if (b.vector) {
+      // A whole container, not a member of a split object.
+      TBranch::Element element;
+      element.class_name = vector_class(b.type);
+      element.id = -1;
+      branch->SetElement(element);
+      leaf.element_type = element.class_name;
+    }
     branch->AddLeaf(std::move(leaf));
     tree->AddBranch(std::move(branch));
   }

@@ -222,7 +222,7 @@ TEST_F(BranchTypesTest, CsvColumnsAreCheckedAsTheirRootTypes) {
   const Case cases[] = {
       {{geant4_csv({"double X", "float P"}, "1,1\n")}, "", 0},
       {{geant4_csv({"double[] X", "int P"}, "1;2,1\n")},
-       "an object branch; only one value per entry can be binned",
+       "an STL container; only one value per entry can be binned",
        0},
       {{geant4_csv({"string X", "int P"}, "a,1\n")},
        "a string; only one value per entry can be binned",

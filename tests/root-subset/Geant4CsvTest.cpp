@@ -123,9 +123,9 @@ TEST(Geant4Csv, StringAndVectorColumnsAreLeavesThatCannotBeBound) {
   };
   const Case cases[] = {
       {"string s", "a string", 'C'},
-      {"double[] v", "an object branch", 'D'},
-      {"int[] n", "an object branch", 'I'},
-      {"string[] w", "an object branch", 'C'},
+      {"double[] v", "an STL container", 'D'},
+      {"int[] n", "an STL container", 'I'},
+      {"string[] w", "an STL container", 'C'},
   };
   TempDir dir;
   std::vector<std::string> columns = {"double x"};
