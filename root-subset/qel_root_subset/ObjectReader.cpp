@@ -4,6 +4,7 @@
 
 #include "qel_root_subset/KeyHeader.h"
 #include "qel_root_subset/RowLookup.h"
+#include "qel_root_subset/StreamerElementClasses.h"
 
 namespace qel_root_subset {
 
@@ -112,10 +113,6 @@ MemberValue read_basic_array(ByteCursor& in, int type, std::int64_t count, bool 
     }
   }
   return values;
-}
-
-bool is_streamer_element(const std::string& name) {
-  return name.rfind("TStreamer", 0) == 0 && name != "TStreamerInfo";
 }
 
 }  // namespace
@@ -230,7 +227,8 @@ void ObjectReader::read_into(const std::string& class_name, StreamedObject& into
     return check_end(end, class_name);
   }
   if (class_name == "TStreamerInfo") return read_streamer_info(into);
-  if (is_streamer_element(class_name)) return read_streamer_element(class_name, into);
+  if (const ElementClass* element = element_class(class_name))
+    return read_streamer_element(*element, into);
   if (class_name == "TBasket") return read_basket(into);
   read_by_layout(class_name, into);
 }
@@ -417,31 +415,35 @@ void ObjectReader::read_streamer_info(StreamedObject& into) {
   check_end(end, "TStreamerInfo");
 }
 
-void ObjectReader::read_streamer_element(const std::string& kind, StreamedObject& into) {
+void ObjectReader::read_streamer_element(const ElementClass& element_class, StreamedObject& into) {
   std::size_t end = 0;
   const int version = read_version(end);
-  into.version = version;
-  std::size_t element_end = 0;
-  const int element_version = read_version(element_end);
-  read_tnamed(into);
-  into.members.emplace_back("fType", std::int64_t{in_.i32()});
-  in_.skip(4);  // size in memory
-  into.members.emplace_back("fArrayLength", std::int64_t{in_.i32()});
-  in_.skip(4);  // dimensions
-  if (element_version == 1) {
-    in_.skip(4 * static_cast<std::size_t>(in_.i32()));
+  // The outermost part's version is the element's.
+  if (into.version == 0) into.version = version;
+  if (std::string(element_class.base) == "TNamed") {
+    read_tnamed(into);
   } else {
-    in_.skip(20);
+    read_streamer_element(*qel_root_subset::element_class(element_class.base), into);
   }
-  into.members.emplace_back("fTypeName", in_.tstring());
-  // Later members of the element part (ranges) matter to no reader here.
-  if (element_end != 0) in_.seek(element_end);
-  if (kind == "TStreamerBase" && version > 2) {
-    into.members.emplace_back("fBaseVersion", std::int64_t{in_.i32()});
-  } else if (kind == "TStreamerBasicPointer" || kind == "TStreamerLoop") {
-    in_.i32();  // the counter's class version
-    into.members.emplace_back("fCountName", in_.tstring());
+  for (const ElementMember* member : element_class.members) {
+    if (version < member->since || (member->until != 0 && version > member->until)) continue;
+    switch (member->field) {
+      case ElementField::int32:
+        into.members.emplace_back(member->name, std::int64_t{in_.i32()});
+        break;
+      case ElementField::float64:
+        into.members.emplace_back(member->name, in_.f64());
+        break;
+      case ElementField::tstring:
+        into.members.emplace_back(member->name, in_.tstring());
+        break;
+      case ElementField::max_index:
+        in_.skip(4 * static_cast<std::size_t>(version == 1 ? in_.u32() : 5));
+        break;
+    }
   }
+  // Members of versions not described here matter to no reader: skip them.
+  if (end != 0 && in_.pos() > end) check_end(end, element_class.name);
   if (end != 0) in_.seek(end);
 }
 

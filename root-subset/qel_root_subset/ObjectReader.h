@@ -9,6 +9,7 @@
 
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/StreamedObject.h"
+#include "qel_root_subset/StreamerElementClasses.h"
 #include "qel_root_subset/StreamerInfo.h"
 
 namespace qel_root_subset {
@@ -41,7 +42,9 @@ class ObjectReader {
   void read_tnamed(StreamedObject& into);
   std::vector<ObjectPtr> read_collection(bool is_list, StreamedObject& into);
   void read_streamer_info(StreamedObject& into);
-  void read_streamer_element(const std::string& kind, StreamedObject& into);
+  // One class's part of a streamer element: its version, its base's part,
+  // the members it adds.
+  void read_streamer_element(const ElementClass& element_class, StreamedObject& into);
   void read_basket(StreamedObject& into);
   MemberValue read_array(const std::string& class_name);
 
