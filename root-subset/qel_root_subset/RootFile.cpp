@@ -162,7 +162,14 @@ std::vector<KeyHeader> RootFile::read_keys(const Directory& directory,
   if (count < 0) in.fail("a negative number of keys: the file is damaged");
   std::vector<KeyHeader> keys;
   for (std::int32_t i = 0; i < count; ++i) {
-    KeyHeader key = read_key_header(in);
+    // An entry copies its record's header, but old writers list a directory
+    // under another class name than its record gives, with the record's own
+    // header length: only where and how long the record is is checked here,
+    // the rest when the record itself is read.
+    KeyHeader key = read_key_fields(in);
+    if (key.nbytes <= 0)
+      in.fail("key '" + key.name + "' gives its record " + std::to_string(key.nbytes) +
+              " bytes: the file is damaged");
     if (key.seek_key < kFirstRecord || key.seek_key >= bytes_->size() ||
         key.seek_key + static_cast<std::uint64_t>(key.nbytes) > bytes_->size())
       in.fail("key '" + key.name + "' points to a record at byte " + std::to_string(key.seek_key) +
@@ -192,9 +199,7 @@ std::optional<KeyHeader> RootFile::find_key(const std::string& key_path) const {
       fail(path(),
            "'" + key_path.substr(0, slash) + "' is a " + best->class_name + ", not a directory");
     what = "directory '" + key_path.substr(0, slash) + "'";
-    // A subdirectory's record is its key header followed by its directory record.
-    directory = read_directory(best->seek_key + static_cast<std::uint64_t>(best->key_length),
-                               best->seek_key, what);
+    directory = read_subdirectory(*best, what);
     from = slash + 1;
   }
 }
@@ -203,10 +208,20 @@ std::vector<KeyHeader> RootFile::directory_keys(const KeyHeader& directory) cons
   const std::string what = "directory '" + directory.name + "'";
   if (directory.class_name != "TDirectory" && directory.class_name != "TDirectoryFile")
     fail(path(), "'" + directory.name + "' is a " + directory.class_name + ", not a directory");
-  return read_keys(
-      read_directory(directory.seek_key + static_cast<std::uint64_t>(directory.key_length),
-                     directory.seek_key, what),
-      what);
+  return read_keys(read_subdirectory(directory, what), what);
+}
+
+RootFile::Directory RootFile::read_subdirectory(const KeyHeader& entry,
+                                                const std::string& what) const {
+  // A subdirectory's record is its key header followed by its directory
+  // record; the header's length is the record's own, not the keys list's.
+  const KeyHeader own = read_key_at(*bytes_, entry.seek_key, what);
+  if (own.nbytes != entry.nbytes)
+    fail(path(), what + ": the record at byte " + std::to_string(entry.seek_key) + " is " +
+                     std::to_string(own.nbytes) + " bytes long, its key says " +
+                     std::to_string(entry.nbytes) + ": the file is damaged");
+  return read_directory(entry.seek_key + static_cast<std::uint64_t>(own.key_length),
+                        entry.seek_key, what);
 }
 
 }  // namespace qel_root_subset

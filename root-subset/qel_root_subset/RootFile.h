@@ -70,6 +70,8 @@ class RootFile {
   // The directory record that starts at `at`.
   Directory read_directory(std::uint64_t at, std::uint64_t seek_dir, const std::string& what) const;
   std::vector<KeyHeader> read_keys(const Directory& directory, const std::string& what) const;
+  // The directory record of the subdirectory that keys-list entry `entry` names.
+  Directory read_subdirectory(const KeyHeader& entry, const std::string& what) const;
 
   std::shared_ptr<FileBytes> bytes_;
   FileHeader header_;
