@@ -220,8 +220,8 @@ RootFile::Directory RootFile::read_subdirectory(const KeyHeader& entry,
     fail(path(), what + ": the record at byte " + std::to_string(entry.seek_key) + " is " +
                      std::to_string(own.nbytes) + " bytes long, its key says " +
                      std::to_string(entry.nbytes) + ": the file is damaged");
-  return read_directory(entry.seek_key + static_cast<std::uint64_t>(own.key_length),
-                        entry.seek_key, what);
+  return read_directory(entry.seek_key + static_cast<std::uint64_t>(own.key_length), entry.seek_key,
+                        what);
 }
 
 }  // namespace qel_root_subset

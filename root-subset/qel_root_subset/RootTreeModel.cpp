@@ -240,8 +240,12 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
                  " before it starts at entry " + std::to_string(location.first_entry));
     location.entries = end - location.first_entry;
     if (location.entries == 0) continue;
-    if (index < b.embedded.size() && b.embedded[index]) {
-      location.embedded = b.embedded[index];
+    // A branch may keep a header-only copy of a basket that is on file; a kept
+    // basket is read in its place only when it holds its buffer, or when there
+    // is no other (and is then refused if short).
+    const ObjectPtr kept = index < b.embedded.size() ? b.embedded[index] : nullptr;
+    if (kept && (kept->find("fBuffer") != nullptr || b.basket_seek[index] <= 0)) {
+      location.embedded = kept;
     } else if (b.basket_seek[index] > 0) {
       location.seek = static_cast<std::uint64_t>(b.basket_seek[index]);
       // Two entries of the table naming one record would read its entries twice.

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "RealFiles.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/WorkerPool.h"
-#include "RealFiles.h"
 
 namespace {
 
@@ -154,6 +154,45 @@ TEST(BasketLocations, RefuseTablesThatDoNotCoverTheTree) {
       EXPECT_EQ(message.rfind("f.root: tree 'T': branch 'x': ", 0), 0u) << message;
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
+  }
+}
+
+TEST(BasketLocations, TakeTheBasketOnFileOverAKeptCopyWithoutItsBuffer) {
+  // One basket of 5 entries at byte 300, and a copy of it kept in the branch.
+  const auto kept = [](bool with_buffer) {
+    auto basket = std::make_shared<StreamedObject>();
+    basket->class_name = "TBasket";
+    basket->members.emplace_back("fNevBuf", std::int64_t{5});
+    if (with_buffer) basket->members.emplace_back("fBuffer", std::string(84, '\0'));
+    return basket;
+  };
+  const auto table = [](std::int64_t seek, ObjectPtr copy) {
+    BranchBaskets b;
+    b.entries = 5;
+    b.basket_entry = {0, 5};
+    b.basket_seek = {seek, 0};
+    b.basket_bytes = {84, 0};
+    b.embedded = {std::move(copy), nullptr};
+    return b;
+  };
+  struct Case {
+    const char* what;
+    BranchBaskets baskets;
+    bool reads_kept;
+  };
+  const Case cases[] = {
+      {"a header-only copy of a basket on file", table(300, kept(false)), false},
+      {"a copy with its buffer", table(300, kept(true)), true},
+      {"a header-only copy and no basket on file", table(0, kept(false)), true},
+      {"no copy", table(300, nullptr), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto baskets = basket_locations("f.root", "T", "x", c.baskets, 5);
+    ASSERT_EQ(baskets.size(), 1u);
+    EXPECT_EQ(baskets[0].embedded != nullptr, c.reads_kept);
+    EXPECT_EQ(baskets[0].seek, c.reads_kept ? 0u : 300u);
+    EXPECT_EQ(baskets[0].entries, 5);
   }
 }
 
