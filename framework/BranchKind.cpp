@@ -146,6 +146,8 @@ BranchKind branch_kind(const LeafFacts& facts) {
   if (facts.is_string) return {std::nullopt, "a string"};
   if (facts.has_leaf_count) return {std::nullopt, "a variable-length array"};
   if (facts.len != 1) return {std::nullopt, "a fixed-size array"};
+  if (facts.type_name == "Double32_t" || facts.type_name == "Float16_t")
+    return {std::nullopt, "a packed float (" + facts.type_name + ")"};
   // A Long_t leaf (TLeafG) of a leaf list is not read; only split members are.
   const auto type = numeric_type_named(facts.type_name);
   if (type && *type != NumericType::kLong && *type != NumericType::kULong) return {type, ""};

@@ -56,6 +56,9 @@ char type_letter_of_leaf_class(const std::string& leaf_class, bool is_unsigned) 
 }
 
 const char* type_name_of_leaf_class(const std::string& leaf_class, bool is_unsigned) {
+  // Packed floats have no letter of their own here: no reader reads them.
+  if (leaf_class == "TLeafF16") return "Float16_t";
+  if (leaf_class == "TLeafD32") return "Double32_t";
   const LetterInfo* info = info_of(type_letter_of_leaf_class(leaf_class, is_unsigned));
   return info != nullptr ? info->type_name : "";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qel_root_subset/KeyHeader.h"
+#include "qel_root_subset/PackedFloat.h"
 #include "qel_root_subset/RowLookup.h"
 #include "qel_root_subset/StreamerElementClasses.h"
 
@@ -51,15 +52,14 @@ struct BasicLayout {
 };
 
 constexpr BasicLayout kBasicLayouts[] = {
-    {kChar, 1, Holds::signed_integer},      {kShort, 2, Holds::signed_integer},
-    {kInt, 4, Holds::signed_integer},       {kLong, 8, Holds::signed_integer},
-    {kFloat, 4, Holds::floating},           {kCounter, 4, Holds::signed_integer},
-    {kDouble, 8, Holds::floating},          {kDouble32, 4, Holds::floating},
-    {kUChar, 1, Holds::unsigned_integer},   {kUShort, 2, Holds::unsigned_integer},
-    {kUInt, 4, Holds::unsigned_integer},    {kULong, 8, Holds::unsigned_integer},
-    {kBits, 4, Holds::unsigned_integer},    {kLong64, 8, Holds::signed_integer},
-    {kULong64, 8, Holds::unsigned_integer}, {kBool, 1, Holds::unsigned_integer},
-    {kFloat16, 4, Holds::floating},
+    {kChar, 1, Holds::signed_integer},     {kShort, 2, Holds::signed_integer},
+    {kInt, 4, Holds::signed_integer},      {kLong, 8, Holds::signed_integer},
+    {kFloat, 4, Holds::floating},          {kCounter, 4, Holds::signed_integer},
+    {kDouble, 8, Holds::floating},         {kUChar, 1, Holds::unsigned_integer},
+    {kUShort, 2, Holds::unsigned_integer}, {kUInt, 4, Holds::unsigned_integer},
+    {kULong, 8, Holds::unsigned_integer},  {kBits, 4, Holds::unsigned_integer},
+    {kLong64, 8, Holds::signed_integer},   {kULong64, 8, Holds::unsigned_integer},
+    {kBool, 1, Holds::unsigned_integer},
 };
 
 const BasicLayout* layout_of(int type) {
@@ -112,6 +112,28 @@ MemberValue read_basic_array(ByteCursor& in, int type, std::int64_t count, bool 
                            : std::get<std::int64_t>(v));
     }
   }
+  return values;
+}
+
+// Float16_t and Double32_t: their length on file depends on the member's
+// comment (PackedFloat.h).
+bool is_packed(int type) {
+  return type == kDouble32 || type == kFloat16;
+}
+
+// `count` packed values of one member; nothing when they are kept with a range.
+MemberValue read_packed_array(ByteCursor& in, const StreamerElement& element, int type,
+                              std::int64_t count) {
+  if (count < 0 || static_cast<std::uint64_t>(count) > in.remaining())
+    in.fail("an array of " + std::to_string(count) + " values, more than the record holds");
+  std::vector<double> values;
+  bool numbers = true;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const MemberValue v = read_packed_member(in, type, element.name, element.title);
+    numbers = numbers && std::holds_alternative<double>(v);
+    if (numbers) values.push_back(std::get<double>(v));
+  }
+  if (!numbers) return std::monostate{};
   return values;
 }
 
@@ -349,6 +371,16 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
     return;
   }
   if (kind == "TStreamerBasicType") {
+    if (is_packed(type)) {
+      into.members.emplace_back(element.name,
+                                read_packed_member(in_, type, element.name, element.title));
+      return;
+    }
+    if (type > 20 && type < 40 && is_packed(type - 20)) {
+      into.members.emplace_back(element.name,
+                                read_packed_array(in_, element, type - 20, element.array_length));
+      return;
+    }
     if (type > 20 && type < 40 && is_known_basic(type - 20)) {
       into.members.emplace_back(element.name,
                                 read_basic_array(in_, type - 20, element.array_length, false));
@@ -361,6 +393,13 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
   }
   if (kind == "TStreamerBasicPointer") {
     const int base = type - 40;
+    if (is_packed(base)) {
+      const bool present = in_.u8() != 0;
+      into.members.emplace_back(
+          element.name,
+          read_packed_array(in_, element, base, present ? into.integer(element.count_name) : 0));
+      return;
+    }
     if (!is_known_basic(base))
       in_.fail("member '" + element.name + "' of unknown type " + std::to_string(type));
     const std::uint8_t flag = in_.u8();
@@ -486,6 +525,7 @@ StreamerInfos streamer_infos_of(const std::vector<ObjectPtr>& items) {
       StreamerElement element;
       element.kind = e->class_name;
       element.name = e->text("fName");
+      element.title = e->text("fTitle");
       element.type = static_cast<int>(e->integer("fType"));
       element.array_length = static_cast<int>(e->integer("fArrayLength"));
       element.type_name = e->text("fTypeName");

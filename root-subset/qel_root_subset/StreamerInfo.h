@@ -16,6 +16,7 @@ struct StreamerElement {
   std::string kind;
   int type = 0;
   std::string name;
+  std::string title;  // the member's comment; a packed float's range starts it
   int array_length = 0;
   std::string type_name;
   int base_version = 0;

@@ -465,6 +465,8 @@ TEST(BranchKind, TellsOneNumberPerEntryFromEveryOtherKind) {
        "ambiguous: it names 2 branches of the tree ('evtinfo.nprotons', 'evtinfomc.nprotons')"},
       {"split", split, std::nullopt, "a branch with sub-branches"},
       {"other type", facts("Long_t"), std::nullopt, "of type 'Long_t', not a number"},
+      {"Float16_t", facts("Float16_t"), std::nullopt, "a packed float (Float16_t)"},
+      {"Double32_t", facts("Double32_t"), std::nullopt, "a packed float (Double32_t)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
