@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qel_root_subset/BuiltinLayouts.h"
 #include "qel_root_subset/KeyHeader.h"
 #include "qel_root_subset/PackedFloat.h"
 #include "qel_root_subset/RowLookup.h"
@@ -330,6 +331,7 @@ void ObjectReader::read_by_layout(const std::string& class_name, StreamedObject&
     info = infos_.find_by_checksum(class_name, in_.u32());
   } else {
     info = infos_.find(class_name, version);
+    if (info == nullptr) info = builtin_layout(class_name, version);
   }
   if (info == nullptr) {
     if (end == 0)

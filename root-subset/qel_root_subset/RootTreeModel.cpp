@@ -55,6 +55,12 @@ class ModelBuilder {
     const TBranch::Element& element = branch->GetElement();
     for (const auto& l : b.objects("fLeaves")) {
       if (!l) continue;
+      // A leaf of a version neither the file nor this reader describes has no
+      // length or counter: none of its branch's values can be placed.
+      if (l->opaque)
+        throw RootFileError(where_ + ": branch '" + b.text("fName") + "' has a leaf of class " +
+                            l->class_name + " version " + std::to_string(l->version) +
+                            ", which the file's streamer-info record does not describe");
       TLeaf::Description d;
       d.class_name = l->class_name;
       d.name = l->text("fName");
