@@ -42,10 +42,11 @@ FileHeader read_header(const FileBytes& bytes) {
   h.seek_info = wide ? in.u64() : in.u32();
   h.nbytes_info = in.i32();
   const std::uint64_t header_end = in.pos();
+  // The header's own fields are as wide as its version says; some writers
+  // give a large-file header 4 as its pointer size, which no reader uses.
   if (units != 4 && units != 8)
     fail(path, "the header gives " + std::to_string(units) +
                    "-byte pointers (ROOT writes 4 or 8): it is damaged");
-  if (wide && units != 8) fail(path, "a large-file header with 4-byte pointers: it is damaged");
   if (h.begin < header_end || h.begin > h.end)
     fail(path, "the header puts the first record at byte " + std::to_string(h.begin) +
                    " and the end at byte " + std::to_string(h.end) + ": it is damaged");
@@ -92,19 +93,31 @@ RootFile::RootFile(std::shared_ptr<FileBytes> bytes)
                         header_.begin, "the top directory");
 }
 
-Record RootFile::read_record(std::uint64_t offset, const std::string& what,
-                             std::int32_t nbytes) const {
-  return qel_root_subset::read_record(*bytes_, offset, what, nbytes);
+Record RootFile::read_record(std::uint64_t offset, const std::string& what, std::int32_t nbytes,
+                             RecordLength length) const {
+  return qel_root_subset::read_record(*bytes_, offset, what, nbytes, length);
 }
 
 Record read_record(const FileBytes& bytes, std::uint64_t offset, const std::string& what,
-                   std::int32_t nbytes) {
+                   std::int32_t nbytes, RecordLength length) {
   const std::string& path = bytes.path();
   Record record;
   record.offset = offset;
   record.key = read_key_at(bytes, offset, what);
-  const KeyHeader& key = record.key;
+  KeyHeader& key = record.key;
   const std::string where = path + ": " + what + " (record at byte " + std::to_string(offset) + ")";
+  if (length == RecordLength::owner) {
+    // Some writers leave the header's own length and place unset here; the
+    // owner's length is checked against the file and the header's lengths.
+    key.nbytes = nbytes;
+    key.seek_key = offset;
+    if (offset + static_cast<std::uint64_t>(nbytes) > bytes.size() || key.key_length > key.nbytes ||
+        key.object_length < key.nbytes - key.key_length)
+      fail(path, what + ": the record at byte " + std::to_string(offset) + " of " +
+                     std::to_string(nbytes) + " bytes does not hold a header of " +
+                     std::to_string(key.key_length) + " bytes and its object of " +
+                     std::to_string(key.object_length) + ": the file is damaged");
+  }
   if (nbytes > 0 && key.nbytes != nbytes)
     fail(path, what + ": the record at byte " + std::to_string(offset) + " is " +
                    std::to_string(key.nbytes) + " bytes long, its owner says " +
@@ -153,8 +166,10 @@ RootFile::Directory RootFile::read_directory(std::uint64_t at, std::uint64_t see
 
 std::vector<KeyHeader> RootFile::read_keys(const Directory& directory,
                                            const std::string& what) const {
-  const Record record =
-      read_record(directory.seek_keys, "the keys of " + what, directory.nbytes_keys);
+  // ROOT reads a keys list at the length its directory gives, whatever the
+  // list's own header says of its length and place.
+  const Record record = read_record(directory.seek_keys, "the keys of " + what,
+                                    directory.nbytes_keys, RecordLength::owner);
   const std::string where = path() + ": the keys of " + what;
   ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
   in.seek(static_cast<std::size_t>(record.key.key_length));

@@ -22,6 +22,10 @@ struct FileHeader {
   std::int32_t nbytes_info = 0;
 };
 
+// Whose length of a record is read: its header's, checked against what its
+// owner says, or its owner's (a directory's for its keys list).
+enum class RecordLength { header, owner };
+
 // One record read whole: its key header and, in `buffer`, the key header's own
 // bytes followed by the object, decompressed. Positions inside the object
 // (object tags, basket offsets) count from the record's start, as in `buffer`.
@@ -45,8 +49,10 @@ class RootFile {
   std::shared_ptr<const FileBytes> bytes() const { return bytes_; }
 
   // Reads the record at `offset`; `what` names it in messages ("the tree
-  // 'T'"). With `nbytes` above 0 the record must be that long.
-  Record read_record(std::uint64_t offset, const std::string& what, std::int32_t nbytes = 0) const;
+  // 'T'"). With `nbytes` above 0 the record must be that long, or, with
+  // RecordLength::owner, is taken to be that long whatever its header says.
+  Record read_record(std::uint64_t offset, const std::string& what, std::int32_t nbytes = 0,
+                     RecordLength length = RecordLength::header) const;
 
   // The keys of the top directory, as its keys list holds them.
   std::vector<KeyHeader> top_keys() const { return read_keys(top_, "the top directory"); }
@@ -83,6 +89,6 @@ KeyHeader read_key_at(const FileBytes& bytes, std::uint64_t offset, const std::s
 
 // Reads the record at `offset` of `bytes` whole (see RootFile::read_record).
 Record read_record(const FileBytes& bytes, std::uint64_t offset, const std::string& what,
-                   std::int32_t nbytes = 0);
+                   std::int32_t nbytes = 0, RecordLength length = RecordLength::header);
 
 }  // namespace qel_root_subset
