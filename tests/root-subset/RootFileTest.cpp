@@ -247,4 +247,51 @@ TEST(RootFile, ReadsATreeWhoseKeyIsLongerThanAKilobyte) {
   EXPECT_EQ(chain.GetEntries(), 3);
 }
 
+// Keys lists as some writers leave them, on a tree of our own writer: ROOT
+// reads past each of these, and so must the reader.
+struct KeysListCase {
+  const char* what;
+  void (*patch)(Bytes& f, std::size_t keys, std::size_t first_key);
+};
+
+const KeysListCase kKeysListCases[] = {
+    // The list's own header keeps a length of its key and count only, and
+    // no place: the directory's length is the one read.
+    {"a keys-list header never filled in",
+     [](Bytes& f, std::size_t keys, std::size_t) {
+       f.put(keys, 4, f.get(keys + 14, 2) + 4);
+       f.put(keys + 18, 4, 0);
+     }},
+    // An entry that copies its record's header length, shorter than its own
+    // header (ROOT 5 lists a TDirectory record as TDirectoryFile).
+    {"an entry with its record's shorter header length",
+     [](Bytes& f, std::size_t, std::size_t first_key) {
+       f.put(first_key + 14, 2, f.get(first_key + 14, 2) - 4);
+     }},
+};
+
+TEST(RootFile, ReadsKeysListsAsOtherWritersLeaveThem) {
+  testing_support::TempDir dir;
+  const auto written =
+      testing_support::write_tree(dir, "t.root", "Energy/D:Flange/I\n1.5 3\n2.5 7\n4 7\n");
+  for (const auto& c : kKeysListCases) {
+    SCOPED_TRACE(c.what);
+    Bytes f(written.string());
+    const std::size_t begin = f.get(8, 4);
+    const std::size_t directory = begin + f.get(28, 4);
+    const std::size_t keys = f.get(directory + 26, 4);
+    const std::size_t first_key = keys + f.get(keys + 14, 2) + 4;
+    c.patch(f, keys, first_key);
+    const std::string path = (dir.path() / "patched.root").string();
+    f.save(path);
+    TChain chain("SimulatedTree");
+    try {
+      EXPECT_EQ(chain.Add(path.c_str(), 0), 1);
+      EXPECT_EQ(chain.GetEntries(), 3);
+    } catch (const RootFileError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
 }  // namespace
