@@ -294,4 +294,32 @@ TEST(RootFile, ReadsKeysListsAsOtherWritersLeaveThem) {
   }
 }
 
+// A leaf of a version that neither the file nor the reader describes has no
+// known length: its tree is refused rather than its branch taken for a number.
+TEST(RootFile, RefusesATreeWithALeafOfAVersionNothingDescribes) {
+  testing_support::TempDir dir;
+  const auto written = testing_support::write_tree(dir, "t.root", "Energy/D:Flange/I\n1.5 3\n");
+  Bytes f(written.string());
+  const std::string tag = std::string("TLeafD") + '\0';
+  std::size_t at = 0;
+  for (; at + tag.size() + 6 <= f.size(); ++at)
+    if (f.slice(at, tag.size()) == tag) break;
+  ASSERT_LT(at + tag.size() + 6, f.size()) << "no TLeafD object in the tree record";
+  // Its byte count, then its version.
+  ASSERT_EQ(f.get(at + tag.size() + 4, 2), 1u);
+  f.put(at + tag.size() + 4, 2, 9);
+  const std::string path = (dir.path() / "patched.root").string();
+  f.save(path);
+  TChain chain("SimulatedTree");
+  try {
+    chain.Add(path.c_str(), 0);
+    FAIL() << "read a leaf of no known layout";
+  } catch (const RootFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("branch 'Energy' has a leaf of class TLeafD version 9, "
+                                         "which the file's streamer-info record does not describe"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
