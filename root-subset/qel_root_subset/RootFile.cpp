@@ -229,12 +229,9 @@ std::vector<KeyHeader> RootFile::directory_keys(const KeyHeader& directory) cons
 RootFile::Directory RootFile::read_subdirectory(const KeyHeader& entry,
                                                 const std::string& what) const {
   // A subdirectory's record is its key header followed by its directory
-  // record; the header's length is the record's own, not the keys list's.
+  // record (which must say where it belongs); the header's length is the
+  // record's own, not the keys list's.
   const KeyHeader own = read_key_at(*bytes_, entry.seek_key, what);
-  if (own.nbytes != entry.nbytes)
-    fail(path(), what + ": the record at byte " + std::to_string(entry.seek_key) + " is " +
-                     std::to_string(own.nbytes) + " bytes long, its key says " +
-                     std::to_string(entry.nbytes) + ": the file is damaged");
   return read_directory(entry.seek_key + static_cast<std::uint64_t>(own.key_length), entry.seek_key,
                         what);
 }
