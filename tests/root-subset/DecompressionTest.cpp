@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "RealFiles.h"
 #include "qel_root_subset/RootFileError.h"
+#include "RealFiles.h"
 
 namespace {
 

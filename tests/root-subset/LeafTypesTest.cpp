@@ -24,29 +24,19 @@ struct LeafClassCase {
 
 TEST(LeafTypes, TellTheLetterOfALeafClassByItsSignWhereTheClassHasTwo) {
   // The integer classes hold a signed and an unsigned type; the others one
-  // type, whatever their leaf says of its sign.
+  // type, whatever their leaf says of its sign. Packed floats are named but
+  // have no letter: no column reads them.
   const LeafClassCase cases[] = {
-      {"TLeafB", false, 'B', "Char_t"},
-      {"TLeafB", true, 'b', "UChar_t"},
-      {"TLeafS", false, 'S', "Short_t"},
-      {"TLeafS", true, 's', "UShort_t"},
-      {"TLeafI", false, 'I', "Int_t"},
-      {"TLeafI", true, 'i', "UInt_t"},
-      {"TLeafL", false, 'L', "Long64_t"},
-      {"TLeafL", true, 'l', "ULong64_t"},
-      {"TLeafF", false, 'F', "Float_t"},
-      {"TLeafF", true, 'F', "Float_t"},
-      {"TLeafD", false, 'D', "Double_t"},
-      {"TLeafD", true, 'D', "Double_t"},
-      {"TLeafO", false, 'O', "Bool_t"},
-      {"TLeafO", true, 'O', "Bool_t"},
-      {"TLeafC", false, 'C', "Char_t"},
-      {"TLeafC", true, 'C', "Char_t"},
-      {"TLeafElement", false, 0, ""},
-      {"TLeafElement", true, 0, ""},
-      // Packed floats are named, but have no letter: no column reads them.
-      {"TLeafF16", false, 0, "Float16_t"},
-      {"TLeafD32", false, 0, "Double32_t"},
+      {"TLeafB", false, 'B', "Char_t"},    {"TLeafB", true, 'b', "UChar_t"},
+      {"TLeafS", false, 'S', "Short_t"},   {"TLeafS", true, 's', "UShort_t"},
+      {"TLeafI", false, 'I', "Int_t"},     {"TLeafI", true, 'i', "UInt_t"},
+      {"TLeafL", false, 'L', "Long64_t"},  {"TLeafL", true, 'l', "ULong64_t"},
+      {"TLeafF", false, 'F', "Float_t"},   {"TLeafF", true, 'F', "Float_t"},
+      {"TLeafD", false, 'D', "Double_t"},  {"TLeafD", true, 'D', "Double_t"},
+      {"TLeafO", false, 'O', "Bool_t"},    {"TLeafO", true, 'O', "Bool_t"},
+      {"TLeafC", false, 'C', "Char_t"},    {"TLeafC", true, 'C', "Char_t"},
+      {"TLeafElement", false, 0, ""},      {"TLeafElement", true, 0, ""},
+      {"TLeafF16", false, 0, "Float16_t"}, {"TLeafD32", false, 0, "Double32_t"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.leaf_class) + (c.is_unsigned ? " unsigned" : " signed"));
