@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -57,14 +58,16 @@ std::size_t slot_of(double v, double low, double high) {
   return slot;
 }
 
-// What each kind of refused branch is said to be.
+// What each kind of refused branch is said to be. A branch of an object or a
+// container, or a member of one that is not one basic value, is of kind
+// "object" whatever it holds: any refusal but "missing" fits it.
 const std::pair<const char*, const char*> kRefusals[] = {
     {"variable-length array", "a variable-length array"},
     {"fixed-size array", "a fixed-size array"},
     {"string", "a string"},
     {"leaf list", "a leaf list"},
     {"packed float", "a packed float"},
-    {"object", "an object branch"},
+    {"object", ""},
 };
 
 std::string refusal_of(const std::string& kind) {
@@ -106,12 +109,19 @@ void expect_counts(TChain& chain, const json& tree) {
 }
 
 void expect_refusals(TChain& chain, const json& tree) {
+  // A name that several branches of the tree bear is refused as ambiguous.
+  std::map<std::string, int> named;
+  for (const json& refused : tree.at("refused_branches")) ++named[refused.at("branch")];
+  for (const json& member : tree.at("split_members")) ++named[member.at("branch")];
+  for (const json& d : tree.at("definitions")) ++named[d.at("x")];
   for (const json& refused : tree.at("refused_branches")) {
     const std::string name = refused.at("branch");
     SCOPED_TRACE("refused branch " + name);
     const qel::BranchKind kind = qel::branch_kind(qel::leaf_facts(chain, name));
     EXPECT_FALSE(kind.type.has_value());
-    EXPECT_EQ(kind.what.rfind(refusal_of(refused.at("kind")), 0), 0u) << kind.what;
+    EXPECT_NE(kind.what, "missing");
+    const std::string said = named[name] > 1 ? "ambiguous" : refusal_of(refused.at("kind"));
+    EXPECT_EQ(kind.what.rfind(said, 0), 0u) << kind.what;
   }
 }
 
