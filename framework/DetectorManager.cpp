@@ -9,9 +9,11 @@
 
 #include "AtomicFile.h"
 #include "BranchCheck.h"
+#include "BranchExpression.h"
 #include "ChainRecord.h"
 #include "DetectorConfiguration.h"
 #include "Errors.h"
+#include "ExpressionBlock.h"
 #include "InputWarnings.h"
 #include "NumericBranchValue.h"
 #include "QelOptionManager.h"
@@ -38,10 +40,24 @@ std::vector<qel::BranchRequest> branch_requests(
       if (r.branch == branch && r.role == role) return;
     requests.push_back({branch, role, std::move(asked_by)});
   };
+  // Each branch an expression reads is asked for by its line and its column.
+  const auto add_expression = [&](const std::string& text, const char* what,
+                                  const std::string& line) {
+    for (const auto& b : qel::expression_branches(text))
+      add(b.name, qel::BranchRole::kInExpression,
+          line + ", column " + std::to_string(b.column) + " of the " + what + " \"" + text + "\"");
+  };
   for (const auto& d : definitions) {
     const std::string line = d.source + ":" + std::to_string(d.line);
-    add(d.x_branch, qel::BranchRole::kBinned, line);
-    add(d.passed_branch, qel::BranchRole::kPassed, line);
+    if (d.x_is_expression())
+      add_expression(d.x_branch, "x expression", line);
+    else
+      add(d.x_branch, qel::BranchRole::kBinned, line);
+    if (d.passed_is_expression())
+      add_expression(d.passed_branch, "passed expression", line);
+    else
+      add(d.passed_branch, qel::BranchRole::kPassed, line);
+    if (!d.selection.empty()) add_expression(d.selection, "selection", line);
   }
   if (!detector_file.empty()) add(kFlangeBranch, qel::BranchRole::kOptionalInteger, detector_file);
   return requests;
@@ -77,7 +93,10 @@ struct DetectorManager::Values {
   };
   std::map<std::string, std::unique_ptr<qel::NumericBranchValue>> by_branch;
   qel::NumericBranchValue* flange = nullptr;
-  std::vector<Binding> bindings;
+  std::vector<Binding> bindings;  // the efficiencies without an expression
+  // The efficiencies with an expression or a selection, counted a block of
+  // entries at a time; null when there are none.
+  std::unique_ptr<qel::ExpressionBlock> block;
 };
 
 DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
@@ -236,19 +255,30 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
     if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
     return value.get();
   };
-  for (auto& histogram : set) {
-    const auto& d = histogram.definition();
-    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
-  }
-  if (!flanges.empty()) values_->flange = value_of(kFlangeBranch);
   listed_.fill(false);  // flange 0 (no flange) stays unlisted
   for (const int flange : flanges) listed_[static_cast<std::size_t>(flange)] = true;
   unlisted_flanges_ = qel::UnlistedFlanges();
+  for (auto& histogram : set) {
+    const auto& d = histogram.definition();
+    if (d.has_expression()) {
+      if (!values_->block)
+        values_->block = std::make_unique<qel::ExpressionBlock>(listed_, unlisted_flanges_);
+      values_->block->Add(histogram, value_of);
+      continue;
+    }
+    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
+  }
+  if (!flanges.empty()) values_->flange = value_of(kFlangeBranch);
+  if (values_->block) values_->block->SetFlange(values_->flange);
 }
 
 void DetectorManager::FillHistogramsEfficiency() {
   ++filled_;
   if (!values_) return;
+  if (values_->block) {
+    FillWithExpressions();
+    return;
+  }
   if (values_->flange == nullptr) {
     for (const auto& b : values_->bindings)
       b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), 0);
@@ -266,8 +296,22 @@ void DetectorManager::FillHistogramsEfficiency() {
   if (passed && !listed_[static_cast<std::size_t>(flange)]) unlisted_flanges_.record(value);
 }
 
+void DetectorManager::FillWithExpressions() {
+  qel::ExpressionBlock& block = *values_->block;
+  const double value = values_->flange != nullptr ? values_->flange->AsDouble() : 0;
+  const int flange = flange_of(value);
+  bool passed = false;
+  for (const auto& b : values_->bindings) {
+    const bool passed_here = b.passed->IsNonZero();
+    passed = passed || passed_here;
+    b.histogram->fill(b.x->AsDouble(), passed_here, flange);
+  }
+  block.Take(value, passed);
+}
+
 void DetectorManager::Efficiency() {
   if (reader_ != nullptr) qel::check_reading_finished(*reader_);
+  if (values_ && values_->block) values_->block->Count();
   results_.clear();
   for (const auto& histogram : histograms().Histograms()) {
     auto rows = histogram.results();

@@ -89,6 +89,8 @@ class DetectorManager {
 
  private:
   struct Values;
+  // FillHistogramsEfficiency's way when an efficiency has an expression.
+  void FillWithExpressions();
 
   const qel::RunSettings& settings();
   RootInput& input();

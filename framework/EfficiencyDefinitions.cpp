@@ -1,10 +1,12 @@
 #include "EfficiencyDefinitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 
+#include "BranchExpression.h"
 #include "Errors.h"
 #include "TextFields.h"
 
@@ -66,6 +68,48 @@ std::optional<std::string> bad_name(const std::string& name) {
   return std::nullopt;
 }
 
+// The fields of a definition line: white-space separated, where a double quote
+// opens a stretch (blanks included) that the next one closes, as in
+// "Energy / 1000" or select="Theta < 1.5"; the quotes themselves are dropped.
+std::vector<std::string> quoted_fields(const TextLine& line, const std::string& where) {
+  if (line.text.find('"') == std::string::npos) return line.words;
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  };
+  std::vector<std::string> fields;
+  const std::string& text = line.text;
+  for (std::size_t at = 0; at < text.size();) {
+    while (at < text.size() && blank(text[at])) ++at;
+    if (at == text.size()) break;
+    std::string field;
+    while (at < text.size() && !blank(text[at])) {
+      if (text[at] != '"') {
+        field += text[at++];
+        continue;
+      }
+      const std::size_t close = text.find('"', at + 1);
+      if (close == std::string::npos)
+        throw Error(where + "the '\"' at column " + std::to_string(at + 1) +
+                    " is never closed; close it with another '\"'");
+      field += text.substr(at + 1, close - at - 1);
+      at = close + 1;
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+// Checks the expression `text` of the field `what` ("x expression"), with the
+// column of the fault when there is one.
+void check_expression(const std::string& text, const char* what, const std::string& where) {
+  try {
+    expression_branches(text);
+  } catch (const ExpressionError& e) {
+    throw Error(where + what + " \"" + text + "\", column " + std::to_string(e.column) + ": " +
+                e.what());
+  }
+}
+
 // Takes the meaningful lines of `path` one at a time.
 class DefinitionLines {
  public:
@@ -79,10 +123,14 @@ class DefinitionLines {
 
   void operator()(const TextLine& line) {
     const std::string where = path_ + ":" + std::to_string(line.number) + ": ";
-    const auto& w = line.words;
-    if (w[0] != "Efficiency")
+    const auto w = quoted_fields(line, where);
+    if (w.empty() || w[0] != "Efficiency")
       throw Error(where + "unknown word '" + shown_word(w[0]) + "', " + kLineForm);
-    if (w.size() != 7)
+    // Past the six fields, only keywords "<key>=<value>".
+    const bool keywords_only =
+        std::all_of(w.begin() + std::min<std::size_t>(w.size(), 7), w.end(),
+                    [](const std::string& f) { return f.find('=') != std::string::npos; });
+    if (w.size() < 7 || !keywords_only)
       throw Error(where + kLineForm + ", found " + std::to_string(w.size()) + " words");
 
     EfficiencyDefinition d;
@@ -93,6 +141,21 @@ class DefinitionLines {
     d.passed_branch = w[6];
     d.source = path_;
     d.line = line.number;
+    if (!is_branch_name(d.x_branch)) check_expression(d.x_branch, "x expression", where);
+    if (!is_branch_name(d.passed_branch))
+      check_expression(d.passed_branch, "passed expression", where);
+    bool selected = false;
+    for (std::size_t i = 7; i < w.size(); ++i) {
+      const std::string key = w[i].substr(0, w[i].find('='));
+      const std::string value = w[i].substr(key.size() + 1);
+      if (key != "select")
+        throw Error(where + "unknown keyword '" + shown_word(key) +
+                    "=', the keyword known is select=\"<expression>\"");
+      if (selected) throw Error(where + "select= is given twice; join the selections with &&");
+      check_expression(value, "selection", where);
+      d.selection = value;
+      selected = true;
+    }
 
     const auto bins = parse_int(w[3]);
     if (!bins) throw Error(where + "bins " + not_an_int(w[3]));
@@ -141,6 +204,13 @@ class DefinitionLines {
 };
 
 }  // namespace
+
+bool EfficiencyDefinition::x_is_expression() const {
+  return !is_branch_name(x_branch);
+}
+bool EfficiencyDefinition::passed_is_expression() const {
+  return !is_branch_name(passed_branch);
+}
 
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path) {
   return read_efficiency_definitions_in_blocks(path, 1);

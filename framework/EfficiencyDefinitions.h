@@ -12,6 +12,10 @@ namespace qel {
 // One line "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>":
 // the efficiency of <name> against the numeric branch <x-branch>, in `bins` equal
 // bins over [low, high); an entry passes when <passed-branch> is not zero.
+// x and passed may each be an expression of branches instead (a field that is
+// no bare branch name, double-quoted when it holds blanks), and the keyword
+// select="<expression>" after the six fields keeps only the entries where the
+// selection is not zero: the others count nowhere.
 // `source` and `line` say where it was defined, so that a problem with its
 // branches in the input can point back at the line that asked for them.
 struct EfficiencyDefinition {
@@ -23,6 +27,14 @@ struct EfficiencyDefinition {
   std::string passed_branch;
   std::string source;
   int line = 0;
+  std::string selection;  // empty: every entry counts
+  // Whether x, passed is an expression rather than one branch.
+  bool x_is_expression() const;
+  bool passed_is_expression() const;
+  // Whether the efficiency needs an expression evaluated (a selection counts).
+  bool has_expression() const {
+    return x_is_expression() || passed_is_expression() || !selection.empty();
+  }
 };
 
 // Largest bin count accepted: the counters of every bin are kept in memory.

@@ -47,7 +47,7 @@ class LineSplitter {
     ++number_;
     std::string_view text = line_;
     text = text.substr(0, text.find('#'));
-    TextLine line{number_, {}};
+    TextLine line{number_, {}, std::string(text)};
     for (std::size_t at = 0; at < text.size();) {
       while (at < text.size() && is_space(text[at])) ++at;
       const std::size_t start = at;

@@ -17,6 +17,7 @@ namespace qel {
 struct TextLine {
   int number = 0;
   std::vector<std::string> words;
+  std::string text;  // the line itself, comment removed: for fields that may hold blanks
 };
 
 // Hands each non-blank line of a settings file to `take` as soon as it is read,

@@ -1,0 +1,198 @@
+#include "BranchExpression.h"
+
+#include <muParser.h>
+#ifdef QEL_MUPARSER_OPENMP
+#include <omp.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <deque>
+
+namespace qel {
+
+namespace {
+
+bool name_start(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool name_char(char c) {
+  return name_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+}
+
+double logical_not(double value) {
+  return value == 0 ? 1 : 0;
+}
+double absolute(double value) {
+  return std::fabs(value);
+}
+double power(double base, double exponent) {
+  return std::pow(base, exponent);
+}
+double remainder_of(double a, double b) {
+  return std::fmod(a, b);
+}
+double arc_tangent(double y, double x) {
+  return std::atan2(y, x);
+}
+
+// The spellings of TTree::Draw that muparser lacks: '!', fabs, pow, atan2 and
+// '%'. The rest (&&, ||, ?:, abs, sqrt, log, exp, min, max, ^) it has, with the
+// same meaning. Branch names may hold '.', as the members of a split object do.
+void configure(mu::Parser& parser) {
+  parser.DefineNameChars("0123456789_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  parser.DefineInfixOprt("!", logical_not);
+  parser.DefineFun("fabs", absolute);
+  parser.DefineFun("pow", power);
+  parser.DefineFun("atan2", arc_tangent);
+  parser.DefineOprt("%", remainder_of, mu::prMUL_DIV, mu::oaLEFT, true);
+}
+
+// A name of the text and its column (from 1); numbers are skipped whole, so
+// that the 'e' of 1e-3 is no name.
+struct Word {
+  std::string name;
+  int column;
+  bool called;  // followed by '(': a function
+};
+
+std::vector<Word> words_of(const std::string& text) {
+  std::vector<Word> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (std::isdigit(static_cast<unsigned char>(c)) ||
+        (c == '.' && at + 1 < text.size() &&
+         std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
+      while (at < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.'))
+        ++at;
+      if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+      }
+      continue;
+    }
+    if (!name_start(c)) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && name_char(text[at])) ++at;
+    std::size_t next = at;
+    while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
+    words.push_back({text.substr(start, at - start), static_cast<int>(start) + 1,
+                     next < text.size() && text[next] == '('});
+  }
+  return words;
+}
+
+// muparser's own message without its "at position N" (the column is given apart).
+std::string message_of(const mu::Parser::exception_type& e) {
+  std::string message = e.GetMsg();
+  for (const char* tail : {" found at position", " at position"}) {
+    const auto at = message.find(tail);
+    if (at != std::string::npos) {
+      message.erase(at);
+      break;
+    }
+  }
+  if (!message.empty())
+    message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+  while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+  return message;
+}
+
+// Values for the branches while the syntax is checked; never read after.
+double* any_branch(const char*, void* storage) {
+  auto& values = *static_cast<std::deque<double>*>(storage);
+  values.push_back(1);
+  return &values.back();
+}
+
+void check_assignment(const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '=') continue;
+    if (at + 1 < text.size() && text[at + 1] == '=') {
+      ++at;
+      continue;
+    }
+    if (at > 0 && std::string("=!<>").find(text[at - 1]) != std::string::npos) continue;
+    throw ExpressionError(static_cast<int>(at) + 1, "'=' would assign; compare with '=='");
+  }
+}
+
+// The column of the first ',' outside parentheses, or 0.
+int top_level_comma(const std::string& text) {
+  int depth = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '(') ++depth;
+    if (text[at] == ')') --depth;
+    if (text[at] == ',' && depth == 0) return static_cast<int>(at) + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool is_branch_name(const std::string& text) {
+  if (text.empty() || !name_start(text[0])) return false;
+  return std::all_of(text.begin(), text.end(), name_char);
+}
+
+std::vector<ExpressionBranch> expression_branches(const std::string& text) {
+  if (text.find_first_not_of(" \t") == std::string::npos) throw ExpressionError(1, "is empty");
+  check_assignment(text);
+  mu::Parser parser;
+  configure(parser);
+  const auto words = words_of(text);
+  const auto& functions = parser.GetFunDef();
+  for (const auto& word : words)
+    if (word.called && functions.find(word.name) == functions.end())
+      throw ExpressionError(word.column, "unknown function '" + word.name + "'");
+  std::deque<double> storage;
+  parser.SetVarFactory(any_branch, &storage);
+  try {
+    parser.SetExpr(text);
+    parser.Eval();
+  } catch (const mu::Parser::exception_type& e) {
+    const int column = std::clamp(e.GetPos() + 1, 1, static_cast<int>(text.size()) + 1);
+    throw ExpressionError(column, message_of(e));
+  }
+  if (parser.GetNumResults() != 1)
+    throw ExpressionError(std::max(top_level_comma(text), 1),
+                          "',' between two expressions; one value is expected");
+  std::vector<ExpressionBranch> branches;
+  const auto& used = parser.GetUsedVar();
+  for (const auto& word : words) {
+    if (used.find(word.name) == used.end()) continue;
+    const bool seen = std::any_of(branches.begin(), branches.end(),
+                                  [&](const ExpressionBranch& b) { return b.name == word.name; });
+    if (!seen) branches.push_back({word.name, word.column});
+  }
+  return branches;
+}
+
+BulkExpression::BulkExpression(const std::string& text,
+                               const std::map<std::string, double*>& columns)
+    : parser_(std::make_unique<mu::Parser>()) {
+  configure(*parser_);
+  for (const auto& branch : expression_branches(text))
+    parser_->DefineVar(branch.name, columns.at(branch.name));
+  parser_->SetExpr(text);
+}
+
+BulkExpression::~BulkExpression() = default;
+
+void BulkExpression::Evaluate(double* results, int count) {
+#ifdef QEL_MUPARSER_OPENMP
+  // muparser asks OpenMP how many threads it may take; one: starting threads
+  // for a few thousand entries costs more than they save, and a run on a batch
+  // farm is given one core.
+  omp_set_num_threads(1);
+#endif
+  if (count > 0) parser_->Eval(results, count);
+}
+
+}  // namespace qel

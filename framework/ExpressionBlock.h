@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BranchExpression.h"
+#include "DetectorConfiguration.h"
+#include "EfficiencyHistogram.h"
+#include "InputWarnings.h"
+#include "NumericBranchValue.h"
+
+namespace qel {
+
+// Counts the efficiencies that have an expression or a selection, a block of
+// entries at a time: each entry's branch values are kept as doubles, one
+// column per branch, and every expression is evaluated over the whole block in
+// one call before the block's entries are filled into the histograms.
+class ExpressionBlock {
+ public:
+  static constexpr int kEntries = 4096;
+  using ValueOf = std::function<NumericBranchValue*(const std::string& branch)>;
+
+  // `listed` tells the flanges with a block of results; passed entries on
+  // another flange are recorded in `unlisted`. Both must outlive the block.
+  ExpressionBlock(const std::array<bool, kLastFlange + 1>& listed, UnlistedFlanges& unlisted);
+  ~ExpressionBlock();
+
+  // Counts `histogram`'s efficiency here; `value_of` gives the reader value of a branch.
+  void Add(EfficiencyHistogram& histogram, const ValueOf& value_of);
+  // The Flange value, or null when there are no flange results.
+  void SetFlange(NumericBranchValue* flange) { flange_ = flange; }
+  // Keeps the entry on which the reader stands, whose Flange value is `flange`
+  // and which another efficiency counted as passed when `passed`; counts the
+  // block once it is full.
+  void Take(double flange, bool passed) {
+    for (auto& column : columns_) column.data[count_] = column.value->AsDouble();
+    flange_values_[count_] = flange;
+    passed_elsewhere_[count_] = passed;
+    if (++count_ == kEntries) Count();
+  }
+  // Counts the entries kept so far.
+  void Count();
+
+ private:
+  struct Column {
+    NumericBranchValue* value;
+    std::unique_ptr<double[]> data;
+  };
+  // One of x, passed and the selection: a branch's column or an expression's values.
+  struct Operand {
+    const double* values = nullptr;
+    std::unique_ptr<BulkExpression> expression;
+    std::unique_ptr<double[]> results;
+  };
+  struct Efficiency {
+    EfficiencyHistogram* histogram;
+    Operand x, passed, selection;
+  };
+
+  double* column_of(const std::string& branch, const ValueOf& value_of);
+  Operand operand(const std::string& text, bool expression, const ValueOf& value_of);
+
+  const std::array<bool, kLastFlange + 1>& listed_;
+  UnlistedFlanges& unlisted_;
+  NumericBranchValue* flange_ = nullptr;
+  std::vector<Column> columns_;
+  std::map<std::string, double*> column_by_branch_;
+  std::vector<Efficiency> efficiencies_;
+  std::unique_ptr<double[]> flange_values_;
+  std::unique_ptr<bool[]> passed_elsewhere_;
+  int count_ = 0;
+};
+
+}  // namespace qel
