@@ -82,6 +82,11 @@ void check_branches(const ResultsTable& sum, const ResultsTable& part) {
                   "' where " + k.file + " has '" + theirs +
                   "': the files come from other efficiency definitions");
     }
+    // Both titles tell the selection, none included.
+    if (b.selection != k.selection)
+      throw Error(part.file + ": efficiency '" + name + "' has the selection '" + b.selection +
+                  "' where " + k.file + " has '" + k.selection +
+                  "': the files come from other efficiency definitions");
   }
 }
 
@@ -319,6 +324,7 @@ std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged) {
     if (known != merged.branches.end()) {
       d.x_branch = known->second.x_branch;
       d.passed_branch = known->second.passed_branch;
+      d.selection = known->second.selection;
     }
     definitions.push_back(std::move(d));
   }
@@ -364,6 +370,9 @@ void check_definitions(const ResultsTable& merged,
       throw Error(where + "efficiency '" + d.name + "' has the " + what + " '" + mine + "' where " +
                   told->second.file + " has '" + theirs + "'" + hint);
     }
+    if (d.selection != told->second.selection)
+      throw Error(where + "efficiency '" + d.name + "' has the selection '" + d.selection +
+                  "' where " + told->second.file + " has '" + told->second.selection + "'" + hint);
   }
 }
 

@@ -16,6 +16,7 @@ namespace qel {
 struct EfficiencyBranches {
   std::string x_branch;
   std::string passed_branch;
+  std::string selection;  // from the totals' title; empty when the efficiency had none
   std::string file;
 };
 

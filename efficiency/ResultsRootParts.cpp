@@ -294,6 +294,9 @@ class ResultsFileReader {
         passed.title.size() > start.size() + end.size())
       b.passed_branch =
           passed.title.substr(start.size(), passed.title.size() - start.size() - end.size());
+    const std::string selected = name + ": entries (selected by ";
+    if (starts_with(total.title, selected) && ends_with(total.title, ")"))
+      b.selection = total.title.substr(selected.size(), total.title.size() - selected.size() - 1);
     return b;
   }
 

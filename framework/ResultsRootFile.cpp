@@ -98,7 +98,9 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
         first.flange == "all" ? definition.passed_branch + " != 0"
                               : definition.passed_branch + " != 0 and Flange == " + first.flange;
     total.name = results_object_name(first.name, first.flange, "total");
-    total.title = label + ": entries";
+    total.title = definition.selection.empty()
+                      ? label + ": entries"
+                      : label + ": entries (selected by " + definition.selection + ")";
     total.y_title = "entries";
     passed.name = results_object_name(first.name, first.flange, "passed");
     // Results merged from CSV parts alone do not know the passed branch.
