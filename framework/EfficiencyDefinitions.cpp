@@ -70,7 +70,8 @@ std::optional<std::string> bad_name(const std::string& name) {
 
 // The fields of a definition line: white-space separated, where a double quote
 // opens a stretch (blanks included) that the next one closes, as in
-// "Energy / 1000" or select="Theta < 1.5"; the quotes themselves are dropped.
+// "Energy / 1000" or select="Theta < 1.5", from the third field on; the quotes
+// themselves are dropped.
 std::vector<std::string> quoted_fields(const TextLine& line, const std::string& where) {
   if (line.text.find('"') == std::string::npos) return line.words;
   const auto blank = [](char c) {
@@ -83,7 +84,8 @@ std::vector<std::string> quoted_fields(const TextLine& line, const std::string& 
     if (at == text.size()) break;
     std::string field;
     while (at < text.size() && !blank(text[at])) {
-      if (text[at] != '"') {
+      // The word and the name take no quotes: a quote in a name is refused as such.
+      if (text[at] != '"' || fields.size() < 2) {
         field += text[at++];
         continue;
       }
