@@ -7,6 +7,7 @@ ExpressionBlock::ExpressionBlock(const std::array<bool, kLastFlange + 1>& listed
     : listed_(listed),
       unlisted_(unlisted),
       flange_values_(std::make_unique<double[]>(kEntries)),
+      flanges_(std::make_unique<int[]>(kEntries)),
       passed_elsewhere_(std::make_unique<bool[]>(kEntries)) {}
 
 ExpressionBlock::~ExpressionBlock() = default;
@@ -27,10 +28,16 @@ ExpressionBlock::Operand ExpressionBlock::operand(const std::string& text, bool 
     o.values = column_of(text, value_of);
     return o;
   }
+  const auto known = values_by_expression_.find(text);
+  if (known != values_by_expression_.end()) {
+    o.values = known->second;
+    return o;
+  }
   for (const auto& branch : expression_branches(text)) column_of(branch.name, value_of);
   o.expression = std::make_unique<BulkExpression>(text, column_by_branch_);
   o.results = std::make_unique<double[]>(kEntries);
   o.values = o.results.get();
+  values_by_expression_.emplace(text, o.values);
   return o;
 }
 
@@ -49,28 +56,26 @@ void ExpressionBlock::Count() {
   for (auto& e : efficiencies_)
     for (Operand* o : {&e.x, &e.passed, &e.selection})
       if (o->expression) o->expression->Evaluate(o->results.get(), count);
+  const int* flanges = flanges_.get();
+  bool* passed_elsewhere = passed_elsewhere_.get();
   for (const auto& e : efficiencies_) {
     const double* x = e.x.values;
     const double* passed = e.passed.values;
     const double* selection = e.selection.values;
+    EfficiencyHistogram& histogram = *e.histogram;
+    // An entry the selection leaves out counts nowhere: neither in the
+    // totals nor among the passed entries of any flange.
     for (int i = 0; i < count; ++i) {
-      // An entry the selection leaves out counts nowhere: neither in the
-      // totals nor among the passed entries of any flange.
       if (selection != nullptr && selection[i] == 0) continue;
       const bool passed_here = passed[i] != 0;
-      passed_elsewhere_[i] = passed_elsewhere_[i] || passed_here;
-      const double value = flange_values_[i];
-      e.histogram->fill(
-          x[i], passed_here,
-          value >= kFirstFlange && value <= kLastFlange ? static_cast<int>(value) : 0);
+      passed_elsewhere[i] = passed_elsewhere[i] || passed_here;
+      histogram.fill(x[i], passed_here, flanges[i]);
     }
   }
   if (flange_ == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    const double value = flange_values_[i];
-    const int flange = value >= kFirstFlange && value <= kLastFlange ? static_cast<int>(value) : 0;
-    if (passed_elsewhere_[i] && !listed_[static_cast<std::size_t>(flange)]) unlisted_.record(value);
-  }
+  for (int i = 0; i < count; ++i)
+    if (passed_elsewhere[i] && !listed_[static_cast<std::size_t>(flanges[i])])
+      unlisted_.record(flange_values_[i]);
 }
 
 }  // namespace qel

@@ -39,6 +39,8 @@ class ExpressionBlock {
   void Take(double flange, bool passed) {
     for (auto& column : columns_) column.data[count_] = column.value->AsDouble();
     flange_values_[count_] = flange;
+    flanges_[count_] =
+        flange >= kFirstFlange && flange <= kLastFlange ? static_cast<int>(flange) : 0;
     passed_elsewhere_[count_] = passed;
     if (++count_ == kEntries) Count();
   }
@@ -69,8 +71,12 @@ class ExpressionBlock {
   NumericBranchValue* flange_ = nullptr;
   std::vector<Column> columns_;
   std::map<std::string, double*> column_by_branch_;
+  // The values of each expression text, evaluated once per block however
+  // many efficiencies give it.
+  std::map<std::string, const double*> values_by_expression_;
   std::vector<Efficiency> efficiencies_;
   std::unique_ptr<double[]> flange_values_;
+  std::unique_ptr<int[]> flanges_;  // the flange number of each value, 0 for none
   std::unique_ptr<bool[]> passed_elsewhere_;
   int count_ = 0;
 };
