@@ -14,11 +14,29 @@ namespace qel {
 
 namespace {
 
+// Split members are named with their class's scope ("Beam.GMAD::BeamBase.energy"),
+// but ':' is also the ternary's. Each "::" is handed to muparser as two bytes
+// of a name instead (the same length, so that columns stay those of the text).
+constexpr char kScope = '\x01';
+
 bool name_start(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 bool name_char(char c) {
-  return name_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+  return name_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == kScope;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+std::string muparser_text(const std::string& text) {
+  return replaced(text, "::", {kScope, kScope});
+}
+std::string branch_of(const std::string& name) {
+  return replaced(name, {kScope, kScope}, "::");
 }
 
 double logical_not(double value) {
@@ -41,7 +59,7 @@ double arc_tangent(double y, double x) {
 // '%'. The rest (&&, ||, ?:, abs, sqrt, log, exp, min, max, ^) it has, with the
 // same meaning. Branch names may hold '.', as the members of a split object do.
 void configure(mu::Parser& parser) {
-  parser.DefineNameChars("0123456789_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  parser.DefineNameChars("0123456789_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\x01");
   parser.DefineInfixOprt("!", logical_not);
   parser.DefineFun("fabs", absolute);
   parser.DefineFun("pow", power);
@@ -138,10 +156,12 @@ int top_level_comma(const std::string& text) {
 
 bool is_branch_name(const std::string& text) {
   if (text.empty() || !name_start(text[0])) return false;
-  return std::all_of(text.begin(), text.end(), name_char);
+  return std::all_of(text.begin(), text.end(), [](char c) { return name_char(c) || c == ':'; }) &&
+         text.find(kScope) == std::string::npos;
 }
 
-std::vector<ExpressionBranch> expression_branches(const std::string& text) {
+std::vector<ExpressionBranch> expression_branches(const std::string& written) {
+  const std::string text = muparser_text(written);
   if (text.find_first_not_of(" \t") == std::string::npos) throw ExpressionError(1, "is empty");
   check_assignment(text);
   mu::Parser parser;
@@ -150,7 +170,7 @@ std::vector<ExpressionBranch> expression_branches(const std::string& text) {
   const auto& functions = parser.GetFunDef();
   for (const auto& word : words)
     if (word.called && functions.find(word.name) == functions.end())
-      throw ExpressionError(word.column, "unknown function '" + word.name + "'");
+      throw ExpressionError(word.column, "unknown function '" + branch_of(word.name) + "'");
   std::deque<double> storage;
   parser.SetVarFactory(any_branch, &storage);
   try {
@@ -158,7 +178,7 @@ std::vector<ExpressionBranch> expression_branches(const std::string& text) {
     parser.Eval();
   } catch (const mu::Parser::exception_type& e) {
     const int column = std::clamp(e.GetPos() + 1, 1, static_cast<int>(text.size()) + 1);
-    throw ExpressionError(column, message_of(e));
+    throw ExpressionError(column, branch_of(message_of(e)));
   }
   if (parser.GetNumResults() != 1)
     throw ExpressionError(std::max(top_level_comma(text), 1),
@@ -171,6 +191,7 @@ std::vector<ExpressionBranch> expression_branches(const std::string& text) {
                                   [&](const ExpressionBranch& b) { return b.name == word.name; });
     if (!seen) branches.push_back({word.name, word.column});
   }
+  for (auto& branch : branches) branch.name = branch_of(branch.name);
   return branches;
 }
 
@@ -179,8 +200,8 @@ BulkExpression::BulkExpression(const std::string& text,
     : parser_(std::make_unique<mu::Parser>()) {
   configure(*parser_);
   for (const auto& branch : expression_branches(text))
-    parser_->DefineVar(branch.name, columns.at(branch.name));
-  parser_->SetExpr(text);
+    parser_->DefineVar(muparser_text(branch.name), columns.at(branch.name));
+  parser_->SetExpr(muparser_text(text));
 }
 
 BulkExpression::~BulkExpression() = default;
