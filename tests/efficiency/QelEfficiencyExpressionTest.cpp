@@ -66,7 +66,8 @@ TEST_F(QelEfficiencyExpressions, CountsEachKindAsComputedFromTheSample) {
              "Efficiency Plain Energy 16 0 1600 FullEnergy\n"
              "Efficiency Window Energy 16 0 1600 \"abs(Energy - 344.28) < 1 && FullEnergy\"\n"
              "Efficiency MeV \"Energy / 1000\" 8 0 2 FullEnergy select=\"Theta < 2.5\"\n"
-             "Efficiency Sine \"sin(Theta) * (Phi > 3 ? -1 : 1)\" 8 -1 1 \"!FullEnergy\"\n");
+             "Efficiency Sine \"sin(Theta) * (Phi > 3 ? -1 : 1)\" 8 -1 1 \"!FullEnergy\"\n"
+             "Efficiency Root \"sqrt(Theta - 2)\" 8 0 2 FullEnergy\n");
   struct Expected {
     const char* name;
     int bins;
@@ -84,7 +85,10 @@ TEST_F(QelEfficiencyExpressions, CountsEachKindAsComputedFromTheSample) {
        [](const Entry& e) { return e.full_energy != 0; },
        [](const Entry& e) { return e.theta < 2.5; }},
       {"Sine", 8, -1, 1, [](const Entry& e) { return std::sin(e.theta) * (e.phi > 3 ? -1 : 1); },
-       [](const Entry& e) { return e.full_energy == 0; }, [](const Entry&) { return true; }}};
+       [](const Entry& e) { return e.full_energy == 0; }, [](const Entry&) { return true; }},
+      // A NaN x (Theta below 2) counts in the overflow.
+      {"Root", 8, 0, 2, [](const Entry& e) { return std::sqrt(e.theta - 2); },
+       [](const Entry& e) { return e.full_energy != 0; }, [](const Entry&) { return true; }}};
 
   const auto result = run(QELEFFICIENCY_PATH, {"-D", "exogam.txt", "-E", "eff.txt", "-I",
                                                "sample.root", "-O", "out.csv"});
@@ -217,6 +221,33 @@ TEST_F(QelEfficiencyExpressions, ASelectedRunMergedFromSlicesIsTheSingleRun) {
   EXPECT_EQ(
       run(QELMERGE_PATH, {"-O", "merged2.csv", "part0.csv", "part1.csv", "part2.csv"}).exit_status,
       1);
+}
+
+TEST_F(QelEfficiencyExpressions, RootPartsOfAnotherSelectionAreRefused) {
+  if (!QELMERGE_READS_ROOT_PARTS) GTEST_SKIP() << "this qelmerge reads no ROOT parts";
+  for (const auto& [file, selection] : std::vector<std::pair<std::string, std::string>>{
+           {"narrow", "Theta < 1.5"}, {"wide", "Theta < 2"}}) {
+    dir_.write(file + ".txt",
+               "Efficiency A Energy 15 0 1500 FullEnergy select=\"" + selection + "\"\n");
+    for (const char* part : {"-1.root", "-2.root"})
+      ASSERT_EQ(
+          run(QELEFFICIENCY_PATH, {"-E", file + ".txt", "-I", "sample.root", "-O", file + part})
+              .exit_status,
+          0);
+  }
+  EXPECT_EQ(run(QELMERGE_PATH, {"-O", "same.csv", "narrow-1.root", "narrow-2.root"}).exit_status,
+            0);
+  const auto mixed = run(QELMERGE_PATH, {"-O", "mixed.csv", "narrow-1.root", "wide-2.root"});
+  EXPECT_EQ(mixed.exit_status, 1);
+  EXPECT_EQ(mixed.err,
+            "qelmerge: wide-2.root: efficiency 'A' has the selection 'Theta < 2' where "
+            "narrow-1.root has 'Theta < 1.5': the files come from other efficiency definitions\n");
+  const auto told =
+      run(QELMERGE_PATH, {"-E", "wide.txt", "-O", "told.csv", "narrow-1.root", "narrow-2.root"});
+  EXPECT_EQ(told.exit_status, 1);
+  EXPECT_EQ(told.err,
+            "qelmerge: wide.txt:1: efficiency 'A' has the selection 'Theta < 2' where "
+            "narrow-1.root has 'Theta < 1.5': give the -E file the parts were counted with\n");
 }
 
 }  // namespace
