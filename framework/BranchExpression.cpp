@@ -60,6 +60,8 @@ double arc_tangent(double y, double x) {
 // same meaning. Branch names may hold '.', as the members of a split object do.
 void configure(mu::Parser& parser) {
   parser.DefineNameChars("0123456789_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\x01");
+  // muparser's constants (_pi, _e) would silently stand for branches of those names.
+  parser.ClearConst();
   parser.DefineInfixOprt("!", logical_not);
   parser.DefineFun("fabs", absolute);
   parser.DefineFun("pow", power);

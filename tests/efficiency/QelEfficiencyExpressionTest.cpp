@@ -170,6 +170,10 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
       {e + "FullEnergy select=\"Thetaa < 1\"",
        in_tree + "'Thetaa' (asked for by eff.txt:1, column 1 of the selection \"Thetaa < 1\") is "
                  "missing; the nearest branch is 'Theta'"},
+      // A name muparser would take for its constant pi is a branch like any other.
+      {e + "\"_pi * Theta > 1\"",
+       in_tree + "'_pi' (asked for by eff.txt:1, column 1 of the passed expression \"_pi * Theta "
+                 "> 1\") is missing; the nearest branch is 'Phi'"},
       {e + "\"abs(Edep - Energy) < 2\"",
        in_tree + "'Edep' (asked for by eff.txt:1, column 5 of the passed expression \"abs(Edep - "
                  "Energy) < 2\") is missing"},
