@@ -195,15 +195,17 @@ void put_u32(std::string& bytes, std::uint32_t value) {
   put_be(bytes, at, 4, value);
 }
 
-// Appends a raw streamer-info record holding a list nested `depth` deep (each
-// list's one entry is the next list) and points the header at it.
-void nest_streamer_info(std::string& bytes, int depth) {
+// Appends a streamer-info record of `stored` bytes (raw when they are the
+// object, else compression blocks that decode to `object_length` bytes) and
+// points the header at it.
+void append_streamer_info(std::string& bytes, const std::string& stored,
+                          std::size_t object_length) {
   if (get_be(bytes, 4, 4) >= 1000000) throw std::runtime_error("a large-file header");
   const std::size_t at = bytes.size();
   std::string key;
-  put_u32(key, 0);                            // Nbytes, set below
-  key += std::string("\x00\x04", 2);          // version
-  put_u32(key, 0);                            // ObjLen, set below
+  put_u32(key, 0);                    // Nbytes, set below
+  key += std::string("\x00\x04", 2);  // version
+  put_u32(key, static_cast<std::uint32_t>(object_length));
   put_u32(key, 0);                            // date
   key += std::string("\x00\x00\x00\x01", 4);  // KeyLen (set below), cycle
   put_u32(key, static_cast<std::uint32_t>(at));
@@ -211,7 +213,20 @@ void nest_streamer_info(std::string& bytes, int depth) {
   for (const std::string text : {"TList", "StreamerInfo", "Doubly linked list"})
     key += static_cast<char>(text.size()) + text;
   put_be(key, 14, 2, key.size());
-  std::string o;  // the object; positions in the record count from the key's start
+  std::string record = key + stored;
+  put_be(record, 0, 4, record.size());
+  bytes += record;
+  put_be(bytes, 12, 4, bytes.size());
+  put_be(bytes, 37, 4, at);
+  put_be(bytes, 41, 4, record.size());
+}
+
+// Appends a raw streamer-info record holding a list nested `depth` deep (each
+// list's one entry is the next list) and points the header at it.
+void nest_streamer_info(std::string& bytes, int depth) {
+  // Positions in the record count from its key's start: the key is 51 bytes.
+  const std::size_t key_size = 18 + 8 + 6 + 13 + 19;
+  std::string o;
   std::vector<std::size_t> open;
   const auto begin_count = [&] { open.push_back(o.size()), put_u32(o, 0); };
   const auto end_count = [&] {
@@ -228,7 +243,7 @@ void nest_streamer_info(std::string& bytes, int depth) {
   for (int level = 0; level < depth; ++level) {
     begin_count();
     if (level == 0) {
-      class_tag = static_cast<std::uint32_t>(key.size() + o.size() + 2);
+      class_tag = static_cast<std::uint32_t>(key_size + o.size() + 2);
       put_u32(o, 0xFFFFFFFF);
       o += std::string("TList", 6);
     } else {
@@ -242,13 +257,76 @@ void nest_streamer_info(std::string& bytes, int depth) {
     o += '\0';    // its option string in the list above
   }
   end_count();
-  std::string record = key + o;
-  put_be(record, 0, 4, record.size());
-  put_be(record, 6, 4, o.size());
-  bytes += record;
-  put_be(bytes, 12, 4, bytes.size());
-  put_be(bytes, 37, 4, at);
-  put_be(bytes, 41, 4, record.size());
+  append_streamer_info(bytes, o, o.size());
+}
+
+// A compression block: its 9-byte header, then its payload.
+std::string compression_block(const char* tag, char method, const std::string& payload,
+                              std::size_t size) {
+  std::string header = std::string(tag, 2) + method;
+  for (std::size_t value : {payload.size(), size})
+    for (int i = 0; i < 3; ++i) header += static_cast<char>(value >> (8 * i) & 0xFF);
+  return header + payload;
+}
+
+// A zstd frame of `zeros` zero bytes.
+std::string zstd_zeros(std::size_t zeros) {
+  const std::string nothing(zeros, '\0');
+  std::string frame(ZSTD_compressBound(zeros), '\0');
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), nothing.data(), zeros, 19));
+  return frame;
+}
+
+// Appends a streamer-info record that declares `blocks` zstd blocks of 16 MiB
+// (about 1 GiB for 64): the first decodes to its 16 MiB of zeros, the second
+// is no zstd frame, the others are a byte each. Only what the first two
+// blocks take need be allocated before the record is found damaged.
+void bomb_streamer_info(std::string& bytes, int blocks) {
+  const std::size_t size = 0xFFFFFF;
+  std::string stored = compression_block("ZS", 1, zstd_zeros(size), size);
+  stored += compression_block("ZS", 1, "not a zstd frame", size);
+  for (int i = 2; i < blocks; ++i) stored += compression_block("ZS", 1, "z", size);
+  append_streamer_info(bytes, stored, static_cast<std::size_t>(blocks) * size);
+}
+
+// The streamer-info record of `bytes`, which must be stored raw.
+Key raw_streamer_info(const std::string& bytes) {
+  if (get_be(bytes, 4, 4) >= 1000000) throw std::runtime_error("a large-file header");
+  const Key info = read_key(bytes, static_cast<std::size_t>(get_be(bytes, 37, 4)));
+  if (info.compressed()) throw std::runtime_error("a compressed streamer-info record");
+  return info;
+}
+
+// In the streamer-info record, makes the description of class `owner` list its
+// base class `base` as `renamed` instead, a name no longer than `base`: the
+// element's title (empty) takes the bytes the name gives up, so that no byte
+// count changes. A class's description is told from an element of that name
+// by what follows its name and title: a checksum, a version, and the pointer
+// to its elements (a byte count, then a class tag).
+void rename_base(std::string& bytes, const std::string& owner, const std::string& base,
+                 const std::string& renamed) {
+  const Key info = raw_streamer_info(bytes);
+  const std::size_t end = info.at + static_cast<std::size_t>(info.nbytes);
+  const std::string named = static_cast<char>(owner.size()) + owner + '\0';
+  std::size_t at = info.payload();
+  while (true) {
+    at = bytes.find(named, at);
+    if (at == std::string::npos || at >= end)
+      throw std::runtime_error("no description of class " + owner);
+    const std::size_t pointer = at + named.size() + 8;
+    if ((get_be(bytes, pointer, 4) & 0xC0000000u) == 0x40000000u &&
+        (get_be(bytes, pointer + 4, 4) & 0x80000000u) != 0)
+      break;
+    at += named.size();
+  }
+  const std::string element = static_cast<char>(base.size()) + base + '\0';
+  const std::size_t found = bytes.find(element, at + named.size());
+  if (found == std::string::npos || found >= end || renamed.size() > base.size())
+    throw std::runtime_error("no base " + base + " of class " + owner + " to rename");
+  const std::string title(base.size() - renamed.size(), '_');
+  bytes.replace(
+      found, element.size(),
+      static_cast<char>(renamed.size()) + renamed + static_cast<char>(title.size()) + title);
 }
 
 // Makes branch `branch`'s list of sub-branches (empty: 25 bytes) name the first
@@ -274,6 +352,105 @@ void list_first_branch_under(std::string& bytes, const std::string& branch) {
   bytes.replace(tree.at + list, replacement.size(), replacement);
 }
 
+// The positions, in a raw tree record, of the TBranch object named `name`:
+// where it starts (its byte count), and where its list of sub-branches and
+// its list of leaves start, each an array with a byte count.
+struct BranchAt {
+  std::size_t start, branches, leaves;
+};
+
+BranchAt branch_at(const std::string& record, const std::string& name) {
+  // Its name (then its title) follows its byte count and class (a tag, or a
+  // new class's tag and name), the byte counts and versions of TBranch and
+  // TNamed, and TObject's version, id and bits.
+  const std::size_t named = record.find(static_cast<char>(name.size()) + name);
+  if (named == std::string::npos || named < 38) throw std::runtime_error("no branch " + name);
+  const bool new_class = record.compare(named - 30, 8, std::string("TBranch\0", 8)) == 0;
+  BranchAt b{named - (new_class ? 38 : 30),
+             record.find(std::string("\x40\x00\x00\x15\x00\x03", 6), named), 0};
+  if ((get_be(record, b.start, 4) & 0xC0000000u) != 0x40000000u ||
+      (get_be(record, b.start + 4, 4) & 0x80000000u) == 0 || b.branches == std::string::npos)
+    throw std::runtime_error("branch " + name + " is not where its name says");
+  b.leaves = b.branches + 25;
+  return b;
+}
+
+// The end of the object or array whose byte count is at `at`.
+std::size_t end_of(const std::string& record, std::size_t at) {
+  return at + 4 + static_cast<std::size_t>(get_be(record, at, 4) & 0x3FFFFFFF);
+}
+
+void grow_count(std::string& record, std::size_t at, std::size_t by) {
+  put_be(record, at, 4, get_be(record, at, 4) + by);
+}
+
+// Nests `depth` branches below Flange without nesting their objects: copies
+// of the first branch, Energy, stored among the leaves of FullEnergy, each
+// listing the copy stored before it as its one sub-branch, the first copy
+// none; Flange lists the last copy. Every reference is to an object already
+// read, so that the record reads at a shallow depth. The tree record is
+// rewritten at the end of the file.
+void chain_branches(std::string& bytes, int depth) {
+  const Key tree = record_of(bytes, "SimulatedTree");
+  if (tree.compressed() || tree.seek_size != 4) throw std::runtime_error("not a raw small record");
+  std::string record = bytes.substr(tree.at, static_cast<std::size_t>(tree.nbytes));
+  const BranchAt energy = branch_at(record, "Energy");
+  const BranchAt full = branch_at(record, "FullEnergy");
+  const std::size_t first = record.find(std::string("TBranch\0", 8));
+  if (first != energy.start + 8) throw std::runtime_error("Energy does not define TBranch");
+  const std::string copy = record.substr(energy.start, end_of(record, energy.start) - energy.start);
+  const std::size_t branches_in_copy = energy.branches - energy.start;
+  const std::size_t insert = end_of(record, full.leaves);
+  std::string chain;
+  for (int i = 0; i < depth; ++i) {
+    std::string c = copy;
+    if (i > 0) {
+      const std::size_t previous = insert + chain.size() - copy.size();
+      std::string list("\x40\x00\x00\x15\x00\x02\x06sixpad", 13);
+      put_u32(list, 1);                                         // one entry
+      put_u32(list, 0);                                         // lower bound
+      put_u32(list, static_cast<std::uint32_t>(previous + 2));  // its object tag
+      c.replace(branches_in_copy, list.size(), list);
+    }
+    chain += c;
+  }
+  const std::size_t last = insert + chain.size() - copy.size();
+  // The byte counts that hold the insertion: the tree, its list of branches,
+  // FullEnergy (as a pointer and as a TBranch) and its leaves.
+  const std::size_t tree_at = tree.keylen;
+  const std::size_t branch_list = first - 8 - 25;
+  const std::size_t leaf_list = end_of(record, branch_list) + chain.size();
+  for (const std::size_t at : {tree_at, branch_list, full.start, full.start + 8, full.leaves})
+    grow_count(record, at, chain.size());
+  grow_count(record, full.leaves + 17, static_cast<std::size_t>(depth));
+  record.insert(insert, chain);
+  // The tree's list of leaves refers to those after the insertion by their
+  // place, which moved.
+  const auto leaves = static_cast<std::size_t>(get_be(record, leaf_list + 17, 4));
+  for (std::size_t i = 0; i < leaves; ++i) {
+    const std::size_t at = leaf_list + 25 + 4 * i;
+    const std::uint64_t tag = get_be(record, at, 4);
+    if (tag - 2 >= insert) put_be(record, at, 4, tag + chain.size());
+  }
+  const BranchAt flange = branch_at(record, "Flange");
+  std::string list("\x40\x00\x00\x15\x00\x02\x06sixpad", 13);
+  put_u32(list, 1);
+  put_u32(list, 0);
+  put_u32(list, static_cast<std::uint32_t>(last + 2));
+  record.replace(flange.branches, list.size(), list);
+  // The record, moved to the end of the file, and its key in the keys list.
+  const std::size_t at = bytes.size();
+  put_be(record, 0, 4, record.size());
+  put_be(record, 6, 4, record.size() - tree.keylen);
+  put_be(record, tree.seek_at - tree.at, 4, at);
+  bytes += record;
+  put_be(bytes, 12, 4, bytes.size());
+  const Key listed = listed_key(bytes, "SimulatedTree");
+  put_be(bytes, listed.at, 4, record.size());
+  put_be(bytes, listed.objlen_at(), 4, record.size() - tree.keylen);
+  put_be(bytes, listed.seek_at, 4, at);
+}
+
 // Replaces the stored bytes of the first basket of Energy (raw, 600 entries
 // of 8 bytes) with a zstd frame of `zeros` zero bytes and a zlib block of
 // stored bytes that fills the rest: the basket declares many times what its
@@ -288,16 +465,8 @@ void make_bomb_basket(std::string& bytes, std::size_t zeros) {
     }
   }();
   const std::size_t room = static_cast<std::size_t>(basket.nbytes) - basket.keylen;
-  const std::string nothing(zeros, '\0');
-  std::string frame(ZSTD_compressBound(zeros), '\0');
-  frame.resize(ZSTD_compress(frame.data(), frame.size(), nothing.data(), zeros, 19));
-  const auto block = [](const char* tag, char method, const std::string& payload,
-                        std::size_t size) {
-    std::string header = std::string(tag, 2) + method;
-    for (std::size_t value : {payload.size(), size})
-      for (int i = 0; i < 3; ++i) header += static_cast<char>(value >> (8 * i) & 0xFF);
-    return header + payload;
-  };
+  const std::string frame = zstd_zeros(zeros);
+  const auto block = compression_block;
   const std::size_t left = room - 9 - frame.size() - 9;
   const std::string filler(left - 11, 'f');  // zlib stores it in `left` bytes
   std::string stored(compressBound(filler.size()), '\0');
@@ -591,6 +760,7 @@ struct HostileCase {
   const char* name;
   std::function<void(std::string&)> damage;
   std::vector<std::string> named;
+  long peak_mb = 0;  // the most resident memory a run may take (0: not checked)
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileCase& c) {
@@ -635,6 +805,9 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
     for (const auto& word : c.named)
       EXPECT_NE(result.err.find(word), std::string::npos) << result.err;
     EXPECT_LT(result.err.size(), 1000u);
+    if (c.peak_mb > 0) {
+      EXPECT_LT(result.peak_rss_kb, c.peak_mb << 10) << "peak resident memory in kB";
+    }
   }
 }
 
@@ -698,6 +871,23 @@ std::vector<HostileCase> hostile_cases() {
       {"BombBasket",
        [](std::string& b) { make_bomb_basket(b, 0xFFFFFF); },
        {"basket 0 of branch 'Energy'", "more than its 600 entries of 8 bytes can need"}},
+      // 1 GiB declared, 32 MiB decoded before the damage shows.
+      {"StreamerInfoBomb",
+       [](std::string& b) { bomb_streamer_info(b, 64); },
+       {"streamer-info record", "zstd"},
+       256},
+      {"ClassIsItsOwnBase",
+       [](std::string& b) { rename_base(b, "TBranch", "TAttFill", "TBranch"); },
+       {"class TBranch is described as a base class of itself"}},
+      {"ClassIsABaseOfItsBase",
+       [](std::string& b) {
+         rename_base(b, "TBranch", "TAttFill", "TLeaf");
+         rename_base(b, "TLeaf", "TNamed", "TLeaf");
+       },
+       {"class TLeaf is described as a base class of itself"}},
+      {"BranchesNestedTooDeep",
+       [](std::string& b) { chain_branches(b, 1001); },
+       {"SimulatedTree", "branches nested more than 1000 deep"}},
   };
 }
 
