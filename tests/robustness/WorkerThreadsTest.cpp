@@ -110,6 +110,30 @@ TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemo
   }
 }
 
+// Baskets of 4 MiB of values, 24 of them a branch: with 64 threads a column
+// would read them all ahead (96 MiB of Energy's values, 48 of FullEnergy's)
+// were it not for its budget of 16 MiB, which keeps a run with 64 threads
+// within some 15 MiB of a one-thread run, which reads none ahead.
+TEST(WorkerThreads, TheBasketsReadAheadStayWithinTheirBudgetWhateverTheThreads) {
+  TempDir dir;
+  dir.write("eff.txt", kDefinitions);
+  std::string tree = "Energy/D:FullEnergy/I\n";
+  for (int i = 0; i < 30; ++i) tree += std::to_string(i) + (i % 3 ? " 1\n" : " 0\n");
+  testing_support::TreeFixtureOptions options;
+  options.zlib = true;  // the file stays small; its values do not
+  options.basket_bytes = 4 << 20;
+  options.repeat = (24 * (4 << 20) / 8 + 29) / 30;
+  testing_support::write_tree(dir, "big.root", tree, options);
+  const std::vector<std::string> args = {"-E", "eff.txt", "-I", "big.root", "-O", "out.csv"};
+  const auto one = run_with(dir, {"QEL_THREADS=1"}, args);
+  ASSERT_EQ(one.exit_status, 0) << one.err;
+  const std::string expected = read_file(dir.path() / "out.csv");
+  const auto many = run_with(dir, {"QEL_THREADS=64"}, args);
+  ASSERT_EQ(many.exit_status, 0) << many.err;
+  EXPECT_EQ(read_file(dir.path() / "out.csv"), expected);
+  EXPECT_LT(many.peak_rss_kb, one.peak_rss_kb + (64 << 10)) << "peak resident memory in kB";
+}
+
 TEST(WorkerThreads, TheSampleWriterUnderAnAddressSpaceLimitWritesOrSaysOutOfMemory) {
   if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   TempDir dir;

@@ -238,6 +238,7 @@ void write_tree_file(const std::filesystem::path& path, const std::string& text,
   w.compression = options.zlib ? root_writer::Compression{root_writer::Algorithm::zlib, 1}
                                : root_writer::Compression{root_writer::Algorithm::none, 0};
   w.compression_threads = 0;  // on this thread: fixtures are small
+  w.basket_bytes = options.basket_bytes;
   MemorySink sink;
   root_writer::TreeFileWriter writer(sink, options.tree, branches, w);
   for (std::int64_t pass = 0; pass < options.repeat; ++pass) {

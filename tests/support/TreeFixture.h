@@ -12,6 +12,7 @@ struct TreeFixtureOptions {
   std::string tree = "SimulatedTree";
   bool zlib = false;        // compress the baskets (zlib level 1) rather than store them raw
   std::int64_t repeat = 1;  // the rows are written this many times over, in order
+  std::int32_t basket_bytes = 32000;  // a basket's data, for the widest branch
 };
 
 // Writes, as a ROOT file at `path`, the tree that `text` describes in the form
