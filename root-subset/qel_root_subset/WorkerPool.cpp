@@ -77,11 +77,16 @@ WorkerPool::WorkerPool(unsigned threads) {
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();  // their futures report a broken promise, if anyone still waits
+    stopping_ = true;  // the threads leave the queue as it is
   }
   wake_.notify_all();
   for (auto& worker : workers_) worker.join();
+  // The jobs never started are run here, not dropped: dropping one whose
+  // future is still held (by a reader destroyed after the pool, at exit)
+  // breaks its promise, and the error that says so is allocated, which under
+  // a memory limit fails inside a destructor and aborts the program. Nothing
+  // here allocates. A job whose reader is gone returns at once.
+  for (auto& job : jobs_) job();
 }
 
 WorkerPool& WorkerPool::shared() {

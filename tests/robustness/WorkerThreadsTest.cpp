@@ -110,6 +110,53 @@ TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemo
   }
 }
 
+// Under a data limit (ulimit -d), which the thread count does not follow,
+// threads run out of memory as they start reading, each at its own point.
+// Every run must end with the results or "out of memory". A buffer kept per
+// thread in a thread_local (whose destructor glibc registers with memory of
+// its own, aborting when it cannot) aborted about 4 runs in 100 here, and
+// dropping queued jobs at exit (the broken promise's error is allocated in a
+// destructor) about 1 in 500: the limit goes through every megabyte where
+// the threads start and stop, and the first abort ends the test.
+TEST(WorkerThreads, ManyThreadsUnderADataLimitGiveTheResultsOrOutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under a data limit";
+  TempDir dir;
+  dir.write("eff.txt",
+            "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
+            "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy\n");
+  std::string flanges;
+  for (int flange = 1; flange <= 18; ++flange)
+    flanges += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
+  dir.write("exogam.txt", flanges);
+  const auto generated = testing_support::run_program(
+      GENERATE_SAMPLE_PROGRAM, {"-n", "300000", "-s", "1", "-o", (dir.path() / "s.root").string()});
+  ASSERT_EQ(generated.exit_status, 0) << generated.err;
+  const std::vector<std::string> args = {"-D", "exogam.txt", "-E", "eff.txt",
+                                         "-I", "s.root",     "-O", "out.csv"};
+  ASSERT_EQ(run_with(dir, {"QEL_THREADS=4"}, args).exit_status, 0);
+  const std::string expected = read_file(dir.path() / "out.csv");
+  int finished = 0;
+  for (std::uint64_t mb = 64; mb <= 320; ++mb) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    std::filesystem::remove(dir.path() / "out.csv");
+    testing_support::RunOptions options;
+    options.workdir = dir.path().string();
+    options.environment = {"QEL_THREADS=64"};
+    options.data_limit = mb << 20;
+    const auto result = testing_support::run_program(QELEFFICIENCY_PROGRAM, args, options);
+    ASSERT_EQ(result.signal, 0) << result.err;
+    if (result.exit_status == 0) {
+      ++finished;
+      EXPECT_EQ(read_file(dir.path() / "out.csv"), expected);
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.csv"));
+  }
+  EXPECT_GT(finished, 0) << "no run had room to finish: the limits test nothing";
+}
+
 // Baskets of 4 MiB of values, 24 of them a branch: with 64 threads a column
 // would read them all ahead (96 MiB of Energy's values, 48 of FullEnergy's)
 // were it not for its budget of 16 MiB, which keeps a run with 64 threads

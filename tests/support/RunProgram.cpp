@@ -71,6 +71,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       const rlimit limit{options.address_space_limit, options.address_space_limit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
     }
+    if (options.data_limit != 0) {
+      const rlimit limit{options.data_limit, options.data_limit};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(124);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -34,6 +34,9 @@ struct RunOptions {
   // The child's address-space limit (RLIMIT_AS, as `ulimit -v` sets) in bytes;
   // 0: the test's own.
   std::uint64_t address_space_limit = 0;
+  // The child's data limit (RLIMIT_DATA, as `ulimit -d` sets: its heap and
+  // private mappings, thread stacks included) in bytes; 0: the test's own.
+  std::uint64_t data_limit = 0;
 };
 
 // Runs `program` with `args` (argv[0] is the program itself) and waits for it.
