@@ -189,6 +189,14 @@ std::string fixture_tree() {
       testing_support::write_tree(dir, "fixture.root", testing_support::counted_tree(), options));
 }
 
+// Ten entries of two branches, stored raw.
+std::string small_tree() {
+  TempDir dir;
+  std::string text = "Energy/D:Theta/D\n";
+  for (int i = 0; i < 10; ++i) text += std::to_string(5 + 3 * i) + " 1\n";
+  return read_file(testing_support::write_tree(dir, "small.root", text));
+}
+
 void put_u32(std::string& bytes, std::uint32_t value) {
   const std::size_t at = bytes.size();
   bytes.resize(at + 4);
@@ -465,7 +473,9 @@ void make_bomb_basket(std::string& bytes, std::size_t zeros) {
     }
   }();
   const std::size_t room = static_cast<std::size_t>(basket.nbytes) - basket.keylen;
-  const std::string frame = zstd_zeros(zeros);
+  std::string frame = zstd_zeros(zeros);
+  // A small basket takes a smaller bomb: its frame, headers and filler must fit.
+  while (frame.size() + 30 > room && zeros > 1) frame = zstd_zeros(zeros /= 2);
   const auto block = compression_block;
   const std::size_t left = room - 9 - frame.size() - 9;
   const std::string filler(left - 11, 'f');  // zlib stores it in `left` bytes
@@ -786,12 +796,24 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
   ASSERT_EQ(run("intact.root").exit_status, 0) << "the intact file fails already";
   c.damage(bytes);
   dir.write(kDamaged, bytes);
-  // QEL_FUZZ_SEEDS=FOLDER keeps the smaller hostile files there as seeds of
-  // the ROOT-file fuzz target (fuzz/corpus/fuzz_root_file holds them).
-  if (const char* seeds = std::getenv("QEL_FUZZ_SEEDS"); seeds && bytes.size() < 100000) {
-    std::ofstream seed(std::filesystem::path(seeds) / (std::string("hostile-") + c.name + ".root"),
-                       std::ios::binary);
-    seed << bytes;
+  // QEL_FUZZ_SEEDS=FOLDER keeps the same damage, done to a tree of ten
+  // entries and two branches, there as a seed of the ROOT-file fuzz target
+  // (fuzz/corpus/fuzz_root_file holds them): a seed as small as what it
+  // shows keeps the fuzzer fast. Damage that needs more branches, or more
+  // than 100 kB, makes no seed.
+  if (const char* seeds = std::getenv("QEL_FUZZ_SEEDS")) {
+    std::string small = small_tree();
+    try {
+      c.damage(small);
+    } catch (const std::exception&) {
+      small.clear();
+    }
+    if (!small.empty() && small.size() < 100000) {
+      std::ofstream seed(
+          std::filesystem::path(seeds) / (std::string("hostile-") + c.name + ".root"),
+          std::ios::binary);
+      seed << small;
+    }
   }
   for (const char* threads : {"1", "4"}) {
     SCOPED_TRACE(std::string("QEL_THREADS=") + threads);
