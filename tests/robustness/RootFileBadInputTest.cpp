@@ -828,7 +828,9 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
       EXPECT_NE(result.err.find(word), std::string::npos) << result.err;
     EXPECT_LT(result.err.size(), 1000u);
     if (c.peak_mb > 0) {
-      EXPECT_LT(result.peak_rss_kb, c.peak_mb << 10) << "peak resident memory in kB";
+      // Counted above the test's own memory, which the child starts with.
+      EXPECT_LT(result.peak_rss_kb, result.resident_at_fork_kb + (c.peak_mb << 10))
+          << "peak resident memory in kB";
     }
   }
 }

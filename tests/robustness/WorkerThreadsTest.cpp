@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -170,7 +173,16 @@ TEST(WorkerThreads, TheBasketsReadAheadStayWithinTheirBudgetWhateverTheThreads) 
   options.zlib = true;  // the file stays small; its values do not
   options.basket_bytes = 4 << 20;
   options.repeat = (24 * (4 << 20) / 8 + 29) / 30;
-  testing_support::write_tree(dir, "big.root", tree, options);
+  // Written by a child process, so that this one stays small: a program's
+  // peak counts from the memory of the process that forked it.
+  const pid_t writer = fork();
+  if (writer == 0) {
+    testing_support::write_tree(dir, "big.root", tree, options);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::vector<std::string> args = {"-E", "eff.txt", "-I", "big.root", "-O", "out.csv"};
   const auto one = run_with(dir, {"QEL_THREADS=1"}, args);
   ASSERT_EQ(one.exit_status, 0) << one.err;
@@ -178,6 +190,7 @@ TEST(WorkerThreads, TheBasketsReadAheadStayWithinTheirBudgetWhateverTheThreads) 
   const auto many = run_with(dir, {"QEL_THREADS=64"}, args);
   ASSERT_EQ(many.exit_status, 0) << many.err;
   EXPECT_EQ(read_file(dir.path() / "out.csv"), expected);
+  // Both peaks count from this process's memory, which each child starts with.
   EXPECT_LT(many.peak_rss_kb, one.peak_rss_kb + (64 << 10)) << "peak resident memory in kB";
 }
 

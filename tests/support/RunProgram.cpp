@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +24,21 @@ namespace {
 
 void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + strerror(errno));
+}
+
+}  // namespace
+
+namespace {
+
+// This process's resident memory now, from /proc/self/statm (0 if unknown).
+long own_resident_kb() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  long size = 0;
+  long resident = 0;
+  const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 }  // namespace
@@ -54,6 +70,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const long resident_at_fork_kb = own_resident_kb();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + strerror(errno));
   if (pid == 0) {
@@ -122,6 +139,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.peak_rss_kb = usage.ru_maxrss;
+  result.resident_at_fork_kb = resident_at_fork_kb;
   if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -14,6 +14,9 @@ struct ProgramResult {
   std::string out;       // standard output (with standard error too when merged)
   std::string err;       // standard error, empty when merged
   long peak_rss_kb = 0;  // the child's peak resident memory (getrusage's ru_maxrss)
+  // This process's resident memory when it forked the child, which starts as
+  // a copy of it: peak_rss_kb is never below it, whatever the program takes.
+  long resident_at_fork_kb = 0;
 };
 
 struct RunOptions {
