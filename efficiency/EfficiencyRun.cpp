@@ -9,6 +9,7 @@
 #include "ChainCommands.h"
 #include "DetectorManager.h"
 #include "EntryCount.h"
+#include "InputList.h"
 #include "ProgressDisplay.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
@@ -28,6 +29,8 @@ int RunEfficiency(int argc, char** argv) {
 
   // --count answers from the input files alone, before any step of a run;
   // --check and --save-chain stop before the pass too.
+  if (options->ListInputs)
+    return list_input_files(options->InputFiles, options->TreeName, std::cout, std::cerr);
   if (options->CountEntries) {
     std::cout << count_entries(*options) << std::endl;
     return 0;

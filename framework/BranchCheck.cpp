@@ -7,6 +7,8 @@
 
 #include "BranchKind.h"
 #include "Errors.h"
+#include "FileContents.h"
+#include "NearestNames.h"
 
 namespace qel {
 
@@ -45,8 +47,11 @@ std::string nearest_branch(TTree& tree, const std::string& name) {
 }
 
 // Why a branch cannot serve in its role, to follow "branch 'x' ... is <what>".
-std::string refusal(BranchRole role, const BranchKind& kind) {
-  if (kind.what == "missing" || kind.ambiguous) return kind.what;
+std::string refusal(BranchRole role, const BranchKind& kind, TTree& tree,
+                    const std::string& branch) {
+  if (kind.what == "missing")
+    return kind.what + "; " + nearest_names_hint("the tree", "branch", branch, branch_names(tree));
+  if (kind.ambiguous) return kind.what;
   if (role == BranchRole::kBinned) return kind.what + "; only one value per entry can be binned";
   if (role == BranchRole::kInExpression)
     return kind.what + "; an expression reads one value per entry";
@@ -70,7 +75,7 @@ void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
                               "' (asked for by " + request.asked_by + ") is ";
     switch (request.role) {
       case BranchRole::kBinned:
-        if (!kind.type) throw Error(where + refusal(request.role, kind));
+        if (!kind.type) throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kInExpression:
         if (!kind.type)
@@ -79,7 +84,7 @@ void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
         break;
       case BranchRole::kPassed:
         if (!kind.type || !(is_integer(*kind.type) || *kind.type == NumericType::kBool))
-          throw Error(where + refusal(request.role, kind));
+          throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kOptionalInteger:
         if (!kind.type || !is_integer(*kind.type)) {

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "FileContents.h"
+#include "NearestNames.h"
+
 namespace qel {
 
 namespace {
@@ -36,6 +39,26 @@ std::string root_header_problem(std::string_view head, std::uint64_t size) {
   return "";
 }
 
+// "; it holds 'HitStrips', 'GeneratedTracks'": the trees the whole ROOT file
+// `path` holds nearest to `tree`; when it holds none, the other objects it
+// holds, so that an RNTuple or a file of histograms says what it is.
+std::string trees_held(const std::string& path, const std::string& tree) {
+  std::vector<StoredObject> objects;
+  try {
+    objects = stored_objects(path);
+  } catch (const std::exception&) {
+    return "";  // a file that cannot be listed gets its own message when it is read
+  }
+  const auto trees = tree_paths(objects);
+  if (!trees.empty()) return "; " + nearest_names_hint("it", "tree", tree, trees);
+  if (objects.empty()) return "; it holds no tree, nor any other object";
+  std::string others;
+  for (std::size_t i = 0; i < objects.size() && i < 3; ++i)
+    others += (i == 0 ? "" : ", ") + objects[i].class_name + " '" + objects[i].path + "'";
+  if (objects.size() > 3) others += ", ...";
+  return "; it holds no tree, only " + others;
+}
+
 }  // namespace
 
 std::string missing_tree_message(const std::string& path, const std::string& tree) {
@@ -54,7 +77,8 @@ std::string missing_tree_message(const std::string& path, const std::string& tre
            "input meant and that it was written whole";
   if (head.compare(0, 4, "root") == 0) {
     const std::string problem = root_header_problem(head, size);
-    return none + (problem.empty() ? "; check the tree's name (-T)" : ": " + problem);
+    if (!problem.empty()) return none + ": " + problem;
+    return none + "; check the tree's name (-T)" + trees_held(path, tree);
   }
   const std::string not_root = "it is not a ROOT file (it does not start with 'root')";
   if (const void* nul = std::memchr(head.data(), '\0', head.size()))

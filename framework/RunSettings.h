@@ -14,7 +14,7 @@ namespace qel {
 struct RunSettings {
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
-  // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check". An
+  // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check", "List". An
   // unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
@@ -39,6 +39,8 @@ struct RunSettings {
   // --check: check the settings, the inputs and the results file, as a run
   // does before its pass, and stop without counting.
   bool CheckOnly = false;
+  // --list: print the trees and branches of each input file and stop.
+  bool ListInputs = false;
   // --allow-repeated-input: an input file may be given more than once.
   bool AllowRepeatedInput = false;
   // Set to true by the driver before anything else; no setting of this

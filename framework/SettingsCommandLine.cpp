@@ -49,7 +49,7 @@ const std::pair<const char*, const char*> kOptionNames[] = {
     {"Limit", "--limit"},       {"First", "--first"},
     {"Count", "--count"},       {"RootOutput", "--root-output"},
     {"Chain", "--chain"},       {"SaveChain", "--save-chain"},
-    {"Check", "--check"}};
+    {"Check", "--check"},       {"List", "--list"}};
 
 // A file given by one option, as the system identifies it.
 struct NamedFile {
@@ -201,6 +201,9 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_flag("--check", s.CheckOnly,
                "Check the detector and efficiency files, the inputs' trees and branches and "
                "the results file, as a run does before its pass, and exit without counting");
+  app.add_flag("--list", s.ListInputs,
+               "Print the trees of each --input file, with their entries and branches, each "
+               "branch's type and whether it can be read, and exit; takes -T, no other option");
   app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
                "Accept an input file given more than once (under any name); its entries are "
                "then counted once per time it is given");
@@ -210,6 +213,19 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   for (const auto& [name, cli_name] : kOptionNames)
     if (const std::size_t given = app.count(cli_name); given > 0) s.GivenCount[name] = given;
   const bool has_input = !s.InputFiles.empty() || !s.ChainFile.empty();
+  if (s.ListInputs) {
+    if (s.InputFiles.empty()) bad_command_line("--list needs at least one --input file to list");
+    // A listing reads the input files only: an option of a run is a mistake
+    // the user should hear of, not one left quietly unused.
+    for (const auto& [name, cli_name] : kOptionNames) {
+      const std::string option = cli_name;
+      if (s.GivenCount.count(name) > 0 && option != "--list" && option != "--input" &&
+          option != "--tree")
+        bad_command_line("--list lists the input files and runs nothing: leave out " + option +
+                         " (only --input and --tree go with it)");
+    }
+    return s;
+  }
   if (!s.ChainFile.empty() && !s.InputFiles.empty())
     bad_command_line(
         "--chain names the input files (its chain record's): give --chain or --input, "

@@ -8,7 +8,9 @@ namespace {
 // The base class of each class the subset hands out, as in ROOT; "" ends a line.
 std::string_view base_of(std::string_view name) {
   if (name == "TObject") return "";
-  if (name == "TNamed" || name == "TObjArray") return "TObject";
+  if (name == "TNamed" || name == "TObjArray" || name == "TList") return "TObject";
+  if (name == "TFile") return "TDirectoryFile";
+  if (name == "TDirectoryFile") return "TDirectory";
   if (name == "TChain") return "TTree";
   if (name == "TTree" || name == "TBranch" || name == "TLeaf") return "TNamed";
   if (name.substr(0, 5) == "TLeaf") return "TLeaf";
