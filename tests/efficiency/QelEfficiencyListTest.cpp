@@ -1,0 +1,160 @@
+// qelefficiency --list on files the project writes itself, and the names it
+// offers for a tree or a branch that is not found.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+#include "TreeFixture.h"
+
+namespace {
+
+using testing_support::own_messages;
+using testing_support::ProgramResult;
+using testing_support::RunOptions;
+using testing_support::TempDir;
+
+class QelEfficiencyList : public ::testing::Test {
+ protected:
+  ProgramResult run(const std::string& program, const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.workdir = dir_.path().string();
+    return testing_support::run_program(program, args, options);
+  }
+  ProgramResult qel(const std::vector<std::string>& args) const {
+    return run(QELEFFICIENCY_PATH, args);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(QelEfficiencyList, ListsTreesEntriesAndBranchTypesOfOurOwnFiles) {
+  testing_support::write_tree(dir_, "hits.root",
+                              "Energy/D:Flange/I:Time/F:Hit/O:Crystal/s\n"
+                              "1.5 3 0.25 1 2\n2.5 4 0.5 0 1\n",
+                              {"HitStrips"});
+  ASSERT_EQ(
+      run(GENERATE_SAMPLE_PATH, {"-n", "7", "-o", "sample.root", "--tree", "Events"}).exit_status,
+      0);
+  const ProgramResult listed = qel({"--list", "-I", "hits.root", "-I", "sample.root"});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  EXPECT_EQ(own_messages(listed.err), "");
+  EXPECT_EQ(listed.out,
+            "hits.root\n"
+            "  tree HitStrips  (2 entries)\n"
+            "    Energy   Double_t\n"
+            "    Flange   Int_t\n"
+            "    Time     Float_t\n"
+            "    Hit      Bool_t\n"
+            "    Crystal  UShort_t\n"
+            "sample.root\n"
+            "  tree Events  (7 entries)\n"
+            "    Energy      Double_t\n"
+            "    Theta       Double_t\n"
+            "    Phi         Double_t\n"
+            "    FullEnergy  Int_t\n"
+            "    Flange      Int_t\n");
+}
+
+#ifdef READS_TEXT_TREES
+TEST_F(QelEfficiencyList, TextTreeTakesTheTreeNameOfDashT) {
+  dir_.write("run.txt", "Energy/D:Flange/I:Label/C\n1.5 3 a\n");
+  const ProgramResult listed = qel({"--list", "-I", "run.txt", "-T", "Hits"});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "run.txt  (not a ROOT file: its one tree is named as -T names it)\n"
+            "  tree Hits  (1 entry)\n"
+            "    Energy  Double_t\n"
+            "    Flange  Int_t\n"
+            "    Label   string: not readable\n");
+}
+#endif
+
+TEST_F(QelEfficiencyList, ObjectsInSubdirectoriesAreListedByPathAsNoTrees) {
+  testing_support::write_tree(dir_, "in.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n");
+  dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\n");
+  dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  ASSERT_EQ(
+      qel({"-D", "exogam.txt", "-E", "eff.txt", "-I", "in.root", "-O", "res.root"}).exit_status, 0);
+  const ProgramResult listed = qel({"--list", "-I", "res.root"});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  for (const char* line : {"  TH1D Eff_total: not a tree, not readable\n",
+                           "  TH1D flange_03/Eff_f3_passed: not a tree, not readable\n",
+                           "  TGraphAsymmErrors flange_03/Eff_f3_eff: not a tree, not readable\n"})
+    EXPECT_NE(listed.out.find(line), std::string::npos) << line << listed.out;
+  EXPECT_EQ(listed.out.find("  tree "), std::string::npos) << listed.out;
+}
+
+TEST_F(QelEfficiencyList, AFileThatCannotBeReadIsNamedAndTheOthersStillListed) {
+  testing_support::write_tree(dir_, "good.root", "Energy/D\n1\n");
+  dir_.write("binary.dat", std::string("ab\0cd", 5));
+  dir_.write("cut.root", "root");
+  const ProgramResult listed = qel({"--list", "-I", "missing.root", "-I", "binary.dat", "-I",
+                                    "cut.root", "-I", "good.root", "-I", "none*.root"});
+  EXPECT_EQ(listed.exit_status, 1);
+  EXPECT_EQ(listed.out, "good.root\n  tree SimulatedTree  (1 entry)\n    Energy  Double_t\n");
+  const std::string err = own_messages(listed.err);
+  for (const char* named :
+       {"qelefficiency: missing.root: cannot open the input file: No such file or directory\n",
+        "qelefficiency: binary.dat: holds no tree 'SimulatedTree': it is not a ROOT file",
+        "qelefficiency: cut.root: ", "qelefficiency: none*.root: no file matches this pattern"})
+    EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
+}
+
+TEST_F(QelEfficiencyList, OptionsOfARunAreRefusedWithList) {
+  testing_support::write_tree(dir_, "in.root", "Energy/D\n1\n");
+  dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 Energy\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--list"}, "--list needs at least one --input file to list"},
+      {{"--list", "-I", "in.root", "-E", "eff.txt"}, "leave out --efficiency"},
+      {{"--list", "-I", "in.root", "-O", "out.csv"}, "leave out --output"},
+      {{"--list", "-I", "in.root", "--count"}, "leave out --count"},
+      {{"--list", "-I", "in.root", "--check"}, "leave out --check"},
+      {{"--list", "-I", "in.root", "-L", "3"}, "leave out --limit"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = qel(c.args);
+    EXPECT_EQ(result.exit_status, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << c.message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.csv"));
+}
+
+TEST_F(QelEfficiencyList, AMissingTreeOrBranchIsToldTheNearestNamesTheFileHolds) {
+  testing_support::write_tree(dir_, "hits.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n",
+                              {"HitStrips"});
+  testing_support::write_tree(dir_, "wide.root",
+                              "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I:Time/F:Crystal/I\n"
+                              "5 1 1 1 3 0 0\n");
+  dir_.write("energy.txt", "Efficiency Eff energy 3 0 30 FullEnergy\n");
+  dir_.write("calo.txt", "Efficiency Eff Calorimeter 3 0 30 FullEnergy\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--count", "-I", "hits.root", "-T", "hitstrips"},
+       "hits.root: holds no tree 'hitstrips'; check the tree's name (-T); it holds 'HitStrips'"},
+      {{"-E", "energy.txt", "-I", "hits.root", "-T", "HitStrips"},
+       "hits.root: tree 'HitStrips': branch 'energy' (asked for by energy.txt:1) is missing; "
+       "the tree holds 'Energy', 'FullEnergy', 'Flange'"},
+      {{"-E", "calo.txt", "-I", "wide.root"},
+       "wide.root: tree 'SimulatedTree': branch 'Calorimeter' (asked for by calo.txt:1) is "
+       "missing; the tree holds 7 branches, none close to 'Calorimeter' (qelefficiency --list "
+       "shows them)"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = qel(c.args);
+    EXPECT_EQ(result.exit_status, 1) << c.message;
+    EXPECT_EQ(own_messages(result.err), "qelefficiency: " + c.message + "\n");
+  }
+}
+
+}  // namespace
