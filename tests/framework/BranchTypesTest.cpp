@@ -296,8 +296,10 @@ TEST_F(BranchTypesTest, BranchUnfitForItsRoleNamesFileTreeBranchAndLine) {
     const char* problem;  // after "branch '...' (asked for by eff.txt:2) is "
   };
   const Case cases[] = {
-      {"X/D:P/I\n1 1\n", "Efficiency E Energy 2 0 2 P", "Energy", "missing"},
-      {"X/D:P/I\n1 1\n", "Efficiency E X 2 0 2 Full", "Full", "missing"},
+      // A missing branch is told the names the tree holds (few here: all).
+      {"X/D:P/I\n1 1\n", "Efficiency E Energy 2 0 2 P", "Energy",
+       "missing; the tree holds 'X', 'P'"},
+      {"X/D:P/I\n1 1\n", "Efficiency E X 2 0 2 Full", "Full", "missing; the tree holds 'X', 'P'"},
 #ifdef READS_TEXT_TREES
       // String branches: text trees hold them, our ROOT-file writer does not
       // (RootFileBadInputTest runs one from a real ROOT file).
