@@ -8,7 +8,8 @@ namespace {
 // The base class of each class the subset hands out, as in ROOT; "" ends a line.
 std::string_view base_of(std::string_view name) {
   if (name == "TObject") return "";
-  if (name == "TNamed" || name == "TObjArray" || name == "TList") return "TObject";
+  if (name == "TNamed" || name == "TSeqCollection") return "TObject";
+  if (name == "TObjArray" || name == "TList") return "TSeqCollection";
   if (name == "TFile") return "TDirectoryFile";
   if (name == "TDirectoryFile") return "TDirectory";
   if (name == "TChain") return "TTree";
