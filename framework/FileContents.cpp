@@ -23,8 +23,16 @@ bool is_directory_class(const std::string& name) {
   return name == "TDirectory" || name == "TDirectoryFile";
 }
 
+// Deeper than any file is written: a damaged directory record that leads back
+// to a directory above it would otherwise be walked until the stack ends.
+constexpr int kDeepest = 100;
+
 void walk(TDirectory& directory, const std::string& prefix, std::vector<StoredObject>& objects,
-          std::set<std::string>& seen) {
+          std::set<std::string>& seen, const std::string& file_path, int depth) {
+  if (depth > kDeepest)
+    throw Error(file_path + ": directories nested more than " + std::to_string(kDeepest) +
+                " deep (" + prefix.substr(0, 200) +
+                "...): the file is damaged, or a directory holds itself");
   TIter next(directory.GetListOfKeys());
   while (TObject* object = next()) {
     const auto* key = static_cast<TKey*>(object);
@@ -34,7 +42,7 @@ void walk(TDirectory& directory, const std::string& prefix, std::vector<StoredOb
     const std::string class_name = key->GetClassName();
     if (is_directory_class(class_name)) {
       if (TDirectory* sub = directory.GetDirectory(key->GetName()))
-        walk(*sub, path + "/", objects, seen);
+        walk(*sub, path + "/", objects, seen, file_path, depth + 1);
       continue;
     }
     objects.push_back({path, class_name});
@@ -72,7 +80,7 @@ std::unique_ptr<TFile> open_root_file(const std::string& path) {
 std::vector<StoredObject> stored_objects(TFile& file) {
   std::vector<StoredObject> objects;
   std::set<std::string> seen;
-  walk(file, "", objects, seen);
+  walk(file, "", objects, seen, file.GetName(), 0);
   return objects;
 }
 

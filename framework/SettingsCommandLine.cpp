@@ -201,9 +201,10 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_flag("--check", s.CheckOnly,
                "Check the detector and efficiency files, the inputs' trees and branches and "
                "the results file, as a run does before its pass, and exit without counting");
-  app.add_flag("--list", s.ListInputs,
-               "Print the trees of each --input file, with their entries and branches, each "
-               "branch's type and whether it can be read, and exit; takes -T, no other option");
+  app.add_flag(
+      "--list", s.ListInputs,
+      "Print the trees of each --input file, with their entries and branches, each "
+      "branch's type and whether it can be read, and exit; goes with --input and --tree only");
   app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
                "Accept an input file given more than once (under any name); its entries are "
                "then counted once per time it is given");

@@ -2,12 +2,18 @@
 // offers for a tree or a branch that is not found.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
+
+#ifdef LIST_TEST_READS_RECORDS
+#include "qel_root_subset/RootFile.h"
+#endif
 
 namespace {
 
@@ -86,6 +92,49 @@ TEST_F(QelEfficiencyList, ObjectsInSubdirectoriesAreListedByPathAsNoTrees) {
     EXPECT_NE(listed.out.find(line), std::string::npos) << line << listed.out;
   EXPECT_EQ(listed.out.find("  tree "), std::string::npos) << listed.out;
 }
+
+#ifdef LIST_TEST_READS_RECORDS
+// A big-endian 32-bit number at `at` of `bytes`, read or written.
+std::uint32_t get32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+TEST_F(QelEfficiencyList, ADirectoryThatHoldsItselfIsRefusedNotWalkedForever) {
+  testing_support::write_tree(dir_, "in.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n");
+  dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\n");
+  dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+  ASSERT_EQ(
+      qel({"-D", "exogam.txt", "-E", "eff.txt", "-I", "in.root", "-O", "res.root"}).exit_status, 0);
+  const std::string path = (dir_.path() / "res.root").string();
+  const qel_root_subset::RootFile records(path);
+  const auto sub = records.find_key("flange_03");
+  ASSERT_TRUE(sub);
+  std::string bytes = testing_support::read_file(path);
+  // A directory record: version (2 bytes), two dates (8), the keys list's
+  // length (4), the name's (4), then its own, its parent's and its keys list's
+  // places (4 bytes each in a small file). The subdirectory is given the top
+  // directory's keys list, which holds the subdirectory.
+  const std::size_t top = records.header().begin + records.header().nbytes_name;
+  const std::size_t below = sub->seek_key + sub->key_length;
+  ASSERT_LT(get32(bytes, top) >> 16, 1000u);
+  put32(bytes, below + 10, get32(bytes, top + 10));
+  put32(bytes, below + 26, get32(bytes, top + 26));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const ProgramResult listed = qel({"--list", "-I", "res.root"});
+  EXPECT_EQ(listed.exit_status, 1);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_NE(listed.err.find("qelefficiency: res.root: directories nested more than 100 deep "
+                            "(flange_03/flange_03/"),
+            std::string::npos)
+      << listed.err;
+}
+#endif
 
 TEST_F(QelEfficiencyList, AFileThatCannotBeReadIsNamedAndTheOthersStillListed) {
   testing_support::write_tree(dir_, "good.root", "Energy/D\n1\n");
