@@ -93,6 +93,10 @@ void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
           if (kind.what != "missing")
             missing +=
                 std::string(" (it is ") + (kind.type ? type_name(*kind.type) : kind.what) + ")";
+          // Only a name that may be a typo of it: a tree without it is common.
+          const auto close = close_names(request.branch, branch_names(tree));
+          if (kind.what == "missing" && !close.empty())
+            missing += " (it holds " + quoted_names(close) + ")";
           optional_missing_.push_back(std::move(missing));
           continue;
         }

@@ -42,7 +42,8 @@ class BranchTypeCheck {
   // are integers); empty before any file was checked.
   const std::map<std::string, NumericType>& Types() const { return types_; }
   // For each checked file without an optional integer branch, why:
-  // "run2.txt: tree 'T' has no integer branch 'Flange' (it is Float_t)".
+  // "run2.txt: tree 'T' has no integer branch 'Flange' (it is Float_t)", or
+  // "... 'Flange' (it holds 'flange')" when a branch of a close name is there.
   const std::vector<std::string>& OptionalBranchMissing() const { return optional_missing_; }
 
  private:

@@ -23,10 +23,9 @@ struct Candidate {
   bool contains;       // one holds the other, case set aside
 };
 
-}  // namespace
-
-std::vector<std::string> nearest_names(const std::string& wanted,
-                                       const std::vector<std::string>& names) {
+// `names` nearest first, each with whether it is close to `wanted`.
+std::vector<std::pair<std::string, bool>> ranked(const std::string& wanted,
+                                                 const std::vector<std::string>& names) {
   const std::string folded_wanted = lower(wanted);
   std::vector<Candidate> candidates;
   for (const auto& name : names) {
@@ -43,12 +42,28 @@ std::vector<std::string> nearest_names(const std::string& wanted,
                    });
   // Close means a typo, not another word: about a third of the name may differ.
   const std::size_t allowed = std::max<std::size_t>(2, wanted.size() / 3);
+  std::vector<std::pair<std::string, bool>> order;
+  for (const auto& candidate : candidates)
+    order.emplace_back(candidate.name, candidate.folded <= allowed || candidate.contains);
+  return order;
+}
+
+}  // namespace
+
+std::vector<std::string> close_names(const std::string& wanted,
+                                     const std::vector<std::string>& names) {
   std::vector<std::string> chosen;
-  for (const auto& candidate : candidates) {
-    const bool close = candidate.folded <= allowed || candidate.contains;
-    if (names.size() <= kMost || (close && chosen.size() < kMost)) chosen.push_back(candidate.name);
-  }
+  for (const auto& [name, close] : ranked(wanted, names))
+    if (close && chosen.size() < kMost) chosen.push_back(name);
   return chosen;
+}
+
+std::vector<std::string> nearest_names(const std::string& wanted,
+                                       const std::vector<std::string>& names) {
+  if (names.size() > kMost) return close_names(wanted, names);
+  std::vector<std::string> all;
+  for (const auto& ranked_name : ranked(wanted, names)) all.push_back(ranked_name.first);
+  return all;
 }
 
 std::string quoted_names(const std::vector<std::string>& names) {

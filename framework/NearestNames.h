@@ -12,6 +12,11 @@ namespace qel {
 std::vector<std::string> nearest_names(const std::string& wanted,
                                        const std::vector<std::string>& names);
 
+// The names among `names` that are close to `wanted`, as nearest_names() has
+// them among many: nearest first, at most five; none when no name is close.
+std::vector<std::string> close_names(const std::string& wanted,
+                                     const std::vector<std::string>& names);
+
 // "'HitStrips', 'GeneratedTracks'".
 std::string quoted_names(const std::vector<std::string>& names);
 

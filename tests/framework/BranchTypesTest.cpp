@@ -357,6 +357,9 @@ TEST_F(BranchTypesTest, FileWithoutIntegerFlangeGivesOneWarningAndWholeArrayResu
   };
   const Case cases[] = {
       {{with_flange, "X/D:P/I\n0.5 1\n"}, "has no integer branch 'Flange'"},
+      // A branch whose name may be a typo of it is named; others are not.
+      {{with_flange, "X/D:P/I:flange/I\n0.5 1 1\n"},
+       "has no integer branch 'Flange' (it holds 'flange')"},
       {{with_flange, "X/D:P/I:Flange/F\n0.5 1 1\n"},
        "has no integer branch 'Flange' (it is Float_t)"},
       {{"X/D:P/I:Flange/O\n0.5 1 1\n", with_flange},

@@ -36,6 +36,12 @@ TEST(NearestNames, FewNamesAreAllGivenNearestFirstManyOnlyTheCloseOnes) {
     EXPECT_EQ(qel::nearest_names(c.wanted, c.names), c.expected) << c.what;
 }
 
+TEST(NearestNames, CloseNamesAreOnlyThoseThatMayBeATypoEvenAmongFew) {
+  EXPECT_EQ(qel::close_names("Flange", {"X", "P", "flange", "Flanges"}),
+            (Names{"flange", "Flanges"}));
+  EXPECT_EQ(qel::close_names("Flange", {"X", "P"}), Names{});
+}
+
 TEST(NearestNames, AtMostFiveOfManyCloseNames) {
   const Names names = {"a1", "a2", "a3", "a4", "a5", "a6", "a7"};
   EXPECT_EQ(qel::nearest_names("a", names), (Names{"a1", "a2", "a3", "a4", "a5"}));
