@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ TEST_F(QelEfficiencyList, ListsTreesEntriesAndBranchTypesOfOurOwnFiles) {
             "    Phi         Double_t\n"
             "    FullEnergy  Int_t\n"
             "    Flange      Int_t\n");
+  // A listing writes no results, not even the default results file.
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "efficiency.csv"));
 }
 
 #ifdef READS_TEXT_TREES
