@@ -33,6 +33,15 @@ class QelEfficiencyList : public ::testing::Test {
   ProgramResult qel(const std::vector<std::string>& args) const {
     return run(QELEFFICIENCY_PATH, args);
   }
+  // qelefficiency's ROOT results for flange 3, res.root: objects in the top
+  // directory and in flange_03/, and no tree.
+  bool write_results_file() const {
+    testing_support::write_tree(dir_, "in.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n");
+    dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\n");
+    dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
+    return qel({"-D", "exogam.txt", "-E", "eff.txt", "-I", "in.root", "-O", "res.root"})
+               .exit_status == 0;
+  }
 
   TempDir dir_;
 };
@@ -82,11 +91,7 @@ TEST_F(QelEfficiencyList, TextTreeTakesTheTreeNameOfDashT) {
 #endif
 
 TEST_F(QelEfficiencyList, ObjectsInSubdirectoriesAreListedByPathAsNoTrees) {
-  testing_support::write_tree(dir_, "in.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n");
-  dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\n");
-  dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
-  ASSERT_EQ(
-      qel({"-D", "exogam.txt", "-E", "eff.txt", "-I", "in.root", "-O", "res.root"}).exit_status, 0);
+  ASSERT_TRUE(write_results_file());
   const ProgramResult listed = qel({"--list", "-I", "res.root"});
   EXPECT_EQ(listed.exit_status, 0) << listed.err;
   for (const char* line : {"  TH1D Eff_total: not a tree, not readable\n",
@@ -109,11 +114,7 @@ void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 TEST_F(QelEfficiencyList, ADirectoryThatHoldsItselfIsRefusedNotWalkedForever) {
-  testing_support::write_tree(dir_, "in.root", "Energy/D:FullEnergy/I:Flange/I\n5 1 3\n");
-  dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\n");
-  dir_.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
-  ASSERT_EQ(
-      qel({"-D", "exogam.txt", "-E", "eff.txt", "-I", "in.root", "-O", "res.root"}).exit_status, 0);
+  ASSERT_TRUE(write_results_file());
   const std::string path = (dir_.path() / "res.root").string();
   const qel_root_subset::RootFile records(path);
   const auto sub = records.find_key("flange_03");
