@@ -80,10 +80,11 @@ void list_root_file(const std::string& path, std::ostream& out) {
   }
 }
 
-// A file that is no ROOT file holds one tree at most, of any name: the chain's.
+// A file that is no ROOT file holds one tree at most, found as a run finds it
+// by the chain's name: a text tree answers to any, a CSV ntuple to its own.
 void list_other_file(const std::string& path, const std::string& tree, std::ostream& out) {
   const auto chain = qel::connect_input_file(path, tree);
-  out << path << "  (not a ROOT file: its one tree is named as -T names it)\n";
+  out << path << "  (not a ROOT file: its one tree, as -T asks for it)\n";
   list_tree(*chain, tree, out);
 }
 

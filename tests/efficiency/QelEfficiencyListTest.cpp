@@ -82,11 +82,35 @@ TEST_F(QelEfficiencyList, TextTreeTakesTheTreeNameOfDashT) {
   const ProgramResult listed = qel({"--list", "-I", "run.txt", "-T", "Hits"});
   EXPECT_EQ(listed.exit_status, 0) << listed.err;
   EXPECT_EQ(listed.out,
-            "run.txt  (not a ROOT file: its one tree is named as -T names it)\n"
+            "run.txt  (not a ROOT file: its one tree, as -T asks for it)\n"
             "  tree Hits  (1 entry)\n"
             "    Energy  Double_t\n"
             "    Flange  Int_t\n"
             "    Label   string: not readable\n");
+}
+
+// Geant4 CSV ntuples are read by the bundled subset only, as text trees are.
+TEST_F(QelEfficiencyList, CsvNtupleIsListedUnderItsOwnNameOnly) {
+  dir_.write("run_nt_Hits.csv",
+             "#class tools::wcsv::ntuple\n#title Hits\n#separator 44\n#vector_separator 59\n"
+             "#column double Edep\n#column int Flange\n#column string Volume\n"
+             "#column double[] Steps\n1.5,3,Ge,1;2\n2.5,4,Ge,3\n");
+  const ProgramResult listed = qel({"--list", "-I", "run_nt_Hits.csv", "-T", "Hits"});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "run_nt_Hits.csv  (not a ROOT file: its one tree, as -T asks for it)\n"
+            "  tree Hits  (2 entries)\n"
+            "    Edep    Double_t\n"
+            "    Flange  Int_t\n"
+            "    Volume  string: not readable\n"
+            "    Steps   object branch (TBranchElement): not readable\n");
+  const ProgramResult unnamed = qel({"--list", "-I", "run_nt_Hits.csv"});
+  EXPECT_EQ(unnamed.exit_status, 1);
+  EXPECT_EQ(unnamed.out, "");
+  EXPECT_NE(unnamed.err.find("run_nt_Hits.csv: holds no tree 'SimulatedTree': it is the Geant4 "
+                             "CSV ntuple 'Hits'"),
+            std::string::npos)
+      << unnamed.err;
 }
 #endif
 
