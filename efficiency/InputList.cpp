@@ -7,6 +7,7 @@
 #include <TTree.h>
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -118,6 +119,8 @@ int list_input_files(const std::vector<std::string>& files, const std::string& t
       } else {
         list_other_file(path, tree, listing);
       }
+    } catch (const std::bad_alloc&) {
+      throw;  // said as for a run: out of memory
     } catch (const std::exception& error) {
       fail(error);
       continue;
