@@ -42,11 +42,11 @@ std::string description(TTree& tree, const std::string& name) {
   std::string what = kind.what;
   for (const char* article : {"a ", "an "})
     if (what.rfind(article, 0) == 0) what.erase(0, std::char_traits<char>::length(article));
-  if (facts.branch_class != "TBranch") what += " (" + facts.branch_class + ")";
   // A string's leaf answers Char_t, which says nothing more.
   if (!facts.type_name.empty() && !facts.is_string &&
       what.find(facts.type_name) == std::string::npos)
     what += " of " + facts.type_name;
+  if (facts.branch_class != "TBranch") what += " (" + facts.branch_class + ")";
   return what + ": not readable";
 }
 

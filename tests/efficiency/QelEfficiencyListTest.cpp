@@ -103,7 +103,7 @@ TEST_F(QelEfficiencyList, CsvNtupleIsListedUnderItsOwnNameOnly) {
             "    Edep    Double_t\n"
             "    Flange  Int_t\n"
             "    Volume  string: not readable\n"
-            "    Steps   object branch (TBranchElement): not readable\n");
+            "    Steps   STL container of vector<Double_t> (TBranchElement): not readable\n");
   const ProgramResult unnamed = qel({"--list", "-I", "run_nt_Hits.csv"});
   EXPECT_EQ(unnamed.exit_status, 1);
   EXPECT_EQ(unnamed.out, "");
