@@ -23,6 +23,14 @@ using testing_support::ProgramResult;
 using testing_support::RunOptions;
 using testing_support::TempDir;
 
+// A listing of one file that cannot be read: nothing on standard output, and
+// `message` on standard error.
+void expect_nothing_listed(const ProgramResult& result, const std::string& message) {
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+}
+
 class QelEfficiencyList : public ::testing::Test {
  protected:
   ProgramResult run(const std::string& program, const std::vector<std::string>& args) const {
@@ -104,13 +112,9 @@ TEST_F(QelEfficiencyList, CsvNtupleIsListedUnderItsOwnNameOnly) {
             "    Flange  Int_t\n"
             "    Volume  string: not readable\n"
             "    Steps   STL container of vector<Double_t> (TBranchElement): not readable\n");
-  const ProgramResult unnamed = qel({"--list", "-I", "run_nt_Hits.csv"});
-  EXPECT_EQ(unnamed.exit_status, 1);
-  EXPECT_EQ(unnamed.out, "");
-  EXPECT_NE(unnamed.err.find("run_nt_Hits.csv: holds no tree 'SimulatedTree': it is the Geant4 "
-                             "CSV ntuple 'Hits'"),
-            std::string::npos)
-      << unnamed.err;
+  expect_nothing_listed(qel({"--list", "-I", "run_nt_Hits.csv"}),
+                        "run_nt_Hits.csv: holds no tree 'SimulatedTree': it is the Geant4 CSV "
+                        "ntuple 'Hits'");
 }
 #endif
 
@@ -154,13 +158,9 @@ TEST_F(QelEfficiencyList, ADirectoryThatHoldsItselfIsRefusedNotWalkedForever) {
   put32(bytes, below + 10, get32(bytes, top + 10));
   put32(bytes, below + 26, get32(bytes, top + 26));
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  const ProgramResult listed = qel({"--list", "-I", "res.root"});
-  EXPECT_EQ(listed.exit_status, 1);
-  EXPECT_EQ(listed.out, "");
-  EXPECT_NE(listed.err.find("qelefficiency: res.root: directories nested more than 100 deep "
-                            "(flange_03/flange_03/"),
-            std::string::npos)
-      << listed.err;
+  expect_nothing_listed(qel({"--list", "-I", "res.root"}),
+                        "qelefficiency: res.root: directories nested more than 100 deep "
+                        "(flange_03/flange_03/");
 }
 #endif
 
