@@ -85,33 +85,38 @@ TEST_F(QelEfficiencyList, ListsTreesEntriesAndBranchTypesOfOurOwnFiles) {
 }
 
 #ifdef READS_TEXT_TREES
-TEST_F(QelEfficiencyList, TextTreeTakesTheTreeNameOfDashT) {
-  dir_.write("run.txt", "Energy/D:Flange/I:Label/C\n1.5 3 a\n");
-  const ProgramResult listed = qel({"--list", "-I", "run.txt", "-T", "Hits"});
-  EXPECT_EQ(listed.exit_status, 0) << listed.err;
-  EXPECT_EQ(listed.out,
-            "run.txt  (not a ROOT file: its one tree, as -T asks for it)\n"
-            "  tree Hits  (1 entry)\n"
-            "    Energy  Double_t\n"
-            "    Flange  Int_t\n"
-            "    Label   string: not readable\n");
-}
-
-// Geant4 CSV ntuples are read by the bundled subset only, as text trees are.
-TEST_F(QelEfficiencyList, CsvNtupleIsListedUnderItsOwnNameOnly) {
-  dir_.write("run_nt_Hits.csv",
-             "#class tools::wcsv::ntuple\n#title Hits\n#separator 44\n#vector_separator 59\n"
-             "#column double Edep\n#column int Flange\n#column string Volume\n"
-             "#column double[] Steps\n1.5,3,Ge,1;2\n2.5,4,Ge,3\n");
-  const ProgramResult listed = qel({"--list", "-I", "run_nt_Hits.csv", "-T", "Hits"});
-  EXPECT_EQ(listed.exit_status, 0) << listed.err;
-  EXPECT_EQ(listed.out,
-            "run_nt_Hits.csv  (not a ROOT file: its one tree, as -T asks for it)\n"
-            "  tree Hits  (2 entries)\n"
-            "    Edep    Double_t\n"
-            "    Flange  Int_t\n"
-            "    Volume  string: not readable\n"
-            "    Steps   STL container of vector<Double_t> (TBranchElement): not readable\n");
+// Text trees and Geant4 CSV ntuples, read by the bundled subset only: a text
+// tree answers to any name, a CSV ntuple to its own.
+TEST_F(QelEfficiencyList, TextTreesAndCsvNtuplesAreListedUnderTheNameDashTAsksFor) {
+  struct Case {
+    std::string file;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"run.txt", "Energy/D:Flange/I:Label/C\n1.5 3 a\n",
+       "run.txt  (not a ROOT file: its one tree, as -T asks for it)\n"
+       "  tree Hits  (1 entry)\n"
+       "    Energy  Double_t\n"
+       "    Flange  Int_t\n"
+       "    Label   string: not readable\n"},
+      {"run_nt_Hits.csv",
+       "#class tools::wcsv::ntuple\n#title Hits\n#separator 44\n#vector_separator 59\n"
+       "#column double Edep\n#column int Flange\n#column string Volume\n"
+       "#column double[] Steps\n1.5,3,Ge,1;2\n2.5,4,Ge,3\n",
+       "run_nt_Hits.csv  (not a ROOT file: its one tree, as -T asks for it)\n"
+       "  tree Hits  (2 entries)\n"
+       "    Edep    Double_t\n"
+       "    Flange  Int_t\n"
+       "    Volume  string: not readable\n"
+       "    Steps   STL container of vector<Double_t> (TBranchElement): not readable\n"},
+  };
+  for (const auto& c : cases) {
+    dir_.write(c.file, c.text);
+    const ProgramResult listed = qel({"--list", "-I", c.file, "-T", "Hits"});
+    EXPECT_EQ(listed.exit_status, 0) << listed.err;
+    EXPECT_EQ(listed.out, c.expected);
+  }
   expect_nothing_listed(qel({"--list", "-I", "run_nt_Hits.csv"}),
                         "run_nt_Hits.csv: holds no tree 'SimulatedTree': it is the Geant4 CSV "
                         "ntuple 'Hits'");
