@@ -55,16 +55,6 @@ bool says_not_readable(const std::vector<std::string>& branch_lines, const std::
   return false;
 }
 
-// Files whose leaves the reader takes for what they are not, as a run does:
-// uproot-issue413's array leaves are stored with a length of 1 and no counter
-// leaf (only the branch titles say "ArrF64[5]/D", "SliF64[N]/D"), so the
-// reader, and with it --list, calls them single values; a run that bins one
-// stops at its first basket (exit 1). Their refused branches are reported, not
-// checked, until the reader reads such leaves.
-bool known_misread(const std::string& file_name) {
-  return file_name == "uproot-issue413.root";
-}
-
 TEST(CorpusListing, EveryTreeEntryCountAndRefusedBranchIsListed) {
   SKIP_WITHOUT_ROOT_CORPUS();
   const std::filesystem::path corpus = testing_support::root_corpus();
@@ -107,12 +97,6 @@ TEST(CorpusListing, EveryTreeEntryCountAndRefusedBranchIsListed) {
           << result.out;
       for (const auto& refused : tree.at("refused_branches")) {
         const std::string branch = refused.at("branch").get<std::string>();
-        if (known_misread(expected.at("file").get<std::string>())) {
-          if (!says_not_readable(branches, branch))
-            std::cout << "known misread: " << file << ": branch '" << branch << "' is "
-                      << refused.at("kind") << ", listed as readable\n";
-          continue;
-        }
         EXPECT_TRUE(says_not_readable(branches, branch))
             << file << ": tree " << tree.at("path") << ": branch '" << branch << "' ("
             << refused.at("kind") << ") is not said to be not readable\n"
