@@ -1,9 +1,6 @@
 #include "BranchCheck.h"
 
-#include <TObjArray.h>
 #include <TTree.h>
-
-#include <algorithm>
 
 #include "BranchKind.h"
 #include "Errors.h"
@@ -13,38 +10,6 @@
 namespace qel {
 
 namespace {
-
-// The edits that turn `a` into `b`.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// "; the nearest branch is 'EDep'" when the tree has a branch close to `name`.
-std::string nearest_branch(TTree& tree, const std::string& name) {
-  std::string nearest;
-  std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
-  TObjArray* branches = tree.GetListOfBranches();
-  for (Int_t i = 0; branches != nullptr && i < branches->GetEntries(); ++i) {
-    const std::string candidate = branches->At(i)->GetName();
-    const std::size_t distance = edit_distance(name, candidate);
-    if (distance < best) {
-      best = distance;
-      nearest = candidate;
-    }
-  }
-  return nearest.empty() ? "" : "; the nearest branch is '" + nearest + "'";
-}
 
 // Why a branch cannot serve in its role, to follow "branch 'x' ... is <what>".
 std::string refusal(BranchRole role, const BranchKind& kind, TTree& tree,
@@ -78,9 +43,7 @@ void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
         if (!kind.type) throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kInExpression:
-        if (!kind.type)
-          throw Error(where + refusal(request.role, kind) +
-                      (kind.what == "missing" ? nearest_branch(tree, request.branch) : ""));
+        if (!kind.type) throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kPassed:
         if (!kind.type || !(is_integer(*kind.type) || *kind.type == NumericType::kBool))

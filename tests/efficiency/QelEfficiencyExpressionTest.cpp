@@ -169,14 +169,16 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
        "select=\"<expression>\""},
       {e + "FullEnergy select=\"Thetaa < 1\"",
        in_tree + "'Thetaa' (asked for by eff.txt:1, column 1 of the selection \"Thetaa < 1\") is "
-                 "missing; the nearest branch is 'Theta'"},
+                 "missing; the tree holds 'Theta', 'Energy', 'Phi', 'Flange', 'FullEnergy'"},
       // A name muparser would take for its constant pi is a branch like any other.
       {e + "\"_pi * Theta > 1\"",
        in_tree + "'_pi' (asked for by eff.txt:1, column 1 of the passed expression \"_pi * Theta "
-                 "> 1\") is missing; the nearest branch is 'Phi'"},
+                 "> 1\") is missing; the tree holds 'Phi', 'Theta', 'Energy', 'Flange', "
+                 "'FullEnergy'"},
       {e + "\"abs(Edep - Energy) < 2\"",
        in_tree + "'Edep' (asked for by eff.txt:1, column 5 of the passed expression \"abs(Edep - "
-                 "Energy) < 2\") is missing"},
+                 "Energy) < 2\") is missing; the tree holds 'Energy', 'Theta', 'Phi', 'Flange', "
+                 "'FullEnergy'"},
       {"Efficiency E \"Energy * 2\" 16 0 1600 FullEnergy",
        "qelefficiency: float.root: tree 'SimulatedTree': branch 'Energy' (asked for by "
        "eff.txt:1, column 1 of the x expression \"Energy * 2\") is Float_t, but Double_t in "
