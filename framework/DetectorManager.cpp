@@ -286,26 +286,26 @@ void DetectorManager::FillHistogramsEfficiency() {
   }
   const double value = values_->flange->AsDouble();
   const int flange = flange_of(value);
+  const bool passed = FillPlain(flange);
+  // Passed, yet in no flange block: the value is kept for the warning.
+  if (passed && !listed_[static_cast<std::size_t>(flange)]) unlisted_flanges_.record(value);
+}
+
+bool DetectorManager::FillPlain(int flange) {
   bool passed = false;
   for (const auto& b : values_->bindings) {
     const bool passed_here = b.passed->IsNonZero();
     passed = passed || passed_here;
     b.histogram->fill(b.x->AsDouble(), passed_here, flange);
   }
-  // Passed, yet in no flange block: the value is kept for the warning.
-  if (passed && !listed_[static_cast<std::size_t>(flange)]) unlisted_flanges_.record(value);
+  return passed;
 }
 
 void DetectorManager::FillWithExpressions() {
   qel::ExpressionBlock& block = *values_->block;
   const double value = values_->flange != nullptr ? values_->flange->AsDouble() : 0;
   const int flange = flange_of(value);
-  bool passed = false;
-  for (const auto& b : values_->bindings) {
-    const bool passed_here = b.passed->IsNonZero();
-    passed = passed || passed_here;
-    b.histogram->fill(b.x->AsDouble(), passed_here, flange);
-  }
+  const bool passed = FillPlain(flange);
   block.Take(value, passed);
 }
 

@@ -89,6 +89,9 @@ class DetectorManager {
 
  private:
   struct Values;
+  // Fills the efficiencies without an expression into `flange`'s block;
+  // whether any of them passed.
+  bool FillPlain(int flange);
   // FillHistogramsEfficiency's way when an efficiency has an expression.
   void FillWithExpressions();
 
