@@ -54,6 +54,8 @@ TEST(OptionManager, EveryOptionSetsItsSetting) {
 }
 
 TEST(OptionManager, TheFirstCallTakesTheCommandLineAndLaterCallsReturnItsInstance) {
+  // Other tests of this program may have left an instance behind.
+  QelOptionManager::Destroy();
   std::vector<std::string> words = {"qelefficiency", "-E", "eff.txt", "-I", "a.txt"};
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
