@@ -26,6 +26,17 @@ using testing_support::kSanitized;
 
 const char* const kDefinitions = "Efficiency E Energy 3 0 30 FullEnergy\n";
 
+// The demo's two definitions and all 18 flanges: a run that fills every block.
+void write_whole_array_settings(const TempDir& dir) {
+  dir.write("eff.txt",
+            "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
+            "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy\n");
+  std::string flanges;
+  for (int flange = 1; flange <= 18; ++flange)
+    flanges += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
+  dir.write("exogam.txt", flanges);
+}
+
 testing_support::ProgramResult run_with(const TempDir& dir, const std::vector<std::string>& env,
                                         const std::vector<std::string>& args,
                                         std::uint64_t address_space_limit = 0) {
@@ -74,13 +85,7 @@ TEST(WorkerThreads, AVeryLargeQelThreadsIsCappedWithOneLineOfWarning) {
 TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemory) {
   if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   TempDir dir;
-  dir.write("eff.txt",
-            "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
-            "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy\n");
-  std::string flanges;
-  for (int flange = 1; flange <= 18; ++flange)
-    flanges += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
-  dir.write("exogam.txt", flanges);
+  write_whole_array_settings(dir);
   // A sample of the generator's: baskets of varied values, as a run reads.
   const auto generated = testing_support::run_program(
       GENERATE_SAMPLE_PROGRAM,
@@ -124,13 +129,7 @@ TEST(WorkerThreads, ManyThreadsUnderAnAddressSpaceLimitGiveTheResultsOrOutOfMemo
 TEST(WorkerThreads, ManyThreadsUnderADataLimitGiveTheResultsOrOutOfMemory) {
   if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run under a data limit";
   TempDir dir;
-  dir.write("eff.txt",
-            "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy\n"
-            "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy\n");
-  std::string flanges;
-  for (int flange = 1; flange <= 18; ++flange)
-    flanges += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
-  dir.write("exogam.txt", flanges);
+  write_whole_array_settings(dir);
   const auto generated = testing_support::run_program(
       GENERATE_SAMPLE_PROGRAM, {"-n", "300000", "-s", "1", "-o", (dir.path() / "s.root").string()});
   ASSERT_EQ(generated.exit_status, 0) << generated.err;
