@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace qel {
 
@@ -154,7 +155,156 @@ int top_level_comma(const std::string& text) {
   return 0;
 }
 
+// The operator of a comparison's text ("<", "<=", ...) and its length; 0 when
+// `text` at `at` holds none.
+enum class Compare { kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNotEqual };
+std::size_t comparison_at(const std::string& text, std::size_t at, Compare& compare) {
+  const auto next_is = [&](char c) { return at + 1 < text.size() && text[at + 1] == c; };
+  switch (text[at]) {
+    case '<':
+      compare = next_is('=') ? Compare::kLessEqual : Compare::kLess;
+      return next_is('=') ? 2 : 1;
+    case '>':
+      compare = next_is('=') ? Compare::kGreaterEqual : Compare::kGreater;
+      return next_is('=') ? 2 : 1;
+    case '=':
+      compare = Compare::kEqual;
+      return next_is('=') ? 2 : 0;
+    case '!':
+      compare = Compare::kNotEqual;
+      return next_is('=') ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// `text` without parentheses around the whole of it.
+std::string unwrapped(std::string text) {
+  for (text = trimmed(text); text.size() >= 2 && text.front() == '(' && text.back() == ')';) {
+    int depth = 0;
+    std::size_t closing = 0;
+    for (std::size_t at = 0; at < text.size() && closing == 0; ++at) {
+      depth += text[at] == '(' ? 1 : text[at] == ')' ? -1 : 0;
+      if (depth == 0) closing = at;
+    }
+    if (closing != text.size() - 1) break;
+    text = trimmed(text.substr(1, text.size() - 2));
+  }
+  return text;
+}
+
+// Whether `text` is one name, or one number with perhaps a sign.
+bool is_name(const std::string& text) {
+  return !text.empty() && name_start(text[0]) &&
+         std::all_of(text.begin(), text.end(), [](char c) { return name_char(c); });
+}
+bool is_number(const std::string& text) {
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+  };
+  std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  bool digits = false, point = false;
+  for (; digit(at) || (at < text.size() && text[at] == '.' && !point); ++at) {
+    digits = digits || digit(at);
+    point = point || text[at] == '.';
+  }
+  if (!digits) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digit(at)) return false;
+    while (digit(at)) ++at;
+  }
+  return at == text.size();
+}
+
+template <typename Op>
+void compare_all(double* results, int count, const double* left, double left_value,
+                 const double* right, double right_value, Op op) {
+  if (left != nullptr && right == nullptr) {
+    for (int i = 0; i < count; ++i) results[i] = op(left[i], right_value) ? 1 : 0;
+  } else if (left == nullptr && right != nullptr) {
+    for (int i = 0; i < count; ++i) results[i] = op(left_value, right[i]) ? 1 : 0;
+  } else if (left != nullptr) {
+    for (int i = 0; i < count; ++i) results[i] = op(left[i], right[i]) ? 1 : 0;
+  } else {
+    std::fill(results, results + count, op(left_value, right_value) ? 1 : 0);
+  }
+}
+
 }  // namespace
+
+// One comparison of two sides, each a column or, where the column is null, a
+// number (as muparser reads it).
+struct BulkExpression::Comparison {
+  Compare compare;
+  const double* left = nullptr;
+  const double* right = nullptr;
+  double left_value = 0, right_value = 0;
+
+  // The comparison that `text` (in muparser's spelling) is, or null.
+  static std::unique_ptr<Comparison> of(const std::string& text,
+                                        const std::map<std::string, double*>& columns) {
+    const std::string whole = unwrapped(text);
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      Compare compare{};
+      const std::size_t length = comparison_at(whole, at, compare);
+      if (length == 0) continue;
+      auto comparison = std::make_unique<Comparison>();
+      comparison->compare = compare;
+      if (!side(trimmed(whole.substr(0, at)), columns, comparison->left, comparison->left_value) ||
+          !side(trimmed(whole.substr(at + length)), columns, comparison->right,
+                comparison->right_value))
+        return nullptr;
+      return comparison;
+    }
+    return nullptr;
+  }
+
+  static bool side(const std::string& text, const std::map<std::string, double*>& columns,
+                   const double*& column, double& value) {
+    if (is_name(text)) {
+      const auto found = columns.find(branch_of(text));
+      column = found == columns.end() ? nullptr : found->second;
+      return column != nullptr;
+    }
+    if (!is_number(text)) return false;
+    // The number's value as muparser reads it in the whole expression.
+    mu::Parser number;
+    configure(number);
+    number.SetExpr(text);
+    value = number.Eval();
+    return true;
+  }
+
+  void Evaluate(double* results, int count) const {
+    switch (compare) {
+      case Compare::kLess:
+        return compare_all(results, count, left, left_value, right, right_value, std::less<>());
+      case Compare::kLessEqual:
+        return compare_all(results, count, left, left_value, right, right_value,
+                           std::less_equal<>());
+      case Compare::kGreater:
+        return compare_all(results, count, left, left_value, right, right_value, std::greater<>());
+      case Compare::kGreaterEqual:
+        return compare_all(results, count, left, left_value, right, right_value,
+                           std::greater_equal<>());
+      case Compare::kEqual:
+        return compare_all(results, count, left, left_value, right, right_value, std::equal_to<>());
+      case Compare::kNotEqual:
+        return compare_all(results, count, left, left_value, right, right_value,
+                           std::not_equal_to<>());
+    }
+  }
+};
+
+namespace {}  // namespace
 
 bool is_branch_name(const std::string& text) {
   if (text.empty() || !name_start(text[0])) return false;
@@ -204,6 +354,7 @@ BulkExpression::BulkExpression(const std::string& text,
   for (const auto& branch : expression_branches(text))
     parser_->DefineVar(muparser_text(branch.name), columns.at(branch.name));
   parser_->SetExpr(muparser_text(text));
+  comparison_ = Comparison::of(muparser_text(text), columns);
 }
 
 BulkExpression::~BulkExpression() = default;
@@ -215,7 +366,9 @@ void BulkExpression::Evaluate(double* results, int count) {
   // farm is given one core.
   omp_set_num_threads(1);
 #endif
-  if (count > 0) parser_->Eval(results, count);
+  if (count <= 0) return;
+  if (comparison_ != nullptr) return comparison_->Evaluate(results, count);
+  parser_->Eval(results, count);
 }
 
 }  // namespace qel

@@ -47,9 +47,16 @@ class BulkExpression {
 
   // results[i] = the expression's value over entry i of the columns, i < count.
   void Evaluate(double* results, int count);
+  // Whether the expression is one comparison of two operands, each a branch or
+  // a number ("Energy > 100", "FullEnergy != 0"): such an expression, the most
+  // common selection and passed test, is evaluated here without muparser, to
+  // the same values.
+  bool IsComparison() const { return comparison_ != nullptr; }
 
  private:
+  struct Comparison;
   std::unique_ptr<mu::Parser> parser_;
+  std::unique_ptr<Comparison> comparison_;
 };
 
 }  // namespace qel
