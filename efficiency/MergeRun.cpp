@@ -102,11 +102,15 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
   const bool root = is_root_file_name(s.output) || !s.root_output.empty();
   const auto definitions = root || !s.definitions.empty() ? titles_of(s, merged, coverage)
                                                           : std::vector<EfficiencyDefinition>{};
+  // The flange and crystal settings title the ROOT objects as the run's did;
+  // only the records know them.
+  DetectorLabels labels;
+  if (coverage.record) labels = {coverage.record->flange, coverage.record->crystal};
   std::vector<std::string> contents;
   for (std::size_t i = 0; i < results; ++i)
     contents.push_back(i == 0 && !is_root_file_name(s.output)
-                           ? format_results_csv(merged.rows)
-                           : format_results_root(merged.rows, definitions, outputs[i]));
+                           ? format_results_csv(merged.rows, merged.crystal_column)
+                           : format_results_root(merged.rows, definitions, outputs[i], labels));
 
   std::vector<std::string> stale;
   for (std::size_t i = 0; i < results; ++i) {

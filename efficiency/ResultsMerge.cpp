@@ -50,7 +50,8 @@ std::string bin_text(const ResultRow& row) {
 }
 
 std::string block_text(const ResultRow& row) {
-  return "efficiency '" + row.name + "', flange " + row.flange;
+  const std::string text = "efficiency '" + row.name + "', flange " + row.flange;
+  return row.crystal.empty() ? text : text + ", crystal " + row.crystal;
 }
 
 // Where row i of `table` stands, for messages: the line of a CSV file, the
@@ -141,10 +142,11 @@ class FieldReader {
   std::string where_;
 };
 
-ResultRow parse_row(const std::string& line, const FieldReader& reader) {
+ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column) {
   const auto f = split_fields(line);
-  if (f.size() != kFields)
-    reader.fail("expected " + std::to_string(kFields) + " comma-separated fields, found " +
+  const std::size_t fields = kFields + (crystal_column ? 1 : 0);
+  if (f.size() != fields)
+    reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
                 std::to_string(f.size()) + ": " + shown(line));
   ResultRow row;
   row.name = f[0];
@@ -155,6 +157,14 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader) {
     if (!flange || *flange < kFirstFlange || *flange > kLastFlange ||
         std::to_string(*flange) != row.flange)
       reader.fail("flange " + shown(row.flange) + " is neither 'all' nor a flange from 1 to 18");
+  }
+  if (crystal_column) {
+    row.crystal = f[kFields];
+    if (!row.crystal.empty() &&
+        (row.crystal.size() != 1 || row.crystal[0] < '0' || row.crystal[0] >= '0' + kCrystals))
+      reader.fail("crystal " + shown(row.crystal) + " is neither empty nor a crystal from 0 to 3");
+    if (!row.crystal.empty() && row.flange == "all")
+      reader.fail("crystal " + row.crystal + " on a row of the whole array (flange all)");
   }
   row.bin_low = reader.number("bin_low", f[2]);
   row.bin_high = reader.number("bin_high", f[3]);
@@ -194,7 +204,8 @@ void check_sequence(const ResultRow* previous, const ResultRow& row, const Field
                   "; each efficiency and flange starts with the underflow, from -inf");
     return;
   }
-  if (row.name != previous->name || row.flange != previous->flange)
+  if (row.name != previous->name || row.flange != previous->flange ||
+      row.crystal != previous->crystal)
     reader.fail(block_text(row) + " starts before " + block_text(*previous) +
                 " reaches its overflow row (its last bin is " + bin_text(*previous) + ")");
   if (!same_bits(row.bin_low, previous->bin_high))
@@ -214,7 +225,9 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
 
   if (!read_line(in, line, ended, where()))
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
-  if (line != kResultsHeader)
+  const std::string with_crystal = std::string(kResultsHeader) + "," + kCrystalColumn;
+  table.crystal_column = line == with_crystal;
+  if (line != kResultsHeader && !table.crystal_column)
     throw Error(where() + "expected the header '" + kResultsHeader + "', found " +
                 shown(line, 2 * std::strlen(kResultsHeader)));
   if (!ended) throw Error(where() + "the file ends inside its header line: truncated");
@@ -222,7 +235,7 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
   while (++number, read_line(in, line, ended, where())) {
     const FieldReader reader(where());
     if (!ended) reader.fail("the last line has no end of line: the file is truncated");
-    ResultRow row = parse_row(line, reader);
+    ResultRow row = parse_row(line, reader, table.crystal_column);
     check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader);
     table.rows.push_back(std::move(row));
   }
@@ -254,6 +267,12 @@ ResultsTable read_results(const std::string& path) {
 
 void add_counts(ResultsTable& sum, const ResultsTable& part) {
   // Every row is checked before any is added, so that a refusal leaves `sum` whole.
+  if (sum.objects.empty() && part.objects.empty() && sum.crystal_column != part.crystal_column) {
+    const ResultsTable& with = sum.crystal_column ? sum : part;
+    const ResultsTable& without = sum.crystal_column ? part : sum;
+    throw Error(part.file + ": " + with.file + " has a crystal column and " + without.file +
+                " has none: the files were counted with other crystal settings (--crystal)");
+  }
   const std::size_t rows = std::max(sum.rows.size(), part.rows.size());
   for (std::size_t i = 0; i < rows; ++i) {
     const std::string where = place(part, i) + ": ";
@@ -275,6 +294,9 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
     if (p.flange != s.flange)
       throw Error(where + "flange " + p.flange + " of efficiency '" + p.name + "' where " +
                   reference + " has flange " + s.flange + ": the files list other flanges");
+    if (p.crystal != s.crystal)
+      throw Error(where + block_text(p) + " where " + reference + " has " + block_text(s) +
+                  ": the files were counted with other crystal settings");
     if (!same_bits(p.bin_low, s.bin_low) || !same_bits(p.bin_high, s.bin_high))
       throw Error(where + "bin " + bin_text(p) + " of " + block_text(p) + " where " + reference +
                   " has bin " + bin_text(s) + ": the files have other bins");
@@ -285,6 +307,7 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
   }
   check_branches(sum, part);
   for (const auto& [name, b] : part.branches) sum.branches.emplace(name, b);
+  sum.crystal_column = sum.crystal_column || part.crystal_column;
   for (std::size_t i = 0; i < rows; ++i) {
     sum.rows[i].total += part.rows[i].total;
     sum.rows[i].passed += part.rows[i].passed;

@@ -26,6 +26,9 @@ struct EfficiencyBranches {
 struct ResultsTable {
   std::string file;  // as messages name it
   std::vector<ResultRow> rows;
+  // Whether the rows have a crystal: a CSV file with the crystal column, a
+  // ROOT file with crystal objects.
+  bool crystal_column = false;
   std::map<std::string, EfficiencyBranches> branches;  // by efficiency name; ROOT parts only
   // For a ROOT file: the histogram each row's counts come from, by row
   // ("flange_03/Eff_f3_total"); empty for CSV.
@@ -33,7 +36,8 @@ struct ResultsTable {
 };
 
 // Reads a results file as qelefficiency writes it, and nothing else: the
-// header, then rows of nine fields in which every number is in the form
+// header (with the crystal column or without), then rows of nine fields (ten
+// with the crystal, empty or 0 to 3 on a flange's row) in which every number is in the form
 // qelefficiency writes (so that the counts and edges read back exactly), the
 // counts whole numbers that fit in 64 bits with passed <= total, the efficiency
 // equal to passed / total (empty, with both errors, for an empty bin), and the

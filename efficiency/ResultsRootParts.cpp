@@ -92,11 +92,17 @@ class ResultsFileReader {
       add_block(table, name, "all", total, passed);
     }
     std::map<std::string, std::map<std::string, KeyHeader>> flange_objects;
+    bool crystals = false;  // a run with crystal blocks writes them for every flange
     for (const auto& [flange, key] : flanges) {
       auto& objects = flange_objects[flange];
       for (const KeyHeader& inner : file_.directory_keys(key)) objects[inner.name] = inner;
       check_known(objects, names, flange, "directory '" + key.name + "'");
+      for (const std::string& name : names)
+        for (int c = 0; c < kCrystals; ++c)
+          crystals = crystals ||
+                     objects.count(results_object_name(name, flange, "total", std::to_string(c)));
     }
+    table.crystal_column = crystals;
     // The CSV's order: each efficiency's whole array, then its flanges.
     std::vector<ResultRow> rows;
     std::vector<std::string> objects;
@@ -113,6 +119,11 @@ class ResultsFileReader {
         ResultsTable block;
         add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"),
                   counts(in, key.name + "/", name, flange, "passed"));
+        for (int c = 0; crystals && c < kCrystals; ++c) {
+          const std::string crystal = std::to_string(c);
+          add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total", crystal),
+                    counts(in, key.name + "/", name, flange, "passed", crystal), crystal);
+        }
         rows.insert(rows.end(), block.rows.begin(), block.rows.end());
         objects.insert(objects.end(), block.objects.begin(), block.objects.end());
       }
@@ -149,9 +160,13 @@ class ResultsFileReader {
                    const std::string& where) const {
     std::map<std::string, std::string> expected;  // object name -> its class
     for (const std::string& name : names) {
-      expected[results_object_name(name, flange, "total")] = "TH1D";
-      expected[results_object_name(name, flange, "passed")] = "TH1D";
-      expected[results_object_name(name, flange, "eff")] = "TGraphAsymmErrors";
+      // A flange's directory holds its crystals' objects too.
+      for (int c = -1; c < (flange == "all" ? 0 : kCrystals); ++c) {
+        const std::string crystal = c < 0 ? "" : std::to_string(c);
+        expected[results_object_name(name, flange, "total", crystal)] = "TH1D";
+        expected[results_object_name(name, flange, "passed", crystal)] = "TH1D";
+        expected[results_object_name(name, flange, "eff", crystal)] = "TGraphAsymmErrors";
+      }
     }
     for (const auto& [name, key] : objects) {
       const auto found = expected.find(name);
@@ -188,10 +203,11 @@ class ResultsFileReader {
 
   // The histogram `<name>[_f<flange>]_<what>` of `objects`, its slots checked.
   Counts counts(const std::map<std::string, KeyHeader>& objects, const std::string& prefix,
-                const std::string& name, const std::string& flange, const std::string& what) {
+                const std::string& name, const std::string& flange, const std::string& what,
+                const std::string& crystal = "") {
     Counts c;
-    c.path = prefix + results_object_name(name, flange, what);
-    const auto found = objects.find(results_object_name(name, flange, what));
+    c.path = prefix + results_object_name(name, flange, what, crystal);
+    const auto found = objects.find(results_object_name(name, flange, what, crystal));
     if (found == objects.end())
       fail("histogram '" + c.path + "' is missing: every efficiency and flange has a '_total' " +
            "and a '_passed' TH1D");
@@ -256,7 +272,7 @@ class ResultsFileReader {
   }
 
   void add_block(ResultsTable& table, const std::string& name, const std::string& flange,
-                 const Counts& total, const Counts& passed) const {
+                 const Counts& total, const Counts& passed, const std::string& crystal = "") const {
     bool same_edges = total.edges.size() == passed.edges.size();
     for (std::size_t i = 0; same_edges && i < total.edges.size(); ++i)
       same_edges = total.edges[i] == passed.edges[i] &&
@@ -272,6 +288,7 @@ class ResultsFileReader {
       ResultRow row;
       row.name = name;
       row.flange = flange;
+      row.crystal = crystal;
       row.bin_low = low_of(total.edges, i);
       row.bin_high = high_of(total.edges, i);
       row.total = total.slots[i];

@@ -53,6 +53,23 @@ void check_same_pass(const SliceRecord& r, const SliceRecord& first) {
        "detectors hash", "the parts were counted with other detector lists");
   same(r, r.histograms_line, r.histograms, first, first.histograms_line, first.histograms,
        "histograms", "the parts were counted into another histogram set");
+  // A setting left at its default has no line: the record itself is named.
+  const auto where = [](const SliceRecord& record, int line) {
+    return line == 0 ? record.file : at(record, line);
+  };
+  for (const auto& [what, mine, line, theirs, first_line, none] :
+       {std::tuple<const char*, const std::string&, int, const std::string&, int, const char*>{
+            "flange", r.flange, r.flange_line, first.flange, first.flange_line, ""},
+        {"crystal", r.crystal, r.crystal_line, first.crystal, first.crystal_line, "none"}}) {
+    if (mine == theirs) continue;
+    const auto shown = [&](const std::string& setting) {
+      return setting.empty() ? std::string(none) : "'" + setting + "'";
+    };
+    throw Error(where(r, line) + ": " + what + " " + shown(mine) + " where " +
+                where(first, first_line) + " has " + shown(theirs) +
+                ": the parts were counted with other --" + what +
+                " settings; merge the parts of one pass");
+  }
 }
 
 PartIdentity identity_of(const std::string& path) {

@@ -148,6 +148,11 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
       once(r.histograms_line);
       if (rest.empty()) at.fail("the histograms name is empty");
       r.histograms = rest;
+    } else if (key == "flange" || key == "crystal") {
+      const bool flange = key == "flange";
+      once(flange ? r.flange_line : r.crystal_line);
+      if (rest.empty()) at.fail("the " + key + " setting is empty");
+      (flange ? r.flange : r.crystal) = at.path(rest);
     } else if (key == "results") {
       once(r.results_line);
       r.results_hash = at.hash("results", rest);
@@ -218,6 +223,8 @@ std::string format_slice_record(const SliceRecord& r) {
                                      : "detectors " + r.detectors_hash + " " +
                                            escaped_record_path(r.detectors_path) + "\n";
   text += "histograms " + r.histograms + "\n";
+  if (r.flange != "Flange") text += "flange " + escaped_record_path(r.flange) + "\n";
+  if (!r.crystal.empty()) text += "crystal " + escaped_record_path(r.crystal) + "\n";
   text += "results " + r.results_hash + "\n";
   for (const auto& range : r.ranges)
     text += "range " + std::to_string(range.first) + " " + std::to_string(range.end) + "\n";

@@ -40,6 +40,10 @@ struct SliceRecord {
   int detectors_line = 0;
   std::string histograms;
   int histograms_line = 0;
+  // The flange and crystal settings; a record without their lines was counted
+  // with the default ones (Flange; no crystal), and its line is then 0.
+  std::string flange = "Flange", crystal;
+  int flange_line = 0, crystal_line = 0;
   std::string results_hash;
   int results_line = 0;
   std::vector<EntryRange> ranges;  // sorted, disjoint

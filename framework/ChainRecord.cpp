@@ -180,6 +180,8 @@ std::string slice_record_text(const ChainFacts& chain, const SliceFacts& slice,
            "\n";
   }
   out += "histograms " + escaped_record_path(slice.histograms) + "\n";
+  if (slice.flange != "Flange") out += "flange " + escaped_record_path(slice.flange) + "\n";
+  if (!slice.crystal.empty()) out += "crystal " + escaped_record_path(slice.crystal) + "\n";
   out += "results " + xxh64_hex(results) + "\n";
   out += "range " + std::to_string(slice.first) + " " + std::to_string(slice.end) + "\n";
   return out;

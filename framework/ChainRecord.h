@@ -41,6 +41,9 @@ struct SliceFacts {
   std::string definitions_hash, definitions_path;
   std::string detectors_hash, detectors_path;
   std::string histograms;
+  // The flange and crystal settings: written only when they are not the
+  // default (Flange; no crystal), so that such runs keep their records' bytes.
+  std::string flange = "Flange", crystal;
   std::uint64_t first = 0, end = 0;
 };
 

@@ -10,6 +10,8 @@ namespace qel {
 
 constexpr int kFirstFlange = 1;
 constexpr int kLastFlange = 18;
+// Crystals of a clover, numbered 0 to kCrystals - 1.
+constexpr int kCrystals = 4;
 
 // The detectors of a configuration file: flange number -> distance from the
 // array's centre in mm. One detector per line, "Exogam Flange <1..18> Distance <mm>".

@@ -12,6 +12,7 @@
 #include "BranchExpression.h"
 #include "ChainRecord.h"
 #include "DetectorConfiguration.h"
+#include "EntrySource.h"
 #include "Errors.h"
 #include "ExpressionBlock.h"
 #include "InputWarnings.h"
@@ -27,13 +28,14 @@ namespace QelL {
 
 namespace {
 
-constexpr const char* kFlangeBranch = "Flange";
 constexpr const char* kWarning = "qelefficiency: warning: ";
 
 // What the definitions ask of the input: each branch in each of its roles, once,
-// with the first line that asked for it; and Flange, for the detector list.
+// with the first line that asked for it; and, for the detector list, the
+// flange's branch (or the branches of its expression) and the crystal's.
 std::vector<qel::BranchRequest> branch_requests(
-    const std::vector<qel::EfficiencyDefinition>& definitions, const std::string& detector_file) {
+    const std::vector<qel::EfficiencyDefinition>& definitions, const std::string& detector_file,
+    const qel::RunSettings& settings) {
   std::vector<qel::BranchRequest> requests;
   const auto add = [&](const std::string& branch, qel::BranchRole role, std::string asked_by) {
     for (const auto& r : requests)
@@ -59,7 +61,18 @@ std::vector<qel::BranchRequest> branch_requests(
       add(d.passed_branch, qel::BranchRole::kPassed, line);
     if (!d.selection.empty()) add_expression(d.selection, "selection", line);
   }
-  if (!detector_file.empty()) add(kFlangeBranch, qel::BranchRole::kOptionalInteger, detector_file);
+  if (detector_file.empty()) return requests;
+  // A bare branch keeps the rules of Flange: an integer, and without it
+  // whole-array results. An expression is asked for as a definition's is.
+  if (qel::is_branch_name(settings.FlangeSource))
+    add(settings.FlangeSource, qel::BranchRole::kOptionalInteger, detector_file);
+  else
+    add_expression(settings.FlangeSource, "flange expression", "--flange");
+  // A crystal asked for must be there, branch or expression.
+  if (qel::is_branch_name(settings.CrystalSource))
+    add(settings.CrystalSource, qel::BranchRole::kInExpression, "--crystal");
+  else if (!settings.CrystalSource.empty())
+    add_expression(settings.CrystalSource, "crystal expression", "--crystal");
   return requests;
 }
 
@@ -76,12 +89,6 @@ bool record_left(const std::string& path) {
   return lstat(qel::slice_record_path(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The flange number of a Flange value; 0 (no flange) outside 1 to 18, so that
-// no integer type's value wraps onto a listed flange.
-int flange_of(double value) {
-  return value >= qel::kFirstFlange && value <= qel::kLastFlange ? static_cast<int>(value) : 0;
-}
-
 }  // namespace
 
 // One reader value per distinct branch, and per histogram the two it reads.
@@ -92,7 +99,9 @@ struct DetectorManager::Values {
     qel::NumericBranchValue* passed;
   };
   std::map<std::string, std::unique_ptr<qel::NumericBranchValue>> by_branch;
-  qel::NumericBranchValue* flange = nullptr;
+  // The flange's and the crystal's values; null without flange results, or
+  // without crystal blocks.
+  std::unique_ptr<qel::EntrySource> flange, crystal;
   std::vector<Binding> bindings;  // the efficiencies without an expression
   // The efficiencies with an expression or a selection, counted a block of
   // entries at a time; null when there are none.
@@ -212,7 +221,7 @@ void DetectorManager::InitializeRootInput() {
   output().Open(companions);
   if (!s.ChainFile.empty()) input().FreezeChain(s.FrozenChain, s.ChainFile);
   input().Open(s.InputFiles, s.TreeName, s.FirstEntry,
-               branch_requests(definitions_, detector_file_));
+               branch_requests(definitions_, detector_file_, s));
   branch_types_ = input().BranchTypes();
   const auto& missing = input().OptionalBranchMissing();
   flange_branch_ = !detectors_.empty() && missing.empty();
@@ -241,7 +250,8 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   auto& set = histograms().Histograms();
   set.clear();
   set.reserve(definitions_.size());  // the bindings point into it
-  for (const auto& d : definitions_) set.emplace_back(d, flanges);
+  const bool crystals = !flanges.empty() && !settings().CrystalSource.empty();
+  for (const auto& d : definitions_) set.emplace_back(d, flanges, crystals);
   results_.clear();
   computed_ = false;
   filled_ = 0;
@@ -255,21 +265,21 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
     if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
     return value.get();
   };
-  listed_.fill(false);  // flange 0 (no flange) stays unlisted
-  for (const int flange : flanges) listed_[static_cast<std::size_t>(flange)] = true;
-  unlisted_flanges_ = qel::UnlistedFlanges();
+  places_.Set(flanges, crystals);
   for (auto& histogram : set) {
     const auto& d = histogram.definition();
     if (d.has_expression()) {
-      if (!values_->block)
-        values_->block = std::make_unique<qel::ExpressionBlock>(listed_, unlisted_flanges_);
+      if (!values_->block) values_->block = std::make_unique<qel::ExpressionBlock>(places_);
       values_->block->Add(histogram, value_of);
       continue;
     }
     values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
   }
-  if (!flanges.empty()) values_->flange = value_of(kFlangeBranch);
-  if (values_->block) values_->block->SetFlange(values_->flange);
+  if (!flanges.empty())
+    values_->flange = std::make_unique<qel::EntrySource>(settings().FlangeSource, value_of);
+  if (crystals)
+    values_->crystal = std::make_unique<qel::EntrySource>(settings().CrystalSource, value_of);
+  if (values_->block) values_->block->SetFlanges(!flanges.empty());
 }
 
 void DetectorManager::FillHistogramsEfficiency() {
@@ -284,29 +294,34 @@ void DetectorManager::FillHistogramsEfficiency() {
       b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), 0);
     return;
   }
-  const double value = values_->flange->AsDouble();
-  const int flange = flange_of(value);
-  const bool passed = FillPlain(flange);
-  // Passed, yet in no flange block: the value is kept for the warning.
-  if (passed && !listed_[static_cast<std::size_t>(flange)]) unlisted_flanges_.record(value);
+  const double flange = values_->flange->Value();
+  const double crystal = values_->crystal ? values_->crystal->Value() : 0;
+  const qel::EntryPlace place = places_.of(flange, crystal);
+  // Passed, yet in no flange block: the values are kept for the warnings.
+  if (FillPlain(place)) places_.Record(place, flange, crystal);
 }
 
-bool DetectorManager::FillPlain(int flange) {
+bool DetectorManager::FillPlain(const qel::EntryPlace& place) {
   bool passed = false;
   for (const auto& b : values_->bindings) {
     const bool passed_here = b.passed->IsNonZero();
     passed = passed || passed_here;
-    b.histogram->fill(b.x->AsDouble(), passed_here, flange);
+    b.histogram->fill(b.x->AsDouble(), passed_here, place.flange, place.crystal);
   }
   return passed;
 }
 
 void DetectorManager::FillWithExpressions() {
   qel::ExpressionBlock& block = *values_->block;
-  const double value = values_->flange != nullptr ? values_->flange->AsDouble() : 0;
-  const int flange = flange_of(value);
-  const bool passed = FillPlain(flange);
-  block.Take(value, passed);
+  double flange = 0, crystal = 0;
+  qel::EntryPlace place;
+  if (values_->flange) {
+    flange = values_->flange->Value();
+    crystal = values_->crystal ? values_->crystal->Value() : 0;
+    place = places_.of(flange, crystal);
+  }
+  const bool passed = FillPlain(place);
+  block.Take(flange, crystal, place, passed);
 }
 
 void DetectorManager::Efficiency() {
@@ -323,27 +338,33 @@ void DetectorManager::Efficiency() {
     const std::string range = qel::range_warning(histogram);
     if (!range.empty()) *warnings_ << kWarning << range << std::endl;
   }
-  const std::string unlisted = unlisted_flanges_.warning(detector_file_);
+  const std::string unlisted =
+      places_.unlisted_flanges.warning(detector_file_, settings().FlangeSource);
   if (!unlisted.empty()) *warnings_ << kWarning << unlisted << std::endl;
+  const std::string crystals = places_.bad_crystals.crystal_warning(settings().CrystalSource);
+  if (!crystals.empty()) *warnings_ << kWarning << crystals << std::endl;
 }
 
 void DetectorManager::WriteHistogramsEfficiency() {
   if (!computed_) Efficiency();
-  const auto root_file = [this](const std::string& path) {
-    return qel::format_results_root(results_, definitions_, path);
+  const qel::RunSettings& s = settings();
+  const qel::DetectorLabels labels{s.FlangeSource, s.CrystalSource};
+  const auto root_file = [&](const std::string& path) {
+    return qel::format_results_root(results_, definitions_, path, labels);
   };
   const std::string& path = output().GetFileName();
-  const std::string content =
-      qel::is_root_file_name(path) ? root_file(path) : qel::format_results_csv(results_);
-  const qel::RunSettings& s = settings();
+  const std::string content = qel::is_root_file_name(path)
+                                  ? root_file(path)
+                                  : qel::format_results_csv(results_, !s.CrystalSource.empty());
   const std::string root_copy = s.RootOutputFile.empty() ? "" : root_file(s.RootOutputFile);
   // Installed in this order: the records, the ROOT copy, the results file last.
   std::vector<std::pair<std::string, std::string>> companions;
   std::vector<std::string> remove;
   if (s.IsSlice()) {
     const qel::ChainFacts& chain = input().Chain();
-    qel::SliceFacts slice{definitions_hash_, s.EfficiencyFile, detectors_hash_, s.ConfigurationFile,
-                          s.HistogramsCalibName};
+    qel::SliceFacts slice{definitions_hash_,   s.EfficiencyFile,      detectors_hash_,
+                          s.ConfigurationFile, s.HistogramsCalibName, s.FlangeSource,
+                          s.CrystalSource};
     slice.first = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.FirstEntry), chain.entries);
     slice.end = slice.first + filled_;
     for (const auto& recorded : recorded_)

@@ -10,6 +10,7 @@
 
 #include "DetectorConfiguration.h"
 #include "EfficiencyDefinitions.h"
+#include "EntryPlace.h"
 #include "InputWarnings.h"
 #include "NumericType.h"
 #include "ResultsCsv.h"
@@ -55,10 +56,12 @@ class DetectorManager {
   void ReadEfficiencyFile(std::string path);
   // Creates the results file's temporary file (RootOutput::Open), then builds
   // the input's chain and reader from the settings and
-  // checks every input file. Per-flange results need an integer branch Flange in
-  // every input file with entries; when a detector list is given and a file
-  // lacks it, the results are whole-array only and one warning line saying so
-  // goes to the warning stream.
+  // checks every input file. Per-flange results need the settings' flange: an
+  // integer branch (Flange by default) in every input file with entries, or an
+  // expression whose branches every such file holds; when a detector list is
+  // given and a file lacks the branch, the results are whole-array only and
+  // one warning line saying so goes to the warning stream. A crystal setting
+  // must be readable in every such file.
   void InitializeRootInput();
   // Where the warnings go; standard error unless set.
   void SetWarningStream(std::ostream& out) { warnings_ = &out; }
@@ -89,9 +92,9 @@ class DetectorManager {
 
  private:
   struct Values;
-  // Fills the efficiencies without an expression into `flange`'s block;
+  // Fills the efficiencies without an expression into the blocks of `place`;
   // whether any of them passed.
-  bool FillPlain(int flange);
+  bool FillPlain(const qel::EntryPlace& place);
   // FillHistogramsEfficiency's way when an efficiency has an expression.
   void FillWithExpressions();
 
@@ -114,9 +117,9 @@ class DetectorManager {
   std::ostream* warnings_;
   TTreeReader* reader_ = nullptr;
   std::unique_ptr<Values> values_;  // the reader's values, bound to the histograms
-  // Per flange number (0: none), whether it has a block of results.
-  std::array<bool, qel::kLastFlange + 1> listed_{};
-  qel::UnlistedFlanges unlisted_flanges_;
+  // The flanges (and crystals) with blocks of results, and the values of
+  // passed entries outside them.
+  qel::EntryPlaces places_;
   std::vector<qel::ResultRow> results_;
   bool computed_ = false;
   // For the slice records: the settings files' hashes and the entries counted.

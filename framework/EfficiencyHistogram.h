@@ -13,13 +13,15 @@
 namespace qel {
 
 // The counters of one efficiency: per bin the entries (total) and those that
-// passed, for the whole array and for each listed flange (over the same totals).
+// passed, for the whole array and for each listed flange (over the same totals),
+// and, with crystals, for each crystal 0 to 3 of each listed flange too.
 // Slot 0 is the underflow (x < low), slots 1..bins the bins, slot bins+1 the
 // overflow (x >= high). A NaN x has no bin; it is counted in the overflow so
 // that every entry is counted somewhere.
 class EfficiencyHistogram {
  public:
-  EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges);
+  EfficiencyHistogram(EfficiencyDefinition definition, std::vector<int> flanges,
+                      bool crystals = false);
 
   const EfficiencyDefinition& definition() const { return definition_; }
   // The slot of x, between 0 and bins + 1. Inline: it runs for every entry of
@@ -45,8 +47,9 @@ class EfficiencyHistogram {
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
   double edge(int i) const { return edges_[static_cast<std::size_t>(i)]; }
 
-  // Counts one entry; `flange` is ignored when it is not a listed one.
-  void fill(double x, bool passed, int flange) {
+  // Counts one entry; `flange` is ignored when it is not a listed one, and
+  // `crystal` when it is not 0 to 3 or there are no crystal blocks.
+  void fill(double x, bool passed, int flange, int crystal = -1) {
     // Branch-free (min/max instructions): a NaN leaves both as they are.
     smallest_ = x < smallest_ ? x : smallest_;
     largest_ = x > largest_ ? x : largest_;
@@ -54,8 +57,11 @@ class EfficiencyHistogram {
     ++total_[slot];
     if (!passed) return;
     ++passed_[slot];
-    if (flange >= kFirstFlange && flange <= kLastFlange && flange_index_[flange] >= 0)
-      ++passed_by_flange_[static_cast<std::size_t>(flange_index_[flange]) * total_.size() + slot];
+    if (flange < kFirstFlange || flange > kLastFlange || flange_index_[flange] < 0) return;
+    const std::size_t block = static_cast<std::size_t>(flange_index_[flange]) * blocks_per_flange_;
+    ++passed_by_flange_[block * total_.size() + slot];
+    if (crystal >= 0 && static_cast<std::size_t>(crystal) + 1 < blocks_per_flange_)
+      ++passed_by_flange_[(block + 1 + static_cast<std::size_t>(crystal)) * total_.size() + slot];
   }
 
   // The whole array's counts: every entry, those in the underflow and those in
@@ -67,7 +73,8 @@ class EfficiencyHistogram {
   double smallest() const { return smallest_; }
   double largest() const { return largest_; }
 
-  // The rows of the results: the whole array, then one block per listed flange,
+  // The rows of the results: the whole array, then one block per listed flange
+  // (each followed by its crystals' blocks, 0 to 3, when there are crystals),
   // each from underflow to overflow, with efficiencies and intervals.
   std::vector<ResultRow> results() const;
 
@@ -79,19 +86,22 @@ class EfficiencyHistogram {
   double bins_per_unit_;       // bins / (high - low); may overflow
   bool divides_;               // bins_per_unit_ is not a normal number: use bin_width_
   std::array<int, kLastFlange + 1> flange_index_;
+  std::size_t blocks_per_flange_;  // 1, or 1 + kCrystals with crystal blocks
   std::vector<std::uint64_t> total_;
   std::vector<std::uint64_t> passed_;
-  // One block of bins + 2 counters per listed flange, back to back.
+  // One block of bins + 2 counters per listed flange (and per crystal of it),
+  // back to back.
   std::vector<std::uint64_t> passed_by_flange_;
   double smallest_;
   double largest_;
 };
 
 // Appends the rows of one block of counters of `histogram` (bins + 2 each,
-// underflow to overflow) for `flange` ("all" or a flange number), with
+// underflow to overflow) for `flange` ("all" or a flange number) and
+// `crystal` (empty for the flange's or the whole array's block), with
 // efficiencies and intervals. results() is made of such blocks.
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
                         const std::string& flange, const std::uint64_t* total,
-                        const std::uint64_t* passed);
+                        const std::uint64_t* passed, const std::string& crystal = "");
 
 }  // namespace qel

@@ -2,12 +2,11 @@
 
 namespace qel {
 
-ExpressionBlock::ExpressionBlock(const std::array<bool, kLastFlange + 1>& listed,
-                                 UnlistedFlanges& unlisted)
-    : listed_(listed),
-      unlisted_(unlisted),
+ExpressionBlock::ExpressionBlock(EntryPlaces& places)
+    : entry_places_(places),
       flange_values_(std::make_unique<double[]>(kEntries)),
-      flanges_(std::make_unique<int[]>(kEntries)),
+      crystal_values_(std::make_unique<double[]>(kEntries)),
+      places_(std::make_unique<EntryPlace[]>(kEntries)),
       passed_elsewhere_(std::make_unique<bool[]>(kEntries)) {}
 
 ExpressionBlock::~ExpressionBlock() = default;
@@ -56,7 +55,7 @@ void ExpressionBlock::Count() {
   for (auto& e : efficiencies_)
     for (Operand* o : {&e.x, &e.passed, &e.selection})
       if (o->expression) o->expression->Evaluate(o->results.get(), count);
-  const int* flanges = flanges_.get();
+  const EntryPlace* places = places_.get();
   bool* passed_elsewhere = passed_elsewhere_.get();
   for (const auto& e : efficiencies_) {
     const double* x = e.x.values;
@@ -69,13 +68,12 @@ void ExpressionBlock::Count() {
       if (selection != nullptr && selection[i] == 0) continue;
       const bool passed_here = passed[i] != 0;
       passed_elsewhere[i] = passed_elsewhere[i] || passed_here;
-      histogram.fill(x[i], passed_here, flanges[i]);
+      histogram.fill(x[i], passed_here, places[i].flange, places[i].crystal);
     }
   }
-  if (flange_ == nullptr) return;
+  if (!flanges_given_) return;
   for (int i = 0; i < count; ++i)
-    if (passed_elsewhere[i] && !listed_[static_cast<std::size_t>(flanges[i])])
-      unlisted_.record(flange_values_[i]);
+    if (passed_elsewhere[i]) entry_places_.Record(places[i], flange_values_[i], crystal_values_[i]);
 }
 
 }  // namespace qel

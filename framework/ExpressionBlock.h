@@ -10,7 +10,7 @@
 #include "BranchExpression.h"
 #include "DetectorConfiguration.h"
 #include "EfficiencyHistogram.h"
-#include "InputWarnings.h"
+#include "EntryPlace.h"
 #include "NumericBranchValue.h"
 
 namespace qel {
@@ -24,23 +24,23 @@ class ExpressionBlock {
   static constexpr int kEntries = 4096;
   using ValueOf = std::function<NumericBranchValue*(const std::string& branch)>;
 
-  // `listed` tells the flanges with a block of results; passed entries on
-  // another flange are recorded in `unlisted`. Both must outlive the block.
-  ExpressionBlock(const std::array<bool, kLastFlange + 1>& listed, UnlistedFlanges& unlisted);
+  // `places` tells the flanges (and crystals) with a block of results and
+  // records the passed entries outside them; it must outlive the block.
+  explicit ExpressionBlock(EntryPlaces& places);
   ~ExpressionBlock();
 
   // Counts `histogram`'s efficiency here; `value_of` gives the reader value of a branch.
   void Add(EfficiencyHistogram& histogram, const ValueOf& value_of);
-  // The Flange value, or null when there are no flange results.
-  void SetFlange(NumericBranchValue* flange) { flange_ = flange; }
-  // Keeps the entry on which the reader stands, whose Flange value is `flange`
-  // and which another efficiency counted as passed when `passed`; counts the
-  // block once it is full.
-  void Take(double flange, bool passed) {
+  // Whether there are flange results (whose outsiders are recorded).
+  void SetFlanges(bool flanges) { flanges_given_ = flanges; }
+  // Keeps the entry on which the reader stands, whose flange and crystal
+  // values are `flange` and `crystal` and placed at `place`, and which another
+  // efficiency counted as passed when `passed`; counts the block once it is full.
+  void Take(double flange, double crystal, const EntryPlace& place, bool passed) {
     for (auto& column : columns_) column.data[count_] = column.value->AsDouble();
     flange_values_[count_] = flange;
-    flanges_[count_] =
-        flange >= kFirstFlange && flange <= kLastFlange ? static_cast<int>(flange) : 0;
+    crystal_values_[count_] = crystal;
+    places_[count_] = place;
     passed_elsewhere_[count_] = passed;
     if (++count_ == kEntries) Count();
   }
@@ -66,9 +66,8 @@ class ExpressionBlock {
   double* column_of(const std::string& branch, const ValueOf& value_of);
   Operand operand(const std::string& text, bool expression, const ValueOf& value_of);
 
-  const std::array<bool, kLastFlange + 1>& listed_;
-  UnlistedFlanges& unlisted_;
-  NumericBranchValue* flange_ = nullptr;
+  EntryPlaces& entry_places_;
+  bool flanges_given_ = false;
   std::vector<Column> columns_;
   std::map<std::string, double*> column_by_branch_;
   // The values of each expression text, evaluated once per block however
@@ -76,7 +75,8 @@ class ExpressionBlock {
   std::map<std::string, const double*> values_by_expression_;
   std::vector<Efficiency> efficiencies_;
   std::unique_ptr<double[]> flange_values_;
-  std::unique_ptr<int[]> flanges_;  // the flange number of each value, 0 for none
+  std::unique_ptr<double[]> crystal_values_;
+  std::unique_ptr<EntryPlace[]> places_;
   std::unique_ptr<bool[]> passed_elsewhere_;
   int count_ = 0;
 };

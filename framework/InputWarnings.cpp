@@ -79,15 +79,12 @@ void UnlistedFlanges::record_slowly(double value) {
   values_.emplace_back(value, 1);
 }
 
-std::string UnlistedFlanges::warning(const std::string& detector_file) const {
-  if (entries_ == 0) return "";
+std::string UnlistedFlanges::values_text() const {
   auto values = values_;
   std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
-  std::string text = detector_file + ": " + number_text(entries_) + " passed " +
-                     (entries_ == 1 ? "entry has" : "entries have") +
-                     " a Flange value not in this list: ";
+  std::string text;
   const std::size_t named = std::min(values.size(), kValuesNamed);
   for (std::size_t i = 0; i < named; ++i) {
     if (i > 0) text += ", ";
@@ -100,9 +97,31 @@ std::string UnlistedFlanges::warning(const std::string& detector_file) const {
     return sum;
   }();
   if (rest > 0) text += " and " + entries_text(rest) + " of other values";
-  return text +
+  return text;
+}
+
+std::string UnlistedFlanges::warning(const std::string& detector_file,
+                                     const std::string& flange) const {
+  if (entries_ == 0) return "";
+  // A branch is named as such; an expression is quoted as --flange gave it.
+  const std::string what =
+      flange == "Flange" || flange.find_first_of(" +-*/%()<>=!&|?:^,") == std::string::npos
+          ? "a " + flange + " value"
+          : "a flange value (--flange \"" + flange + "\")";
+  return detector_file + ": " + number_text(entries_) + " passed " +
+         (entries_ == 1 ? "entry has " : "entries have ") + what +
+         " not in this list: " + values_text() +
          "; they count in the whole array's results but in no flange's (flanges are "
          "numbered 1 to 18: does the input number them otherwise?)";
+}
+
+std::string UnlistedFlanges::crystal_warning(const std::string& crystal) const {
+  if (entries_ == 0) return "";
+  return "--crystal \"" + crystal + "\": " + number_text(entries_) + " passed " +
+         (entries_ == 1 ? "entry on a listed flange has" : "entries on listed flanges have") +
+         " a crystal value that is no crystal 0 to 3: " + values_text() +
+         "; they count in the whole array's results but in no flange's nor crystal's (does the "
+         "input number crystals otherwise?)";
 }
 
 }  // namespace qel

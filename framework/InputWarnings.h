@@ -35,11 +35,17 @@ class UnlistedFlanges {
     record_slowly(value);
   }
   std::uint64_t entries() const { return entries_; }
-  // Names the detector file, the entries and the most frequent values.
-  std::string warning(const std::string& detector_file) const;
+  // Names the detector file, the entries and the most frequent values;
+  // `flange` says what gives the flange ("Flange", the branch read by default).
+  std::string warning(const std::string& detector_file, const std::string& flange = "Flange") const;
+  // The same of crystal values that are no crystal 0 to 3 on listed flanges,
+  // read from `crystal` (the --crystal setting).
+  std::string crystal_warning(const std::string& crystal) const;
 
  private:
   void record_slowly(double value);
+  // "0 (1200 entries), 19 (3)": the most frequent values, then the rest.
+  std::string values_text() const;
 
   std::uint64_t entries_ = 0;
   std::vector<std::pair<double, std::uint64_t>> values_;  // each value kept, with its entries

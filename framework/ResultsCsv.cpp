@@ -15,8 +15,9 @@ void set_efficiency(ResultRow& row) {
   row.error_high = e.error_high;
 }
 
-std::string format_results_csv(const std::vector<ResultRow>& rows) {
+std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column) {
   std::string out = kResultsHeader;
+  if (crystal_column) out += std::string(",") + kCrystalColumn;
   out += '\n';
   for (const auto& row : rows) {
     out += row.name;
@@ -39,6 +40,10 @@ std::string format_results_csv(const std::vector<ResultRow>& rows) {
       append_number_text(out, row.error_high);
     } else {
       out += ",,";
+    }
+    if (crystal_column) {
+      out += ',';
+      out += row.crystal;
     }
     out += '\n';
   }

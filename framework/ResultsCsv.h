@@ -9,8 +9,8 @@
 namespace qel {
 
 // One row of the results: one bin of one efficiency, for the whole array
-// (flange "all") or one flange. The underflow bin has bin_low -inf and the
-// overflow bin bin_high inf.
+// (flange "all"), one flange, or one crystal of a flange. The underflow bin has bin_low -inf and
+// the overflow bin bin_high inf.
 struct ResultRow {
   std::string name;
   std::string flange;
@@ -20,6 +20,7 @@ struct ResultRow {
   // none for a bin without entries.
   std::optional<double> efficiency;
   double error_low = 0, error_high = 0;
+  std::string crystal = "";  // "0" to "3" in a crystal's block; empty elsewhere
 };
 
 // Sets the row's efficiency and its Clopper-Pearson interval from its total and
@@ -44,11 +45,15 @@ std::string number_text(T value) {
 
 constexpr const char* kResultsHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
+// Appended to the header, as the last column, when the run has crystal blocks.
+constexpr const char* kCrystalColumn = "crystal";
 
 // The results as CSV: the header, then one line per row. Numbers are written in
 // the shortest form that reads back to the same double; error_low and
 // error_high are the distances from the efficiency down to the lower bound and
-// up to the upper bound. A bin without entries leaves its last three fields empty.
-std::string format_results_csv(const std::vector<ResultRow>& rows);
+// up to the upper bound. A bin without entries leaves those three fields empty.
+// With `crystal_column`, each line ends with its row's crystal (empty outside
+// a crystal's block), so that columns read by position stay where they were.
+std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column = false);
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "BranchExpression.h"
 #include "Errors.h"
 #include "ErrorsGraph.h"
 #include "Histogram1D.h"
@@ -26,7 +27,9 @@ std::vector<Block> blocks_of(const std::vector<ResultRow>& rows) {
   std::vector<Block> blocks;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t j = i + 1;
-    while (j < rows.size() && rows[j].name == rows[i].name && rows[j].flange == rows[i].flange) ++j;
+    while (j < rows.size() && rows[j].name == rows[i].name && rows[j].flange == rows[i].flange &&
+           rows[j].crystal == rows[i].crystal)
+      ++j;
     if (j - i < 3) throw Error("results of '" + rows[i].name + "' hold fewer than one bin");
     blocks.push_back({i, j});
     i = j;
@@ -35,7 +38,14 @@ std::vector<Block> blocks_of(const std::vector<ResultRow>& rows) {
 }
 
 std::string block_label(const ResultRow& row) {
-  return row.flange == "all" ? row.name : row.name + ", flange " + row.flange;
+  if (row.flange == "all") return row.name;
+  const std::string label = row.name + ", flange " + row.flange;
+  return row.crystal.empty() ? label : label + ", crystal " + row.crystal;
+}
+
+// A setting as a term of the passed rule: an expression in parentheses.
+std::string term(const std::string& setting) {
+  return is_branch_name(setting) ? setting : "(" + setting + ")";
 }
 
 }  // namespace
@@ -47,8 +57,10 @@ bool is_root_file_name(const std::string& path) {
 }
 
 std::string results_object_name(const std::string& name, const std::string& flange,
-                                const std::string& what) {
-  return flange == "all" ? name + "_" + what : name + "_f" + flange + "_" + what;
+                                const std::string& what, const std::string& crystal) {
+  if (flange == "all") return name + "_" + what;
+  if (crystal.empty()) return name + "_f" + flange + "_" + what;
+  return name + "_f" + flange + "_c" + crystal + "_" + what;
 }
 
 std::string results_directory(const std::string& flange) {
@@ -60,7 +72,7 @@ std::string results_directory(const std::string& flange) {
 
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
-                                const std::string& file_name) {
+                                const std::string& file_name, const DetectorLabels& labels) {
   std::map<std::string, const EfficiencyDefinition*> by_name;
   for (const auto& d : definitions) by_name[d.name] = &d;
 
@@ -94,15 +106,17 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     passed.edges = total.edges;
     total.x_title = passed.x_title = definition.x_branch;
     const std::string label = block_label(first);
-    const std::string pass_rule =
-        first.flange == "all" ? definition.passed_branch + " != 0"
-                              : definition.passed_branch + " != 0 and Flange == " + first.flange;
-    total.name = results_object_name(first.name, first.flange, "total");
+    std::string pass_rule = definition.passed_branch + " != 0";
+    if (first.flange != "all") pass_rule += " and " + term(labels.flange) + " == " + first.flange;
+    if (!first.crystal.empty())
+      pass_rule += " and " + term(labels.crystal.empty() ? "crystal" : labels.crystal) +
+                   " == " + first.crystal;
+    total.name = results_object_name(first.name, first.flange, "total", first.crystal);
     total.title = definition.selection.empty()
                       ? label + ": entries"
                       : label + ": entries (selected by " + definition.selection + ")";
     total.y_title = "entries";
-    passed.name = results_object_name(first.name, first.flange, "passed");
+    passed.name = results_object_name(first.name, first.flange, "passed", first.crystal);
     // Results merged from CSV parts alone do not know the passed branch.
     passed.title = definition.passed_branch.empty()
                        ? label + ": passed entries"
@@ -110,7 +124,7 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     passed.y_title = "passed entries";
 
     root_writer::ErrorsGraph efficiency;
-    efficiency.name = results_object_name(first.name, first.flange, "eff");
+    efficiency.name = results_object_name(first.name, first.flange, "eff", first.crystal);
     efficiency.title = label + ": efficiency, 68.27 % Clopper-Pearson intervals;" +
                        definition.x_branch + ";efficiency";
     for (std::size_t i = b.begin + 1; i + 1 < b.end; ++i) {

@@ -13,11 +13,19 @@ namespace qel {
 bool is_root_file_name(const std::string& path);
 
 // The names of one block's objects: <name>_total, <name>_passed and
-// <name>_eff for the whole array, <name>_f<flange>_... for a flange.
+// <name>_eff for the whole array, <name>_f<flange>_... for a flange,
+// <name>_f<flange>_c<crystal>_... for one of its crystals.
 std::string results_object_name(const std::string& name, const std::string& flange,
-                                const std::string& what);
-// The directory of a flange's objects ("flange_03"); empty for "all".
+                                const std::string& what, const std::string& crystal = "");
+// The directory of a flange's objects, its crystals' too ("flange_03"); empty for "all".
 std::string results_directory(const std::string& flange);
+
+// What gives an entry's flange and crystal, named in the passed histograms'
+// titles ("FullEnergy != 0 and Flange == 3 and Crystal == 2").
+struct DetectorLabels {
+  std::string flange = "Flange";
+  std::string crystal;
+};
 
 // The results as the bytes of a ROOT file named `file_name`: for each
 // efficiency and each block (the whole array in the top directory, each flange
@@ -29,6 +37,6 @@ std::string results_directory(const std::string& flange);
 // a TH1D's doubles.
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
-                                const std::string& file_name);
+                                const std::string& file_name, const DetectorLabels& labels = {});
 
 }  // namespace qel

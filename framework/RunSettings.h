@@ -14,7 +14,8 @@ namespace qel {
 struct RunSettings {
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
-  // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check", "List". An
+  // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check", "List",
+  // "Flange", "Crystal". An
   // unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
@@ -25,6 +26,12 @@ struct RunSettings {
   std::string OutputFile = "efficiency.csv";  // CSV, or ROOT objects when it ends in .root
   std::string RootOutputFile;  // --root-output: the results as ROOT objects too; empty: none
   std::vector<std::string> InputFiles;  // -I, in chain order
+  // --flange: the branch, or the expression of branches, whose value is an
+  // entry's flange (1 to 18).
+  std::string FlangeSource = "Flange";
+  // --crystal: the branch or expression whose value (0 to 3) splits each
+  // listed flange's results per crystal; empty: no crystal blocks.
+  std::string CrystalSource;
   int EntryLimit = -1;
   int FirstEntry = 0;
   // --count: print the number of entries of the input chain and stop, without

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include "BranchExpression.h"
 #include "Errors.h"
 #include "InputFiles.h"
 #include "ProgramOutcome.h"
@@ -49,7 +50,8 @@ const std::pair<const char*, const char*> kOptionNames[] = {
     {"Limit", "--limit"},       {"First", "--first"},
     {"Count", "--count"},       {"RootOutput", "--root-output"},
     {"Chain", "--chain"},       {"SaveChain", "--save-chain"},
-    {"Check", "--check"},       {"List", "--list"}};
+    {"Check", "--check"},       {"List", "--list"},
+    {"Flange", "--flange"},     {"Crystal", "--crystal"}};
 
 // A file given by one option, as the system identifies it.
 struct NamedFile {
@@ -141,6 +143,29 @@ void check_distinct_files(const RunSettings& settings) {
                     "--allow-repeated-input to chain it again");
 }
 
+// The flange and crystal settings: not empty, and an expression of valid syntax
+// (its branches are checked with the input's). A crystal needs flanges to split.
+void check_detector_sources(const RunSettings& s) {
+  for (const auto& [option, text] :
+       {std::pair<const char*, const std::string&>{"--flange", s.FlangeSource},
+        {"--crystal", s.CrystalSource}}) {
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+      if (std::string(option) == "--crystal" && s.GivenCount.count("Crystal") == 0) continue;
+      bad_command_line(std::string(option) + " is empty: give a branch or an expression");
+    }
+    if (is_branch_name(text)) continue;
+    try {
+      expression_branches(text);
+    } catch (const ExpressionError& e) {
+      bad_command_line(std::string(option) + " \"" + text + "\", column " +
+                       std::to_string(e.column) + ": " + e.what());
+    }
+  }
+  if (!s.CrystalSource.empty() && s.ConfigurationFile.empty())
+    bad_command_line(
+        "--crystal splits the results of the flanges -D lists: give the detector file with -D");
+}
+
 }  // namespace
 
 bool is_option_name(const std::string& name) {
@@ -179,6 +204,16 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_option("-H,--histograms", s.HistogramsCalibName, "Name of the histogram set")
       ->capture_default_str()
       ->type_name("NAME");
+  app.add_option("--flange", s.FlangeSource,
+                 "The integer branch, or an expression of branches, whose value is an entry's "
+                 "flange (1 to 18; any other value is no listed flange), e.g. \"DetID + 1\"")
+      ->capture_default_str()
+      ->type_name("BRANCH|EXPR");
+  app.add_option("--crystal", s.CrystalSource,
+                 "The branch or expression whose value (0 to 3) is an entry's crystal: each "
+                 "listed flange's results are split per crystal too (a crystal column is added "
+                 "to the CSV)")
+      ->type_name("BRANCH|EXPR");
   app.add_option("-L,--limit", s.EntryLimit, "Largest number of entries to treat; 0 or -1: all")
       ->transform(int_text(false))
       ->capture_default_str()
@@ -239,6 +274,7 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
     bad_command_line("--save-chain needs at least one --input file to save the chain of");
   if (s.CheckOnly && s.IsDefault("Efficiency"))
     bad_command_line("--check needs the --efficiency file to check");
+  check_detector_sources(s);
   if (!s.ChainFile.empty()) {
     s.FrozenChain = read_chain_record(s.ChainFile);
     if (!s.IsDefault("Tree") && s.TreeName != s.FrozenChain.tree)

@@ -106,6 +106,10 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
   app.add_option("--range", range, "Uniform energies in [LOW, HIGH) keV instead of a source")
       ->type_name("LOW HIGH")
       ->excludes(source_option);
+  app.add_flag("--crystals", options.crystals,
+               "Also write Crystal/I (the crystal, 0 to 3, of the flange that saw the ray; -1 for "
+               "none) and DetID/I (that flange numbered from 0; -1 for none), drawn after the "
+               "other values so that they are the same");
   app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 
   command_line::parse(app, command_line::words_of(argc, argv));

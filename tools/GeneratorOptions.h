@@ -21,7 +21,10 @@ struct GeneratorOptions {
   // A ROOT file when the output's name ends in .root (or --format root); a
   // Geant4 CSV ntuple only with --format g4csv.
   OutputFormat format = OutputFormat::text;
-  std::string tree = "SimulatedTree";    // a CSV ntuple's #title
+  std::string tree = "SimulatedTree";  // a CSV ntuple's #title
+  // --crystals: two more branches, Crystal/I (0 to 3; -1 for an unseen ray)
+  // and DetID/I (the flange numbered from 0; -1 for an unseen ray).
+  bool crystals = false;
   root_writer::Compression compression;  // ROOT files only; zlib level 1 by default
   // SOURCE_DATE_EPOCH: a ROOT file dated then (UTC), with a UUID from the
   // settings, so that one command always gives the same bytes.

@@ -61,6 +61,7 @@ root_writer::UUID sample_uuid(const GeneratorOptions& options) {
           root_writer::algorithm_name(options.compression.algorithm) + " " +
           std::to_string(options.compression.level) + " tree " + options.tree + '\0' + " file " +
           options.output;
+  if (options.crystals) text += std::string(1, '\0') + " crystals";
   const XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
   root_writer::UUID uuid;
   for (std::size_t i = 0; i < 8; ++i) {

@@ -8,13 +8,22 @@ namespace {
 
 using root_writer::LeafType;
 
-enum Branch : std::size_t { kEnergy, kTheta, kPhi, kFullEnergy, kFlange };
+enum Branch : std::size_t { kEnergy, kTheta, kPhi, kFullEnergy, kFlange, kCrystal, kDetectorId };
 
 const std::vector<root_writer::BranchDefinition> kBranches = {{"Energy", LeafType::double64},
                                                               {"Theta", LeafType::double64},
                                                               {"Phi", LeafType::double64},
                                                               {"FullEnergy", LeafType::int32},
                                                               {"Flange", LeafType::int32}};
+
+std::vector<root_writer::BranchDefinition> branches(const GeneratorOptions& options) {
+  auto all = kBranches;
+  if (options.crystals) {
+    all.push_back({"Crystal", LeafType::int32});
+    all.push_back({"DetID", LeafType::int32});
+  }
+  return all;
+}
 
 root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
   root_writer::WriterOptions w;
@@ -32,7 +41,8 @@ root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
 }  // namespace
 
 RootSampleWriter::RootSampleWriter(OutputFile& file, const GeneratorOptions& options)
-    : tree_(file, options.tree, kBranches, writer_options(options)) {}
+    : tree_(file, options.tree, branches(options), writer_options(options)),
+      crystals_(options.crystals) {}
 
 void RootSampleWriter::write(const SampleEvent& event) {
   tree_.set(kEnergy, event.energy_keV);
@@ -40,6 +50,10 @@ void RootSampleWriter::write(const SampleEvent& event) {
   tree_.set(kPhi, event.phi);
   tree_.set(kFullEnergy, event.full_energy);
   tree_.set(kFlange, event.flange);
+  if (crystals_) {
+    tree_.set(kCrystal, event.crystal);
+    tree_.set(kDetectorId, event.detector_id);
+  }
   tree_.end_entry();
 }
 

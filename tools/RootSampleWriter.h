@@ -7,7 +7,8 @@
 namespace sample {
 
 // Writes events as a ROOT file holding one flat tree with the branches
-// Energy/D, Theta/D, Phi/D, FullEnergy/I and Flange/I.
+// Energy/D, Theta/D, Phi/D, FullEnergy/I and Flange/I (and, with crystals,
+// Crystal/I and DetID/I).
 class RootSampleWriter : public SampleSink {
  public:
   RootSampleWriter(OutputFile& file, const GeneratorOptions& options);
@@ -17,6 +18,7 @@ class RootSampleWriter : public SampleSink {
 
  private:
   root_writer::TreeFileWriter tree_;
+  bool crystals_;
 };
 
 }  // namespace sample

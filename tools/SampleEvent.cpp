@@ -10,7 +10,11 @@
 namespace sample {
 
 EventGenerator::EventGenerator(EnergySource source, std::uint64_t seed)
-    : source_(std::move(source)), engine_(seed) {}
+    : source_(std::move(source)), engine_(seed), crystal_engine_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+
+void EventGenerator::DrawCrystals() {
+  crystals_ = true;
+}
 
 SampleEvent EventGenerator::next() {
   constexpr double kTwoPi = 2.0 * 3.141592653589793;
@@ -23,7 +27,12 @@ SampleEvent EventGenerator::next() {
   const Direction ray{sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta};
   const int flange = flange_seeing(ray);
   const bool full = flange != 0 && full_energy_draw < photopeak_probability(energy);
-  return {energy, std::acos(cos_theta), phi, full ? 1 : 0, flange};
+  SampleEvent event{energy, std::acos(cos_theta), phi, full ? 1 : 0, flange};
+  if (crystals_ && flange != 0) {
+    event.crystal = static_cast<int>(4 * unit_interval(crystal_engine_()));
+    event.detector_id = flange - 1;
+  }
+  return event;
 }
 
 }  // namespace sample

@@ -14,6 +14,10 @@ struct SampleEvent {
   double phi;       // rad, azimuth from +x towards +y, [0, 2 pi)
   int full_energy;  // 1 when the whole energy was recorded, else 0
   int flange;       // the flange that saw the ray, 0 for none
+  // With crystals: the crystal of that flange that saw it, 0 to 3, and the
+  // flange numbered from 0; -1 for none.
+  int crystal = -1;
+  int detector_id = -1;
 };
 
 // Draws events one after another from a seeded std::mt19937_64, whose sequence
@@ -29,11 +33,17 @@ class EventGenerator {
  public:
   EventGenerator(EnergySource source, std::uint64_t seed);
 
+  // Gives every seen ray a crystal, drawn from a sequence of its own (of the
+  // seed too), so that the other values stay those of the seed.
+  void DrawCrystals();
+
   SampleEvent next();
 
  private:
   EnergySource source_;
   std::mt19937_64 engine_;
+  bool crystals_ = false;
+  std::mt19937_64 crystal_engine_;
 };
 
 }  // namespace sample

@@ -10,9 +10,10 @@ std::unique_ptr<SampleSink> make_sample_sink(const GeneratorOptions& options, Ou
     return std::make_unique<RootSampleWriter>(file, options);
   }
   if (options.format == OutputFormat::g4csv) {
-    return std::make_unique<TextSampleWriter>(file, geant4_csv_style(options.tree));
+    return std::make_unique<TextSampleWriter>(file,
+                                              geant4_csv_style(options.tree, options.crystals));
   }
-  return std::make_unique<TextSampleWriter>(file, text_tree_style());
+  return std::make_unique<TextSampleWriter>(file, text_tree_style(options.crystals));
 }
 
 }  // namespace sample

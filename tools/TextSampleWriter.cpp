@@ -8,21 +8,24 @@ namespace sample {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
-// Three doubles of at most 24 characters, two ints of at most 11, separators, newline.
-constexpr std::size_t kMaxLineBytes = 3 * 24 + 2 * 11 + 5;
+// Three doubles of at most 24 characters, four ints of at most 11, separators, newline.
+constexpr std::size_t kMaxLineBytes = 3 * 24 + 4 * 11 + 7;
 
 }  // namespace
 
-LineStyle text_tree_style() {
-  return {"Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n", ' ', 0};
+LineStyle text_tree_style(bool crystals) {
+  return {std::string("Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I") +
+              (crystals ? ":Crystal/I:DetID/I\n" : "\n"),
+          ' ', 0, crystals};
 }
 
-LineStyle geant4_csv_style(const std::string& title) {
+LineStyle geant4_csv_style(const std::string& title, bool crystals) {
   return {"#class tools::wcsv::ntuple\n#title " + title +
               "\n#separator 44\n#vector_separator 59\n#column double Energy\n"
               "#column double Theta\n#column double Phi\n#column int FullEnergy\n"
-              "#column int Flange\n",
-          ',', 6};
+              "#column int Flange\n" +
+              (crystals ? "#column int Crystal\n#column int DetID\n" : ""),
+          ',', 6, crystals};
 }
 
 TextSampleWriter::TextSampleWriter(OutputFile& file, LineStyle style)
@@ -53,6 +56,12 @@ void TextSampleWriter::write(const SampleEvent& event) {
   p = std::to_chars(p, end, event.full_energy).ptr;
   *p++ = separator;
   p = std::to_chars(p, end, event.flange).ptr;
+  if (style_.crystals) {
+    *p++ = separator;
+    p = std::to_chars(p, end, event.crystal).ptr;
+    *p++ = separator;
+    p = std::to_chars(p, end, event.detector_id).ptr;
+  }
   *p++ = '\n';
   used_ = static_cast<std::size_t>(p - buffer_.data());
 }

@@ -16,16 +16,18 @@ struct LineStyle {
   std::string header;
   char separator;
   int double_digits;
+  bool crystals = false;  // each line ends with the crystal and the detector id
 };
 
 // ROOT's text format for trees: the branch line
 // `Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I`, values between single
 // blanks, doubles in their shortest exact form.
-LineStyle text_tree_style();
+// With `crystals`, Crystal/I and DetID/I follow.
+LineStyle text_tree_style(bool crystals = false);
 // A Geant4 CSV ntuple of title `title` as Geant4's CSV writer writes it: its
 // commented header, values between commas, doubles as `operator<<` writes
 // them by default (6 significant digits, so not the generated bits).
-LineStyle geant4_csv_style(const std::string& title);
+LineStyle geant4_csv_style(const std::string& title, bool crystals = false);
 
 // Writes events one entry per line in `style`; ints are written plainly.
 class TextSampleWriter : public SampleSink {

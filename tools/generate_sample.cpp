@@ -21,6 +21,7 @@ bool write_sample(const sample::GeneratorOptions& options) {
                                                                         options.range_keV->second)
                                         : sample::EnergySource::europium152();
   sample::EventGenerator generator(source, options.seed);
+  if (options.crystals) generator.DrawCrystals();
   sample::OutputFile file(options.output, options.format == sample::OutputFormat::root
                                               ? sample::OutputFile::Access::rewrites
                                               : sample::OutputFile::Access::appends);
