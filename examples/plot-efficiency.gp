@@ -9,16 +9,23 @@
 #                    name                                  (examples/efficiency.txt)
 #   x_label          the x axis title                     (the x branch's name)
 #   flanges          'all': the whole array; 'each': one curve per flange of
-#                    the results, with a legend per flange  (all)
+#                    the results, with a legend per flange; or the flanges
+#                    to draw, '3' or '3 8'                   (all)
+#   crystals         with flanges chosen, in results of a run with --crystal:
+#                    'each': one curve per crystal of each flange instead of
+#                    the flange's; or the crystals to draw, '2' or '0 2'
+#                    (none: the flanges' curves)
 # Columns: name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high
 # (error_low and error_high: distances from the efficiency down and up to the
-# ends of its interval).
+# ends of its interval), and a last column crystal in results of a run with
+# --crystal (empty outside a crystal's rows).
 
 if (!exists("csv")) csv = 'efficiency.csv'
 if (!exists("png")) png = 'efficiency.png'
 if (!exists("efficiency_name")) efficiency_name = 'FullEnergyVsEnergy'
 if (!exists("definitions")) definitions = 'examples/efficiency.txt'
 if (!exists("flanges")) flanges = 'all'
+if (!exists("crystals")) crystals = ''
 
 # The x branch of the efficiency, from the line that defines it:
 # "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>".
@@ -36,24 +43,49 @@ if (!exists("x_label")) x_label = x_branch ne '' ? x_branch : efficiency_name
 
 set datafile separator ','
 
-# A point is drawn for a row of the chosen efficiency and flange block, with
-# finite edges (the underflow and overflow rows have -inf or inf) and a value
-# (an empty bin has none). Every other row gives NaN in every column, so that it
-# neither draws nor stretches the axes. (A gnuplot function needs an argument;
-# drawn() reads the current row through strcol.)
-drawn(block) = strcol(1) eq efficiency_name && strcol(2) eq block \
+# The block of the current row: 'all', a flange ('3'), or a crystal of a
+# flange ('3/2') in results with the crystal column (a number there; a row
+# without the column, or with it empty, is no crystal's). (A gnuplot function
+# needs an argument; block_of() reads the current row.)
+block_of(unused) = strcol(2) . (valid(10) ? '/' . sprintf('%d', int(column(10))) : '')
+crystal_of(unused) = valid(10) ? sprintf('%d', int(column(10))) : ''
+
+# A point is drawn for a row of the chosen efficiency and block, with finite
+# edges (the underflow and overflow rows have -inf or inf) and a value (an
+# empty bin has none). Every other row gives NaN in every column, so that it
+# neither draws nor stretches the axes.
+drawn(block) = strcol(1) eq efficiency_name && block_of(0) eq block \
     && strcol(3) ne '-inf' && strcol(4) ne 'inf' && strcol(7) ne ''
 only_drawn(block, value) = drawn(block) ? value : NaN
 
-# The flange blocks of the efficiency, in file order.
-blocks = 'all'
-if (flanges eq 'each') {
-    blocks = ''
-    stats csv skip 1 using (strcol(1) eq efficiency_name && strcol(2) ne 'all' \
-        && strstrt(' ' . blocks . ' ', ' ' . strcol(2) . ' ') == 0 \
-        ? (blocks = blocks . (blocks eq '' ? '' : ' ') . strcol(2), 1) : 0) nooutput
-    if (blocks eq '') { print 'plot-efficiency: ', csv, ' holds no per-flange rows of ', efficiency_name; exit status 1 }
+if (crystals ne '' && flanges eq 'all') {
+    print "plot-efficiency: crystals='" . crystals . "' needs flanges ('each' or a list such as '3')"
+    exit status 1
 }
+# Whether the current row's block is one to draw: the whole array; each flange
+# or those named; with crystals, their crystals instead.
+flange_chosen(unused) = strcol(2) ne 'all' \
+    && (flanges eq 'each' || strstrt(' ' . flanges . ' ', ' ' . strcol(2) . ' ') > 0)
+crystal_chosen(unused) = crystals eq '' ? crystal_of(0) eq '' : crystal_of(0) ne '' \
+    && (crystals eq 'each' || strstrt(' ' . crystals . ' ', ' ' . crystal_of(0) . ' ') > 0)
+
+# The blocks of the efficiency to draw, in file order.
+blocks = 'all'
+if (flanges ne 'all') {
+    blocks = ''
+    stats csv skip 1 using (strcol(1) eq efficiency_name && flange_chosen(0) && crystal_chosen(0) \
+        && strstrt(' ' . blocks . ' ', ' ' . block_of(0) . ' ') == 0 \
+        ? (blocks = blocks . (blocks eq '' ? '' : ' ') . block_of(0), 1) : 0) nooutput
+    if (blocks eq '') {
+        print 'plot-efficiency: ' . csv . ' holds no ' . (crystals eq '' ? 'per-flange' : 'per-crystal') \
+            . ' rows of ' . efficiency_name . (flanges eq 'each' ? '' : " for flanges '" . flanges . "'")
+        exit status 1
+    }
+}
+
+# A block's legend: 'flange 3', 'flange 3, crystal 2'.
+block_title(block) = strstrt(block, '/') == 0 ? 'flange ' . block \
+    : 'flange ' . block[1:strstrt(block, '/') - 1] . ', crystal ' . block[strstrt(block, '/') + 1:]
 
 # Pad the x range by half a bin and a little more, so that the first and last
 # points' error bars stay clear of the frame.
@@ -77,15 +109,16 @@ if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
 }
 set output png
 
-set title 'Exogam ' . efficiency_name . (flanges eq 'each' ? ', per flange' : ', whole array') noenhanced
+set title 'Exogam ' . efficiency_name . (flanges eq 'all' ? ', whole array' \
+    : crystals ne '' ? ', per crystal' : ', per flange') noenhanced
 set xlabel x_label noenhanced
 set ylabel 'Efficiency'
 set grid
-if (flanges eq 'each') { set key outside right top } else { set key top right }
+if (flanges ne 'all') { set key outside right top } else { set key top right }
 set yrange [0:*]
 
 plot for [block in blocks] csv skip 1 \
     using (only_drawn(block, ($3 + $4) / 2)):(only_drawn(block, $7)) \
         :(only_drawn(block, $7 - $8)):(only_drawn(block, $7 + $9)) \
     with yerrorbars pointtype 7 pointsize 0.6 \
-    title (block eq 'all' ? 'whole array (68.27 % Clopper-Pearson interval)' : 'flange ' . block)
+    title (block eq 'all' ? 'whole array (68.27 % Clopper-Pearson interval)' : block_title(block))

@@ -108,4 +108,56 @@ TEST_F(PlotEfficiencyScript, DrawsOneCurvePerFlangeOnRequest) {
   EXPECT_TRUE(d.png);
 }
 
+TEST_F(PlotEfficiencyScript, DrawsTheFlangesNamedAndTheirCrystals) {
+  // Results of a run with --crystal: the crystal column last, empty outside
+  // a crystal's rows. Each block has one point, whose error bar spans its y range.
+  const auto csv = dir_.write(
+      "crystals.csv",
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,crystal\n"
+      "FullEnergyVsEnergy,all,110,120,10,5,0.5,0.1,0.15,\n"
+      "FullEnergyVsEnergy,5,110,120,10,4,0.4,0.1,0.1,\n"
+      "FullEnergyVsEnergy,5,110,120,10,1,0.1,0.05,0.05,0\n"
+      "FullEnergyVsEnergy,5,110,120,10,3,0.3,0.08,0.08,2\n"
+      "FullEnergyVsEnergy,7,110,120,10,2,0.2,0.1,0.15,\n"
+      "FullEnergyVsEnergy,7,110,120,10,1,0.1,0.1,0.6,1\n");
+  struct Case {
+    std::string settings;
+    const char* blocks;
+    double y_min, y_max;
+  };
+  const Case cases[] = {
+      {"flanges='each'", "5 7", 0.1, 0.5},
+      {"flanges='5'", "5", 0.3, 0.5},
+      {"flanges='5'; crystals='each'", "5/0 5/2", 0.05, 0.38},
+      {"flanges='each'; crystals='1'", "7/1", 0.0, 0.7},
+      {"flanges='5 7'; crystals='0 1'", "5/0 7/1", 0.0, 0.7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const Drawing d =
+        draw(dir_, "csv='" + csv.string() + "'; definitions='" + definitions_ + "'; " + c.settings);
+    EXPECT_EQ(d.blocks, c.blocks);
+    EXPECT_NEAR(d.data_y_min, c.y_min, 1e-12);
+    EXPECT_NEAR(d.data_y_max, c.y_max, 1e-12);
+    EXPECT_TRUE(d.png);
+  }
+  // A flange named in results without the crystal column.
+  EXPECT_EQ(draw(dir_, "definitions='" + definitions_ + "'; flanges='5'").blocks, "5");
+  // Crystals asked for where there are none, or without flanges.
+  for (const auto& [settings, message] :
+       {std::pair<std::string, std::string>{
+            "flanges='5'; crystals='each'",
+            "plot-efficiency: " RESULTS_FIXTURE
+            " holds no per-crystal rows of FullEnergyVsEnergy for flanges '5'"},
+        {"crystals='each'",
+         "plot-efficiency: crystals='each' needs flanges ('each' or a list such as '3')"}}) {
+    const auto png = dir_.path() / "none.png";
+    const auto result = testing_support::run_program(
+        GNUPLOT,
+        {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'; " + settings, PLOT_SCRIPT});
+    EXPECT_EQ(result.exit_status, 1) << settings;
+    EXPECT_EQ(result.err, message + "\n");
+  }
+}
+
 }  // namespace
