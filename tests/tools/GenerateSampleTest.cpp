@@ -96,6 +96,47 @@ TEST(GenerateSample, SameSeedGivesIdenticalBytesAndAnotherSeedAnotherSample) {
   EXPECT_EQ(read_file(out), sample_for("one.txt", "1"));
 }
 
+TEST(GenerateSample, CrystalsAddTwoBranchesAndKeepTheOtherValues) {
+  TempDir dir;
+  const auto plain = dir.path() / "plain.txt";
+  const auto crystals = dir.path() / "crystals.txt";
+  ASSERT_EQ(generate({"-n", "8000", "-s", "5", "-o", plain.string()}).exit_status, 0);
+  ASSERT_EQ(generate({"-n", "8000", "-s", "5", "--crystals", "-o", crystals.string()}).exit_status,
+            0);
+  std::istringstream a(read_file(plain)), b(read_file(crystals));
+  std::string line, with;
+  std::getline(a, line);
+  std::getline(b, with);
+  EXPECT_EQ(line, kBranchLine);
+  EXPECT_EQ(with, std::string(kBranchLine) + ":Crystal/I:DetID/I");
+  std::map<int, int> per_crystal;
+  int entries = 0;
+  while (std::getline(a, line)) {
+    ASSERT_TRUE(std::getline(b, with));
+    ++entries;
+    // The same five values, then the crystal and the flange from 0.
+    ASSERT_EQ(with.substr(0, line.size() + 1), line + " ");
+    std::istringstream rest(with.substr(line.size() + 1));
+    const int flange = parse_value<int>(line.substr(line.rfind(' ') + 1));
+    int crystal = 0, detector = 0;
+    ASSERT_TRUE(rest >> crystal >> detector) << with;
+    EXPECT_EQ(detector, flange - 1) << with;
+    if (flange == 0) {
+      EXPECT_EQ(crystal, -1) << with;
+      continue;
+    }
+    ASSERT_TRUE(crystal >= 0 && crystal <= 3) << with;
+    ++per_crystal[crystal];
+  }
+  EXPECT_FALSE(std::getline(b, with));
+  EXPECT_EQ(entries, 8000);
+  // About a quarter of the seen rays each (some 1100 of 4300: 5 sigma is 150).
+  ASSERT_EQ(per_crystal.size(), 4u);
+  int seen = 0;
+  for (const auto& [crystal, n] : per_crystal) seen += n;
+  for (const auto& [crystal, n] : per_crystal) EXPECT_NEAR(n, seen / 4.0, 150) << crystal;
+}
+
 // generate_sample run in `workdir` with SOURCE_DATE_EPOCH and TZ set (through env).
 testing_support::ProgramResult generate_dated(const std::filesystem::path& workdir,
                                               const std::string& epoch, const std::string& zone,
