@@ -371,4 +371,8 @@ void BulkExpression::Evaluate(double* results, int count) {
   parser_->Eval(results, count);
 }
 
+double BulkExpression::EvaluateFirst() {
+  return parser_->Eval();
+}
+
 }  // namespace qel

@@ -52,6 +52,9 @@ class BulkExpression {
   // common selection and passed test, is evaluated here without muparser, to
   // the same values.
   bool IsComparison() const { return comparison_ != nullptr; }
+  // The value over the first entry of the columns alone: far cheaper than
+  // Evaluate for one entry, which sets up a whole block.
+  double EvaluateFirst();
 
  private:
   struct Comparison;

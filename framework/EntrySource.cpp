@@ -21,9 +21,7 @@ EntrySource::~EntrySource() = default;
 
 double EntrySource::Evaluate() {
   for (const auto& [name, value] : values_) *columns_[name] = value->AsDouble();
-  double result = 0;
-  expression_->Evaluate(&result, 1);
-  return result;
+  return expression_->EvaluateFirst();
 }
 
 }  // namespace qel
