@@ -7,6 +7,7 @@
 // other settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <sstream>
@@ -368,6 +369,26 @@ TEST_F(QelEfficiencyCrystals, QelmergeRefusesPartsCountedWithOtherSettings) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "m.csv"));
   }
   EXPECT_EQ(run(QELMERGE_PATH, {"-O", "m.csv", "a.csv", "e.csv"}).exit_status, 0);
+  // A crystal field that qelefficiency never writes.
+  const std::string good = read_file(dir_.path() / "e.csv");
+  const std::size_t line_end = good.find('\n', good.find('\n') + 1);  // end of line 2, an 'all' row
+  const std::size_t crystal_row = good.find(",0\n");                  // a crystal 0 row
+  ASSERT_NE(crystal_row, std::string::npos);
+  const int crystal_line =
+      1 + static_cast<int>(std::count(good.begin(), good.begin() + crystal_row, '\n'));
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {good.substr(0, line_end) + "1" + good.substr(line_end),
+       "f.csv:2: crystal 1 on a row of the whole array (flange all)"},
+      {good.substr(0, crystal_row) + ",4" + good.substr(crystal_row + 2),
+       "f.csv:" + std::to_string(crystal_line) +
+           ": crystal '4' is neither empty nor a crystal from 0 to 3"},
+  };
+  for (const auto& [text, message] : bad) {
+    dir_.write("f.csv", text);
+    const auto result = run(QELMERGE_PATH, {"-O", "f-merged.csv", "f.csv"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "qelmerge: " + message + "\n");
+  }
   // Without records, a part with the crystal column and one without do not add up.
   for (const char* record : {"a.csv.slice", "d.csv.slice"})
     std::filesystem::remove(dir_.path() / record);
