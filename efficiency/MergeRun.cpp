@@ -105,7 +105,18 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
   // The flange and crystal settings title the ROOT objects as the run's did;
   // only the records know them.
   DetectorLabels labels;
-  if (coverage.record) labels = {coverage.record->flange, coverage.record->crystal};
+  if (coverage.record) {
+    labels = {coverage.record->flange, coverage.record->crystal};
+  } else {
+    // Else as ROOT parts' titles name them: an expression in its parentheses.
+    const auto setting = [](const std::string& term) {
+      return term.size() > 2 && term.front() == '(' && term.back() == ')'
+                 ? term.substr(1, term.size() - 2)
+                 : term;
+    };
+    if (!merged.flange_term.empty()) labels.flange = setting(merged.flange_term);
+    labels.crystal = setting(merged.crystal_term);
+  }
   std::vector<std::string> contents;
   for (std::size_t i = 0; i < results; ++i)
     contents.push_back(i == 0 && !is_root_file_name(s.output)

@@ -306,6 +306,17 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
                   bin_text(p) + " added to " + number_text(s.total) + " overflows 64 bits");
   }
   check_branches(sum, part);
+  for (const auto& [what, mine, theirs] :
+       {std::tuple<const char*, const std::string&, const std::string&>{"flange", part.flange_term,
+                                                                        sum.flange_term},
+        {"crystal", part.crystal_term, sum.crystal_term}}) {
+    if (mine.empty() || theirs.empty() || mine == theirs) continue;
+    throw Error(part.file + ": its " + what + "s are given by '" + mine + "' where " + sum.file +
+                "'s are given by '" + theirs + "': the files were counted with other --" + what +
+                " settings");
+  }
+  if (sum.flange_term.empty()) sum.flange_term = part.flange_term;
+  if (sum.crystal_term.empty()) sum.crystal_term = part.crystal_term;
   for (const auto& [name, b] : part.branches) sum.branches.emplace(name, b);
   sum.crystal_column = sum.crystal_column || part.crystal_column;
   for (std::size_t i = 0; i < rows; ++i) {

@@ -30,6 +30,9 @@ struct ResultsTable {
   // ROOT file with crystal objects.
   bool crystal_column = false;
   std::map<std::string, EfficiencyBranches> branches;  // by efficiency name; ROOT parts only
+  // What gave the flange and the crystal as the passed titles of a ROOT file's
+  // blocks name it ("Flange", "(DetID + 1)"); empty when unknown (CSV).
+  std::string flange_term, crystal_term;
   // For a ROOT file: the histogram each row's counts come from, by row
   // ("flange_03/Eff_f3_total"); empty for CSV.
   std::vector<std::string> objects;

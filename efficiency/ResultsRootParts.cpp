@@ -117,12 +117,25 @@ class ResultsFileReader {
       for (const auto& [flange, key] : flanges) {
         const auto& in = flange_objects[flange];
         ResultsTable block;
-        add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"),
-                  counts(in, key.name + "/", name, flange, "passed"));
+        const Counts passed = counts(in, key.name + "/", name, flange, "passed");
+        add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"), passed);
+        // What gave the flange and the crystal, as the first titles that tell it say.
+        const std::string rule =
+            name + ", flange " + flange + ": passed entries (" + table.branches[name].passed_branch;
+        if (table.flange_term.empty() && !table.branches[name].passed_branch.empty())
+          table.flange_term = between(passed.title, rule + " != 0 and ", " == " + flange + ")");
         for (int c = 0; crystals && c < kCrystals; ++c) {
           const std::string crystal = std::to_string(c);
+          const Counts crystal_passed = counts(in, key.name + "/", name, flange, "passed", crystal);
           add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total", crystal),
-                    counts(in, key.name + "/", name, flange, "passed", crystal), crystal);
+                    crystal_passed, crystal);
+          if (table.crystal_term.empty() && !table.flange_term.empty())
+            table.crystal_term =
+                between(crystal_passed.title,
+                        name + ", flange " + flange + ", crystal " + crystal +
+                            ": passed entries (" + table.branches[name].passed_branch +
+                            " != 0 and " + table.flange_term + " == " + flange + " and ",
+                        " == " + crystal + ")");
         }
         rows.insert(rows.end(), block.rows.begin(), block.rows.end());
         objects.insert(objects.end(), block.objects.begin(), block.objects.end());
@@ -141,6 +154,15 @@ class ResultsFileReader {
     for (const auto& [flange, key] : flanges)
       if (key.name == name) return true;
     return false;
+  }
+
+  // What `text` holds between `start` and `end`; empty when it is not so framed.
+  static std::string between(const std::string& text, const std::string& start,
+                             const std::string& end) {
+    if (!starts_with(text, start) || !ends_with(text, end) ||
+        text.size() <= start.size() + end.size())
+      return "";
+    return text.substr(start.size(), text.size() - start.size() - end.size());
   }
 
   // "3" for "flange_03"; empty for any other name.

@@ -397,6 +397,36 @@ TEST_F(QelEfficiencyCrystals, QelmergeRefusesPartsCountedWithOtherSettings) {
   EXPECT_EQ(columns.err,
             "qelmerge: d.csv: a.csv has a crystal column and d.csv has none: the files were "
             "counted with other crystal settings (--crystal)\n");
+  // ROOT parts without records name the settings in their titles.
+  if (!QELMERGE_READS_ROOT_PARTS) return;
+  for (const auto& [name, flange, crystal] :
+       {std::tuple<const char*, const char*, const char*>{"r1.root", "DetID + 1", "Crystal"},
+        {"r2.root", "DetID + 1", "Crystal"},
+        {"r3.root", "Flange", "Crystal"},
+        {"r4.root", "DetID + 1", "Crystal % 4"}})
+    ASSERT_EQ(
+        efficiency({"-I", "crystals.txt", "-O", name, "--flange", flange, "--crystal", crystal})
+            .exit_status,
+        0);
+  for (const auto& [other, message] :
+       {std::pair<const char*, std::string>{
+            "r3.root",
+            "qelmerge: r3.root: its flanges are given by 'Flange' where r1.root's are given by "
+            "'(DetID + 1)': the files were counted with other --flange settings\n"},
+        {"r4.root",
+         "qelmerge: r4.root: its crystals are given by '(Crystal % 4)' where r1.root's are given "
+         "by 'Crystal': the files were counted with other --crystal settings\n"}}) {
+    const auto result = run(QELMERGE_PATH, {"-O", "r.csv", "r1.root", other});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, message);
+  }
+  // Merged, they keep the titles the run gave them.
+  ASSERT_EQ(run(QELMERGE_PATH, {"-O", "r.root", "-E", "eff.txt", "r1.root", "r2.root"}).exit_status,
+            0);
+  EXPECT_NE(read_file(dir_.path() / "r.root")
+                .find("E, flange 16, crystal 1: passed entries (FullEnergy != 0 and (DetID + 1) "
+                      "== 16 and Crystal == 1)"),
+            std::string::npos);
 }
 
 }  // namespace
