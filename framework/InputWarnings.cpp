@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BranchExpression.h"
 #include "ResultsCsv.h"
 
 namespace qel {
@@ -104,10 +105,8 @@ std::string UnlistedFlanges::warning(const std::string& detector_file,
                                      const std::string& flange) const {
   if (entries_ == 0) return "";
   // A branch is named as such; an expression is quoted as --flange gave it.
-  const std::string what =
-      flange == "Flange" || flange.find_first_of(" +-*/%()<>=!&|?:^,") == std::string::npos
-          ? "a " + flange + " value"
-          : "a flange value (--flange \"" + flange + "\")";
+  const std::string what = is_branch_name(flange) ? "a " + flange + " value"
+                                                  : "a flange value (--flange \"" + flange + "\")";
   return detector_file + ": " + number_text(entries_) + " passed " +
          (entries_ == 1 ? "entry has " : "entries have ") + what +
          " not in this list: " + values_text() +
