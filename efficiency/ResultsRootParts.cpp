@@ -188,6 +188,7 @@ class ResultsFileReader {
         expected[results_object_name(name, flange, "total", crystal)] = "TH1D";
         expected[results_object_name(name, flange, "passed", crystal)] = "TH1D";
         expected[results_object_name(name, flange, "eff", crystal)] = "TGraphAsymmErrors";
+        expected[results_efficiency_name(name, flange, crystal)] = "TEfficiency";
       }
     }
     for (const auto& [name, key] : objects) {

@@ -19,10 +19,10 @@ bool reads_root_results();
 // underflow and overflow too, must hold a whole number from 0 to 2^53 (the
 // largest a double holds exactly), passed at most total; both histograms of a
 // block must have the same edges of their own, finite and increasing; every
-// key must be one qelefficiency writes. The efficiencies' graphs are not read:
-// the merge recomputes them from the counts. Throws qel::Error naming the file
-// and the object on the first fault, or, in a build that does not read ROOT
-// files, saying so.
+// key must be one qelefficiency writes. The efficiencies' graphs and
+// TEfficiency objects are not read: the merge recomputes them from the counts. Throws qel::Error
+// naming the file and the object on the first fault, or, in a build that does not read ROOT files,
+// saying so.
 ResultsTable read_root_results(const std::string& path);
 
 }  // namespace qel

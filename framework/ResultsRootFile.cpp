@@ -5,6 +5,8 @@
 #include <map>
 
 #include "BranchExpression.h"
+#include "ClopperPearson.h"
+#include "EfficiencyObject.h"
 #include "Errors.h"
 #include "ErrorsGraph.h"
 #include "Histogram1D.h"
@@ -63,6 +65,13 @@ std::string results_object_name(const std::string& name, const std::string& flan
   return name + "_f" + flange + "_c" + crystal + "_" + what;
 }
 
+std::string results_efficiency_name(const std::string& name, const std::string& flange,
+                                    const std::string& crystal) {
+  if (flange == "all") return name;
+  if (crystal.empty()) return name + "_f" + flange;
+  return name + "_f" + flange + "_c" + crystal;
+}
+
 std::string results_directory(const std::string& flange) {
   if (flange == "all") return "";
   char buffer[32];
@@ -82,6 +91,17 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
   options.file_title = "efficiencies";
   root_writer::ObjectsFileWriter file(sink, options);
   std::map<std::string, root_writer::ObjectsFileWriter::Directory> directories;
+  // Each directory's object names, with the efficiency that wrote each: an
+  // efficiency named like another's object ("A_total" beside "A") would put
+  // two objects of one name in a directory, and ROOT would find only one.
+  std::map<std::string, std::map<std::string, std::string>> names_in;
+  const auto claim = [&names_in](const std::string& directory, const std::string& object,
+                                 const std::string& efficiency) {
+    const auto [at, fresh] = names_in[directory].emplace(object, efficiency);
+    if (!fresh)
+      throw Error("efficiencies '" + at->second + "' and '" + efficiency +
+                  "' both make an object '" + object + "' in the ROOT results: rename one of them");
+  };
 
   for (const Block& b : blocks_of(rows)) {
     const ResultRow& first = rows[b.begin];
@@ -139,6 +159,16 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
       efficiency.y_high.push_back(row.error_high);
     }
 
+    root_writer::EfficiencyObject both;
+    both.name = results_efficiency_name(first.name, first.flange, first.crystal);
+    both.title = label + ": efficiency;" + definition.x_branch + ";efficiency";
+    both.passed = passed;
+    both.total = total;
+    both.statistic_option = root_writer::kStatisticClopperPearson;
+    both.confidence_level = kOneSigma;
+
+    for (const auto* name : {&total.name, &passed.name, &efficiency.name, &both.name})
+      claim(directory_name, *name, first.name);
     for (const auto* h : {&total, &passed}) {
       file.write_object(directory, "TH1D", h->name, h->title,
                         [h](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, *h); });
@@ -147,8 +177,13 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
                       [&efficiency](root_writer::ObjectWriter& w) {
                         root_writer::write_tgraph_asymm_errors(w, efficiency);
                       });
+    file.write_object(
+        directory, "TEfficiency", both.name, both.title,
+        [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
   }
-  file.close(root_writer::classes_of_histograms_and_graphs());
+  auto classes = root_writer::classes_of_histograms_and_graphs();
+  for (auto& c : root_writer::classes_of_efficiencies()) classes.push_back(std::move(c));
+  file.close(classes);
   return sink.take();
 }
 

@@ -17,6 +17,12 @@ bool is_root_file_name(const std::string& path);
 // <name>_f<flange>_c<crystal>_... for one of its crystals.
 std::string results_object_name(const std::string& name, const std::string& flange,
                                 const std::string& what, const std::string& crystal = "");
+// The name of one block's TEfficiency: <name> for the whole array,
+// <name>_f<flange> for a flange, <name>_f<flange>_c<crystal> for one of its
+// crystals (its histograms are that name's _total and _passed, as ROOT names
+// a TEfficiency's own).
+std::string results_efficiency_name(const std::string& name, const std::string& flange,
+                                    const std::string& crystal = "");
 // The directory of a flange's objects, its crystals' too ("flange_03"); empty for "all".
 std::string results_directory(const std::string& flange);
 
@@ -32,7 +38,10 @@ struct DetectorLabels {
 // in its own directory) a TH1D of the totals and one of the passed counts
 // (every slot, the underflow and overflow too, over the results' own edges),
 // and a TGraphAsymmErrors of the efficiency with its Clopper-Pearson interval,
-// one point per bin with entries at the bin's centre. `definitions` give the
+// one point per bin with entries at the bin's centre, and a TEfficiency
+// holding both histograms with the same interval's statistic option and
+// confidence level. Two efficiencies whose objects would share a name in a
+// directory are refused. `definitions` give the
 // axis titles (an empty branch leaves its part of the titles out). Counts above 2^53 are rounded in
 // a TH1D's doubles.
 std::string format_results_root(const std::vector<ResultRow>& rows,

@@ -38,6 +38,7 @@ constexpr ElementClass kElementClasses[] = {
     {Kind::object, "TStreamerObject", 2},
     {Kind::object_any, "TStreamerObjectAny", 2},
     {Kind::object_pointer, "TStreamerObjectPointer", 2},
+    {Kind::stl, "TStreamerSTL", 3},
 };
 
 const ElementClass& element_class(Kind kind) {
@@ -67,6 +68,9 @@ void write_element(ObjectWriter& w, const ElementSpec& e) {
     out.i32(e.count_version);
     out.tstring(e.count_name);
     out.tstring(e.count_class);
+  } else if (e.kind == Kind::stl) {
+    out.i32(e.stl_type);
+    out.i32(e.stl_value_type);
   }
   out.end_object(subclass);
   w.end_pointer(pointer);
@@ -117,6 +121,13 @@ ElementSpec object_any(const std::string& name, const std::string& type_name, in
 }
 ElementSpec object_pointer(const std::string& name, const std::string& type_name, int type) {
   return {Kind::object_pointer, name, type, type_name + "*", kPointerSize, 0, "", "", 0};
+}
+ElementSpec stl(const std::string& name, const std::string& type_name, int stl_type, int value_type,
+                int size) {
+  ElementSpec e{Kind::stl, name, kSTL, type_name, size, 0, "", "", 0};
+  e.stl_type = stl_type;
+  e.stl_value_type = value_type;
+  return e;
 }
 std::vector<ElementSpec> drawable(std::vector<ElementSpec> members, int attribute_version,
                                   int named_size, int attribute_size) {

@@ -12,7 +12,16 @@ namespace root_writer {
 
 // One member of a class as a streamer-info record describes it.
 struct ElementSpec {
-  enum class Kind { base, basic_type, basic_pointer, string, object, object_any, object_pointer };
+  enum class Kind {
+    base,
+    basic_type,
+    basic_pointer,
+    string,
+    object,
+    object_any,
+    object_pointer,
+    stl
+  };
   Kind kind;
   std::string name;
   int type;                // streamer type code
@@ -22,6 +31,8 @@ struct ElementSpec {
   std::string count_name;  // a basic pointer's counter member
   std::string count_class;
   int count_version = 0;
+  int stl_type = 0;        // an STL member's container (1: vector)
+  int stl_value_type = 0;  // and the type code of what it holds
 };
 
 // The layout of one class version: the members in the order they are streamed.
@@ -37,7 +48,7 @@ namespace type_code {
 constexpr int kBase = 0, kChar = 1, kShort = 2, kInt = 3, kFloat = 5, kCounter = 6, kDouble = 8,
               kUChar = 11, kUInt = 13, kBits = 15, kLong64 = 16, kBool = 18, kOffsetP = 40,
               kObject = 61, kAny = 62, kObjectNeverNull = 63, kObjectP = 64, kTString = 65,
-              kTObject = 66, kTNamed = 67;
+              kTObject = 66, kTNamed = 67, kSTL = 500;
 }  // namespace type_code
 
 // The members of class tables, one builder per kind of element.
@@ -57,6 +68,10 @@ ElementSpec object_any(const std::string& name, const std::string& type_name, in
 // kObjectNeverNull for one that is streamed in place.
 ElementSpec object_pointer(const std::string& name, const std::string& type_name,
                            int type = type_code::kObjectP);
+// An STL container member, `type_name` ("vector<pair<double,double> >") of
+// container kind `stl_type` holding values of type code `value_type`.
+ElementSpec stl(const std::string& name, const std::string& type_name, int stl_type, int value_type,
+                int size);
 // The elements of a class drawn as a named object (TTree, TGraph, TH1): its
 // bases TNamed, TAttLine, TAttFill and TAttMarker, the attributes at
 // `attribute_version`, then `members`. The sizes are the bases' bytes in
