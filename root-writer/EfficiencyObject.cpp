@@ -17,13 +17,12 @@ namespace root_writer {
 // fWeight (double); and pair<double,double> version 1, checksum 0x00D7BED2,
 // of first and second. From that file's object: the attributes a TEfficiency
 // gets (line 1/1/1, fill 19/1001, marker 1/1/1), and how the vector is
-// streamed: a byte count, the version word 0x4009 (member-wise, 9), the
-// checksum of pair<double,double>, the count, then every `first` and every
-// `second`. Inferred, not seen: that an empty vector is the same with a count
-// of 0; that Clopper-Pearson is option 0 (the file's object, frequentist,
-// holds 0, and it is ROOT's default); that the file's extra status bit
-// 0x00020000 goes with the bin-by-bin priors that object holds, so ours, with
-// none, leave it clear.
+// streamed: a byte count, the version word 0x4009 (member-wise, 9), a
+// version 0 of the pairs followed by the checksum of pair<double,double>, the
+// count, then every `first` and every `second`. Inferred, not seen: that an empty vector is the
+// same with a count of 0; that Clopper-Pearson is option 0 (the file's object, frequentist, holds
+// 0, and it is ROOT's default); that the file's extra status bit 0x00020000 goes with the
+// bin-by-bin priors that object holds, so ours, with none, leave it clear.
 namespace {
 
 constexpr std::uint32_t kTEfficiencyChecksum = 0x52931AEB;
@@ -51,6 +50,7 @@ void write_tefficiency(ObjectWriter& w, const EfficiencyObject& e) {
   out.f64(e.beta_alpha);
   out.f64(e.beta_beta);
   const std::size_t bin_priors = out.begin_object(kMemberWiseVector);
+  out.i16(0);  // pair<double,double> is known by its checksum, not a version
   out.u32(kPairChecksum);
   out.i32(0);
   out.end_object(bin_priors);
