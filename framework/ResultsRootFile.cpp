@@ -91,16 +91,18 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
   options.file_title = "efficiencies";
   root_writer::ObjectsFileWriter file(sink, options);
   std::map<std::string, root_writer::ObjectsFileWriter::Directory> directories;
-  // Each directory's object names, with the efficiency that wrote each: an
+  // Each directory's object names, with the efficiency that writes each: an
   // efficiency named like another's object ("A_total" beside "A") would put
   // two objects of one name in a directory, and ROOT would find only one.
   std::map<std::string, std::map<std::string, std::string>> names_in;
-  const auto claim = [&names_in](const std::string& directory, const std::string& object,
-                                 const std::string& efficiency) {
-    const auto [at, fresh] = names_in[directory].emplace(object, efficiency);
-    if (!fresh)
-      throw Error("efficiencies '" + at->second + "' and '" + efficiency +
-                  "' both make an object '" + object + "' in the ROOT results: rename one of them");
+  const auto claim = [&](const std::string& directory, const std::string& object,
+                         const EfficiencyDefinition& d) {
+    const auto [at, fresh] = names_in[directory].emplace(object, d.name);
+    if (fresh) return;
+    const std::string where =
+        d.source.empty() ? "" : d.source + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": ";
+    throw Error(where + "efficiency '" + d.name + "' would write an object '" + object + "' in " +
+                file_name + ", as efficiency '" + at->second + "' does: rename one of them");
   };
 
   for (const Block& b : blocks_of(rows)) {
@@ -168,7 +170,7 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     both.confidence_level = kOneSigma;
 
     for (const auto* name : {&total.name, &passed.name, &efficiency.name, &both.name})
-      claim(directory_name, *name, first.name);
+      claim(directory_name, *name, definition);
     for (const auto* h : {&total, &passed}) {
       file.write_object(directory, "TH1D", h->name, h->title,
                         [h](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, *h); });

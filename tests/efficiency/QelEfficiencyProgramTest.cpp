@@ -225,6 +225,28 @@ TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
   }
 }
 
+// An efficiency named like another's ROOT object (its TEfficiency "Eff_total"
+// beside Eff's TH1D "Eff_total") is refused for ROOT results, which would
+// hold two objects of one name; the CSV has no such names and is written.
+TEST_F(QelEfficiencyProgram, RefusesRootResultsWhereTwoObjectsWouldShareAName) {
+  write_tree("run.root", counted_tree());
+  for (const char* other : {"Eff_total", "Eff_passed", "Eff_eff"}) {
+    SCOPED_TRACE(other);
+    dir_.write("two.txt", std::string("Efficiency Eff Energy 3 0 30 FullEnergy\nEfficiency ") +
+                              other + " Energy 3 0 30 FullEnergy\n");
+    auto result = run({"-D", "exogam.txt", "-E", "two.txt", "-I", "run.root", "-O", "r.root"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find(std::string("qelefficiency: two.txt:2: efficiency '") + other +
+                              "' would write an object '" + other +
+                              "' in r.root, as efficiency 'Eff' does: rename one of them\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "r.root"));
+    result = run({"-D", "exogam.txt", "-E", "two.txt", "-I", "run.root", "-O", "r.csv"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+  }
+}
+
 #ifdef READS_TEXT_TREES
 TEST_F(QelEfficiencyProgram, ChainsATextTreeWithARootFile) {
   // The same entries once as a text tree, once as a ROOT file: every count doubles.

@@ -626,6 +626,11 @@ TEST_F(QelMergeProgram, RootPartsAloneOrWithCsvPartsMergeToOneRunsCsvAndRootFile
   ASSERT_NE(whole.find("\nAngle,7,"), std::string::npos) << "the fixture has per-flange rows";
   const auto whole_objects = objects_of(dir_.path() / "whole.root");
   ASSERT_EQ(whole_objects.count("flange_07/Angle_f7_passed"), 1u);
+  // The parts hold TEfficiency objects, whose histograms are the block's.
+  ASSERT_EQ(whole_objects.count("flange_07/Angle_f7"), 1u);
+  ASSERT_EQ(whole_objects.at("flange_07/Angle_f7")->class_name, "TEfficiency");
+  EXPECT_TRUE(same_object(whole_objects.at("flange_07/Angle_f7")->object("fPassedHistogram"),
+                          whole_objects.at("flange_07/Angle_f7_passed")));
 
   const auto merge = [&](const std::string& output, std::vector<std::string> parts) {
     std::vector<std::string> args = {"-O", output};

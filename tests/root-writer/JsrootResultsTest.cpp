@@ -1,11 +1,12 @@
 // qelefficiency's results written as ROOT objects, read by jsroot (the npm
 // package, through read_objects_with_jsroot.mjs), an independent reader:
-// every histogram and graph of the file must equal the run's CSV, bin by bin
-// (counts, edges) and point by point (efficiency, interval), with nothing
-// else in the file. The ROOT file comes beside the CSV (--root-output) or
-// alone (-O FILE.root).
+// every histogram, graph and TEfficiency of the file must equal the run's
+// CSV, bin by bin (counts, edges) and point by point (efficiency, interval),
+// with nothing else in the file. The ROOT file comes beside the CSV
+// (--root-output) or alone (-O FILE.root).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -93,6 +94,7 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
     ++blocks;
     const CsvRow& first = rows[i];
     SCOPED_TRACE(first.name + " flange " + first.flange);
+    // The block's TEfficiency is the prefix without its last '_'.
     std::string prefix = first.name + "_";
     if (first.flange != "all") {
       const std::string two_digits = (first.flange.size() == 1 ? "0" : "") + first.flange;
@@ -139,9 +141,29 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
     EXPECT_EQ(numbers(g.at("y")), y);
     EXPECT_EQ(numbers(g.at("y_low")), y_low);
     EXPECT_EQ(numbers(g.at("y_high")), y_high);
+
+    // The TEfficiency: both histograms as members, Clopper-Pearson (ROOT's
+    // option 0) at one sigma, a flat prior, unit weight.
+    const auto efficiency = by_path.find(prefix.substr(0, prefix.size() - 1));
+    ASSERT_NE(efficiency, by_path.end()) << prefix << " has no TEfficiency";
+    const nlohmann::json& e = efficiency->second;
+    EXPECT_EQ(e.at("class"), "TEfficiency");
+    EXPECT_EQ(e.at("statistic_option"), 0);
+    EXPECT_DOUBLE_EQ(e.at("confidence_level").get<double>(), std::erf(1 / std::sqrt(2.0)));
+    EXPECT_EQ(e.at("beta_alpha"), 1);
+    EXPECT_EQ(e.at("beta_beta"), 1);
+    EXPECT_EQ(e.at("bin_priors"), 0);
+    EXPECT_EQ(e.at("weight"), 1);
+    for (const auto& [what, counts] : {std::pair{"total", &totals}, std::pair{"passed", &passed}}) {
+      SCOPED_TRACE(std::string("TEfficiency ") + what);
+      const nlohmann::json& h = e.at(what);
+      EXPECT_EQ(h.at("class"), "TH1D");
+      EXPECT_EQ(numbers(h.at("contents")), *counts);
+      EXPECT_EQ(numbers(h.at("edges")), edges);
+    }
     i = end;
   }
-  EXPECT_EQ(objects.size(), 3 * blocks) << "the file holds objects that are not results";
+  EXPECT_EQ(objects.size(), 4 * blocks) << "the file holds objects that are not results";
 }
 
 struct ResultsCase {

@@ -1,4 +1,4 @@
-// Prints, as JSON, every histogram and graph of a ROOT file as jsroot reads
+// Prints, as JSON, every histogram, graph and TEfficiency of a ROOT file as jsroot reads
 // it, directories included: an independent reader to check the objects files
 // our writer makes against.
 //
@@ -35,6 +35,24 @@ async function visit(keys, prefix, directory) {
         edges: numbers(o.fXaxis.fXbins),
         x_title: o.fXaxis.fTitle,
         y_title: o.fYaxis.fTitle,
+      });
+    } else if (o._typename === 'TEfficiency') {
+      const histogram = (h) => ({
+        class: h._typename,
+        name: h.fName,
+        title: h.fTitle,
+        contents: numbers(h.fArray),
+        edges: numbers(h.fXaxis.fXbins),
+      });
+      Object.assign(entry, {
+        statistic_option: o.fStatisticOption,
+        confidence_level: o.fConfLevel,
+        beta_alpha: o.fBeta_alpha,
+        beta_beta: o.fBeta_beta,
+        bin_priors: Array.from(o.fBeta_bin_params ?? []).length,
+        weight: o.fWeight,
+        passed: histogram(o.fPassedHistogram),
+        total: histogram(o.fTotalHistogram),
       });
     } else if (o._typename === 'TGraphAsymmErrors') {
       Object.assign(entry, {
