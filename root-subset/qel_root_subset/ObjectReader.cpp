@@ -44,6 +44,9 @@ enum BasicType {
 // A member pointer marked "->" in its class, never null.
 constexpr int kObjectAlways = 63;
 
+// In an STL member's version: its values are streamed member by member.
+constexpr int kStreamedMemberWise = 0x4000;
+
 // How each basic type is stored: its bytes, and what they hold.
 enum class Holds { signed_integer, unsigned_integer, floating };
 struct BasicLayout {
@@ -435,6 +438,10 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
     into.members.emplace_back(element.name, read_pointer());
     return;
   }
+  if (kind == "TStreamerSTL" && (in_.peek_u32() & kByteCountMask)) {
+    into.members.emplace_back(element.name, read_member_wise_vector(element.type_name));
+    return;
+  }
   // Other members (STL containers, ...) carry a byte count: skip them.
   if (in_.peek_u32() & kByteCountMask) {
     std::size_t end = 0;
@@ -444,6 +451,46 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
     return;
   }
   in_.fail("member '" + element.name + "' (" + kind + ") cannot be read");
+}
+
+MemberValue ObjectReader::read_member_wise_vector(const std::string& type_name) {
+  std::size_t end = 0;
+  const int version = read_version(end);
+  // A vector of objects of a class of basic members, streamed member-wise:
+  // the value class's version, or 0 and its checksum, the count, then each
+  // member of every value in turn. Anything else is skipped whole.
+  const std::string start = "vector<";
+  std::string value_class;
+  if (type_name.compare(0, start.size(), start) == 0 && type_name.back() == '>') {
+    value_class = type_name.substr(start.size(), type_name.size() - start.size() - 1);
+    while (!value_class.empty() && value_class.back() == ' ') value_class.pop_back();
+  }
+  const auto skip = [&]() -> MemberValue {
+    in_.seek(end);
+    return std::monostate{};
+  };
+  if (!(version & kStreamedMemberWise) || value_class.empty() || end - in_.pos() < 6) return skip();
+  const int value_version = in_.i16();
+  const StreamerInfo* info = value_version == 0 ? infos_.find_by_checksum(value_class, in_.u32())
+                                                : infos_.find(value_class, value_version);
+  if (info == nullptr || in_.pos() + 4 > end) return skip();
+  const std::int32_t count = in_.i32();
+  if (count < 0 || static_cast<std::size_t>(count) > end - in_.pos()) return skip();
+  std::vector<ObjectPtr> values;
+  for (std::int32_t i = 0; i < count; ++i) {
+    values.push_back(std::make_shared<StreamedObject>());
+    values.back()->class_name = value_class;
+    values.back()->version = info->class_version;
+  }
+  for (const StreamerElement& e : info->elements) {
+    if (e.kind != "TStreamerBasicType" || !is_known_basic(e.type)) return skip();
+    for (auto& v : values) {
+      if (in_.pos() >= end) return skip();
+      v->members.emplace_back(e.name, read_basic(in_, e.type));
+    }
+  }
+  if (in_.pos() != end) return skip();
+  return values;
 }
 
 void ObjectReader::read_streamer_info(StreamedObject& into) {

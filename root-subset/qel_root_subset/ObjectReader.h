@@ -47,6 +47,9 @@ class ObjectReader {
   void read_streamer_element(const ElementClass& element_class, StreamedObject& into);
   void read_basket(StreamedObject& into);
   MemberValue read_array(const std::string& class_name);
+  // An STL member `type_name`: a vector of objects of basic members (as
+  // pair<double,double>) streamed member-wise, or nothing, skipped whole.
+  MemberValue read_member_wise_vector(const std::string& type_name);
 
   // Reads a byte count and a version; `end` is where the object ends (0 when
   // it carries no byte count).

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EfficiencyObject.h"
@@ -159,7 +160,12 @@ TEST(WrittenEfficiency, ReadsBackWithTheSeparateHistogramsAndItsSettings) {
     EXPECT_EQ(number(*o, "fBeta_alpha"), c.alpha);
     EXPECT_EQ(number(*o, "fBeta_beta"), c.beta);
     EXPECT_EQ(number(*o, "fWeight"), c.weight);
-    EXPECT_NE(o->find("fBeta_bin_params"), nullptr);
+    // No bin-by-bin priors: an empty vector, read as one.
+    const MemberValue* priors = o->find("fBeta_bin_params");
+    ASSERT_NE(priors, nullptr);
+    const auto* pairs = std::get_if<std::vector<ObjectPtr>>(priors);
+    ASSERT_NE(pairs, nullptr) << "fBeta_bin_params did not read as a vector";
+    EXPECT_TRUE(pairs->empty());
     EXPECT_TRUE(o->objects("fFunctions").empty());
     for (const auto& [member, what] :
          {std::pair{"fTotalHistogram", "_total"}, std::pair{"fPassedHistogram", "_passed"}}) {
@@ -232,7 +238,8 @@ TEST(WrittenEfficiency, IsDescribedAsRootDescribesIt) {
 
 // The decoder reads the TEfficiency ROOT wrote, built from the file's own
 // h_num and h_den: its histograms hold their counts, its settings ROOT's
-// defaults (the 0.682689492137 ROOT keeps as its one-sigma level).
+// defaults (the 0.682689492137 ROOT keeps as its one-sigma level), its
+// bin-by-bin priors the counts again.
 TEST(WrittenEfficiency, OurDecoderReadsRootsOwnTEfficiency) {
   SKIP_WITHOUT_ROOT_CORPUS();
   const RootFile file((testing_support::root_corpus() / "uproot-issue38c.root").string());
@@ -246,16 +253,33 @@ TEST(WrittenEfficiency, OurDecoderReadsRootsOwnTEfficiency) {
   EXPECT_EQ(number(*o, "fBeta_alpha"), 1);
   EXPECT_EQ(number(*o, "fBeta_beta"), 1);
   EXPECT_EQ(number(*o, "fWeight"), 1);
-  for (const auto& [member, separate] :
-       {std::pair{"fPassedHistogram", "h_num"}, std::pair{"fTotalHistogram", "h_den"}}) {
+  std::vector<double> num, den;
+  for (const auto& [member, separate, counts] : {std::tuple{"fPassedHistogram", "h_num", &num},
+                                                 std::tuple{"fTotalHistogram", "h_den", &den}}) {
     SCOPED_TRACE(member);
     const ObjectPtr inner = o->object(member);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->class_name, "TH1F");
     const ObjectPtr h = read_object(file, infos, separate);
     ASSERT_NE(h, nullptr);
-    EXPECT_FALSE(doubles(*h, "fArray").empty());
-    EXPECT_EQ(doubles(*inner, "fArray"), doubles(*h, "fArray"));
+    *counts = doubles(*h, "fArray");
+    EXPECT_FALSE(counts->empty());
+    EXPECT_EQ(doubles(*inner, "fArray"), *counts);
+  }
+  // Its bin-by-bin priors, one pair per slot, are streamed member-wise (every
+  // first, then every second); bins 1 to 10 hold h_num's and h_den's counts
+  // (the file sets other values in the last bin and the under- and overflow).
+  const MemberValue* priors = o->find("fBeta_bin_params");
+  ASSERT_NE(priors, nullptr);
+  const auto* pairs = std::get_if<std::vector<ObjectPtr>>(priors);
+  ASSERT_NE(pairs, nullptr) << "fBeta_bin_params did not read as a vector";
+  ASSERT_EQ(pairs->size(), num.size());
+  for (std::size_t bin = 1; bin <= 10; ++bin) {
+    SCOPED_TRACE(bin);
+    ASSERT_NE((*pairs)[bin], nullptr);
+    EXPECT_EQ((*pairs)[bin]->class_name, "pair<double,double>");
+    EXPECT_EQ(number(*(*pairs)[bin], "first"), num[bin]);
+    EXPECT_EQ(number(*(*pairs)[bin], "second"), den[bin]);
   }
 }
 
