@@ -39,11 +39,10 @@ struct DetectorLabels {
 // (every slot, the underflow and overflow too, over the results' own edges),
 // and a TGraphAsymmErrors of the efficiency with its Clopper-Pearson interval,
 // one point per bin with entries at the bin's centre, and a TEfficiency
-// holding both histograms with the same interval's statistic option and
-// confidence level. Two efficiencies whose objects would share a name in a
-// directory are refused. `definitions` give the
-// axis titles (an empty branch leaves its part of the titles out). Counts above 2^53 are rounded in
-// a TH1D's doubles.
+// holding both histograms, set to the same Clopper-Pearson intervals. Two
+// efficiencies whose objects would share a name in a directory are refused.
+// `definitions` give the axis titles (an empty branch leaves its part of the
+// titles out). Counts above 2^53 are rounded in a TH1D's doubles.
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
                                 const std::string& file_name, const DetectorLabels& labels = {});
