@@ -204,6 +204,12 @@ void DetectorManager::InitializeRootInput() {
   const qel::RunSettings& s = settings();
   std::vector<std::string> results_files = {output().GetFileName()};
   if (!s.RootOutputFile.empty()) results_files.push_back(s.RootOutputFile);
+  // Object names that would clash in a ROOT results file stop the run now, not after its pass.
+  std::vector<int> flanges;
+  for (const auto& [flange, distance] : detectors_) flanges.push_back(flange);
+  for (const auto& path : results_files)
+    if (path == s.RootOutputFile || qel::is_root_file_name(path))
+      qel::check_results_object_names(definitions_, flanges, !s.CrystalSource.empty(), path);
   std::vector<std::string> companions(results_files.begin() + 1, results_files.end());
   recorded_.clear();
   for (const auto& path : results_files) {

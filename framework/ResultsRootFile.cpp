@@ -6,6 +6,7 @@
 
 #include "BranchExpression.h"
 #include "ClopperPearson.h"
+#include "DetectorConfiguration.h"
 #include "EfficiencyObject.h"
 #include "Errors.h"
 #include "ErrorsGraph.h"
@@ -50,6 +51,37 @@ std::string term(const std::string& setting) {
   return is_branch_name(setting) ? setting : "(" + setting + ")";
 }
 
+// Each directory's object names, with the efficiency that writes each: an
+// efficiency named like another's object ("A_total" beside "A") would put two
+// objects of one name in a directory, and ROOT would find only one.
+class ObjectNames {
+ public:
+  explicit ObjectNames(const std::string& file_name) : file_name_(file_name) {}
+
+  // The four objects of `d`'s block for `flange` ("all" or a number) and `crystal`.
+  void claim_block(const EfficiencyDefinition& d, const std::string& flange,
+                   const std::string& crystal) {
+    const std::string directory = results_directory(flange);
+    for (const char* what : {"total", "passed", "eff"})
+      claim(directory, results_object_name(d.name, flange, what, crystal), d);
+    claim(directory, results_efficiency_name(d.name, flange, crystal), d);
+  }
+
+ private:
+  void claim(const std::string& directory, const std::string& object,
+             const EfficiencyDefinition& d) {
+    const auto [at, fresh] = names_in_[directory].emplace(object, d.name);
+    if (fresh) return;
+    const std::string where =
+        d.source.empty() ? "" : d.source + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": ";
+    throw Error(where + "efficiency '" + d.name + "' would write an object '" + object + "' in " +
+                file_name_ + ", as efficiency '" + at->second + "' does: rename one of them");
+  }
+
+  std::string file_name_;
+  std::map<std::string, std::map<std::string, std::string>> names_in_;
+};
+
 }  // namespace
 
 bool is_root_file_name(const std::string& path) {
@@ -79,6 +111,21 @@ std::string results_directory(const std::string& flange) {
   return buffer;
 }
 
+void check_results_object_names(const std::vector<EfficiencyDefinition>& definitions,
+                                const std::vector<int>& flanges, bool crystals,
+                                const std::string& file_name) {
+  ObjectNames names(file_name);
+  for (const auto& d : definitions) {
+    names.claim_block(d, "all", "");
+    for (int flange : flanges) {
+      const std::string number = std::to_string(flange);
+      names.claim_block(d, number, "");
+      for (int crystal = 0; crystals && crystal < kCrystals; ++crystal)
+        names.claim_block(d, number, std::to_string(crystal));
+    }
+  }
+}
+
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
                                 const std::string& file_name, const DetectorLabels& labels) {
@@ -91,20 +138,7 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
   options.file_title = "efficiencies";
   root_writer::ObjectsFileWriter file(sink, options);
   std::map<std::string, root_writer::ObjectsFileWriter::Directory> directories;
-  // Each directory's object names, with the efficiency that writes each: an
-  // efficiency named like another's object ("A_total" beside "A") would put
-  // two objects of one name in a directory, and ROOT would find only one.
-  std::map<std::string, std::map<std::string, std::string>> names_in;
-  const auto claim = [&](const std::string& directory, const std::string& object,
-                         const EfficiencyDefinition& d) {
-    const auto [at, fresh] = names_in[directory].emplace(object, d.name);
-    if (fresh) return;
-    const std::string where =
-        d.source.empty() ? "" : d.source + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": ";
-    throw Error(where + "efficiency '" + d.name + "' would write an object '" + object + "' in " +
-                file_name + ", as efficiency '" + at->second + "' does: rename one of them");
-  };
-
+  ObjectNames names(file_name);
   for (const Block& b : blocks_of(rows)) {
     const ResultRow& first = rows[b.begin];
     const auto found = by_name.find(first.name);
@@ -169,8 +203,7 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     both.statistic_option = root_writer::kStatisticClopperPearson;
     both.confidence_level = kOneSigma;
 
-    for (const auto* name : {&total.name, &passed.name, &efficiency.name, &both.name})
-      claim(directory_name, *name, definition);
+    names.claim_block(definition, first.flange, first.crystal);
     for (const auto* h : {&total, &passed}) {
       file.write_object(directory, "TH1D", h->name, h->title,
                         [h](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, *h); });

@@ -43,6 +43,14 @@ struct DetectorLabels {
 // efficiencies whose objects would share a name in a directory are refused.
 // `definitions` give the axis titles (an empty branch leaves its part of the
 // titles out). Counts above 2^53 are rounded in a TH1D's doubles.
+// Throws the error format_results_root gives when two objects would share a
+// name in one directory, for the blocks of `definitions` with the flanges
+// `flanges` (and their crystals with `crystals`): so that a run is refused
+// before its pass rather than after it.
+void check_results_object_names(const std::vector<EfficiencyDefinition>& definitions,
+                                const std::vector<int>& flanges, bool crystals,
+                                const std::string& file_name);
+
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
                                 const std::string& file_name, const DetectorLabels& labels = {});

@@ -242,6 +242,12 @@ TEST_F(QelEfficiencyProgram, RefusesRootResultsWhereTwoObjectsWouldShareAName) {
               std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "r.root"));
+    // Refused before the pass, and by --check, as a results file that cannot be written is.
+    EXPECT_EQ(result.out.find("Starting Efficiency"), std::string::npos) << result.out;
+    result = run({"-D", "exogam.txt", "-E", "two.txt", "-I", "run.root", "--root-output", "r.root",
+                  "--check"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("would write an object"), std::string::npos) << result.err;
     result = run({"-D", "exogam.txt", "-E", "two.txt", "-I", "run.root", "-O", "r.csv"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
   }
