@@ -1,0 +1,61 @@
+#include "FitBins.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NearestNames.h"
+#include "ProgramError.h"
+#include "ResultsCsv.h"
+
+namespace fit {
+namespace {
+
+void add_once(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+}  // namespace
+
+std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice& choice) {
+  std::vector<std::string> efficiencies, blocks;
+  for (const auto& row : table.rows) {
+    add_once(efficiencies, row.name);
+    if (row.name == choice.efficiency) add_once(blocks, row.flange);
+  }
+  if (blocks.empty())
+    throw exogam::Error(
+        table.file + ": holds no efficiency '" + choice.efficiency + "'; " +
+        qel::nearest_names_hint("it", "efficiency", choice.efficiency, efficiencies));
+  if (std::find(blocks.begin(), blocks.end(), choice.flange) == blocks.end())
+    throw exogam::Error(table.file + ": efficiency '" + choice.efficiency + "' has no block '" +
+                        choice.flange + "'; " +
+                        qel::nearest_names_hint("it", "block", choice.flange, blocks));
+
+  std::vector<FitBin> bins;
+  bool any_in_range = false;
+  for (const auto& row : table.rows) {
+    if (row.name != choice.efficiency || row.flange != choice.flange) continue;
+    if (!std::isfinite(row.bin_low) || !std::isfinite(row.bin_high)) continue;
+    if (choice.range && (row.bin_low < choice.range->first || row.bin_high > choice.range->second))
+      continue;
+    any_in_range = true;
+    if (row.total == 0) continue;
+    FitBin bin;
+    bin.low = row.bin_low;
+    bin.high = row.bin_high;
+    bin.x = (row.bin_low + row.bin_high) / 2;
+    bin.total = static_cast<double>(row.total);
+    bin.passed = static_cast<double>(row.passed);
+    bin.error_low = row.error_low;
+    bin.error_high = row.error_high;
+    bins.push_back(bin);
+  }
+  if (choice.range && !any_in_range)
+    throw exogam::Error(table.file + ": efficiency '" + choice.efficiency + "', block '" +
+                        choice.flange + "' has no bin inside --range [" +
+                        qel::number_text(choice.range->first) + ", " +
+                        qel::number_text(choice.range->second) + "]; widen the range");
+  return bins;
+}
+
+}  // namespace fit

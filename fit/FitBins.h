@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ResultsMerge.h"
+
+namespace fit {
+
+// One bin of an efficiency fitted: passed out of total at x (the bin's centre).
+// Counts are doubles so that effective counts of weighted results fit too.
+struct FitBin {
+  double low = 0, high = 0, x = 0;
+  double total = 0, passed = 0;
+  double error_low = 0, error_high = 0;  // the results' interval, for plots
+};
+
+// Which bins of a results file are fitted: one efficiency, one block (the
+// whole array "all", or a flange), the bins with finite edges inside [low,
+// high] when a range is given.
+struct BinChoice {
+  std::string efficiency;
+  std::string flange = "all";
+  std::optional<std::pair<double, double>> range;
+};
+
+// The bins of `table` that `choice` names, those with entries only. Throws
+// exogam::Error naming the file: an efficiency or block the file does not
+// hold (with the nearest names it holds), or a range that holds no bin.
+std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice& choice);
+
+}  // namespace fit
