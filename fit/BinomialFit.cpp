@@ -1,9 +1,10 @@
 #include "BinomialFit.h"
 
+#include <ceres/gradient_problem.h>
+#include <ceres/gradient_problem_solver.h>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <limits>
-#include <nlopt.hpp>
 #include <string>
 
 #include "ProgramError.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr double kConvergedEdm = 1e-9;
 // eps this close to 1 at a bin is a fit pushed against the bound.
 constexpr double kAtOne = 1e-9;
-constexpr int kMaxEvaluations = 20000;
+constexpr int kMaxIterations = 5000;
 constexpr int kMaxRounds = 8;
 
 // x ln(x / y), 0 for x = 0.
@@ -26,32 +27,41 @@ double x_log_ratio(double x, double y) {
   return x > 0.0 ? x * std::log(x / y) : 0.0;
 }
 
-struct Objective {
-  const EfficiencyModel& model;
-  const std::vector<FitBin>& bins;
-  int evaluations = 0;
-};
+// The deviance and its gradient. Ceres's line search steps back from a
+// point where this fails, which is how eps is kept inside (0, 1): a trial
+// point at which a bin's eps reaches 1, or the model is undefined, fails.
+class Deviance : public ceres::FirstOrderFunction {
+ public:
+  Deviance(const EfficiencyModel& model, const std::vector<FitBin>& bins, int& evaluations)
+      : model_(model), bins_(bins), evaluations_(evaluations) {}
 
-// The deviance and its gradient; +inf where a bin's eps is not inside (0, 1).
-double deviance_of(const std::vector<double>& p, std::vector<double>& gradient, void* data) {
-  auto& objective = *static_cast<Objective*>(data);
-  ++objective.evaluations;
-  double deviance = 0.0;
-  std::vector<double> g;
-  if (!gradient.empty()) gradient.assign(p.size(), 0.0);
-  for (const auto& bin : objective.bins) {
-    const double f = objective.model.log_efficiency(p, bin.x);
-    if (!(f < 0.0) || !std::isfinite(f)) return HUGE_VAL;
-    deviance += bin_deviance(bin.total, bin.passed, f);
-    if (!gradient.empty()) {
-      const double eps = std::exp(f);
-      const double d_log_l = (bin.passed - bin.total * eps) / (-std::expm1(f));
-      objective.model.gradient(p, bin.x, g);
-      for (std::size_t j = 0; j < p.size(); ++j) gradient[j] -= 2.0 * d_log_l * g[j];
+  bool Evaluate(const double* parameters, double* cost, double* gradient) const override {
+    ++evaluations_;
+    const std::vector<double> p(parameters, parameters + NumParameters());
+    double deviance = 0.0;
+    std::vector<double> g;
+    if (gradient) std::fill(gradient, gradient + NumParameters(), 0.0);
+    for (const auto& bin : bins_) {
+      const double f = model_.log_efficiency(p, bin.x);
+      if (!(f < 0.0) || !std::isfinite(f)) return false;
+      deviance += bin_deviance(bin.total, bin.passed, f);
+      if (gradient) {
+        const double eps = std::exp(f);
+        const double d_log_l = (bin.passed - bin.total * eps) / (-std::expm1(f));
+        model_.gradient(p, bin.x, g);
+        for (std::size_t j = 0; j < p.size(); ++j) gradient[j] -= 2.0 * d_log_l * g[j];
+      }
     }
+    *cost = deviance;
+    return std::isfinite(deviance);
   }
-  return deviance;
-}
+  int NumParameters() const override { return static_cast<int>(model_.parameter_count()); }
+
+ private:
+  const EfficiencyModel& model_;
+  const std::vector<FitBin>& bins_;
+  int& evaluations_;
+};
 
 // The observed information -d2 ln L / dp dp and the gradient d ln L / dp.
 void information(const EfficiencyModel& model, const std::vector<FitBin>& bins,
@@ -77,22 +87,20 @@ void information(const EfficiencyModel& model, const std::vector<FitBin>& bins,
   }
 }
 
-// Runs the minimiser from `p`; returns whether it reported success.
-bool minimise(Objective& objective, std::vector<double>& p) {
-  nlopt::opt minimiser(nlopt::LD_LBFGS, static_cast<unsigned>(p.size()));
-  minimiser.set_min_objective(deviance_of, &objective);
-  minimiser.set_xtol_rel(1e-14);
-  minimiser.set_ftol_abs(1e-13);
-  minimiser.set_maxeval(kMaxEvaluations);
-  double value = 0.0;
-  try {
-    const auto result = minimiser.optimize(p, value);
-    return result > 0 && result != nlopt::MAXEVAL_REACHED;
-  } catch (const nlopt::roundoff_limited&) {
-    return true;  // as close as doubles allow: the curvature check decides
-  } catch (const std::runtime_error&) {
-    return false;
-  }
+// Runs Ceres's BFGS from `p`; whether it stopped on one of its convergence
+// tests or not, the caller judges the point by the curvature.
+void minimise(const EfficiencyModel& model, const std::vector<FitBin>& bins, std::vector<double>& p,
+              int& evaluations) {
+  ceres::GradientProblem problem(new Deviance(model, bins, evaluations));
+  ceres::GradientProblemSolver::Options options;
+  options.line_search_direction_type = ceres::BFGS;
+  options.max_num_iterations = kMaxIterations;
+  options.function_tolerance = 1e-16;
+  options.parameter_tolerance = 1e-16;
+  options.gradient_tolerance = 1e-11;
+  options.logging_type = ceres::SILENT;
+  ceres::GradientProblemSolver::Summary summary;
+  ceres::Solve(options, problem, p.data(), &summary);
 }
 
 std::string count_text(std::size_t n, const char* what) {
@@ -114,23 +122,23 @@ FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& 
     throw exogam::Error(count_text(bins.size(), "bin") + " with entries, fewer than the " +
                         count_text(n, "parameter") + " of " + model.name() +
                         ": widen --range or take a model with fewer parameters");
-  Objective objective{model, bins};
   FitResult result;
+  int evaluations = 0;
   result.parameters = start_values(model, bins);
   Eigen::MatrixXd info;
   Eigen::VectorXd score;
   bool converged = false;
-  // L-BFGS's own stop can come early on a long narrow valley: restart it
-  // (with a fresh curvature estimate) until the Newton distance is small.
+  // BFGS's own stop can come early on a long narrow valley: restart it (with
+  // a fresh curvature estimate) until the Newton distance is small.
   for (int round = 0; round < kMaxRounds && !converged; ++round) {
-    if (!minimise(objective, result.parameters)) break;
+    minimise(model, bins, result.parameters, evaluations);
     information(model, bins, result.parameters, info, score);
     Eigen::LDLT<Eigen::MatrixXd> ldlt(info);
     if (ldlt.info() != Eigen::Success || !ldlt.isPositive()) continue;
     result.edm = 0.5 * score.dot(ldlt.solve(score));
     converged = std::isfinite(result.edm) && result.edm < kConvergedEdm;
   }
-  result.evaluations = objective.evaluations;
+  result.evaluations = evaluations;
 
   double highest = -HUGE_VAL;
   for (const auto& bin : bins)
@@ -141,7 +149,7 @@ FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& 
         "fit a range without bins where every entry passed, or another model");
   if (!converged)
     throw exogam::Error("the fit of " + model.name() + " does not converge (" +
-                        std::to_string(objective.evaluations) +
+                        std::to_string(evaluations) +
                         " evaluations): the likelihood has no clear maximum; try another model, "
                         "a lower order or a narrower --range");
 

@@ -36,7 +36,48 @@ RadWareTerms radware_terms(const std::vector<double>& p, double x) {
   return t;
 }
 
+bool parse_number(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && stop == end && std::isfinite(value);
+}
+
+// "1,-2.5,3" as numbers; false when one is not a finite number.
+bool parse_numbers(const std::string& text, std::vector<double>& values) {
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = text.find(',', start);
+    double value = 0;
+    if (!parse_number(text.substr(start, comma - start), value)) return false;
+    values.push_back(value);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
+
+ModelCurve parse_model_curve(const std::string& text) {
+  const std::string usage = "model '" + text + "' is not loglog:X0:a0,a1,... (X0 > 0, up to " +
+                            std::to_string(kMaxOrder + 1) +
+                            " coefficients) or radware:A,B,C,D,E,F,G (G not 0)";
+  std::vector<double> values;
+  if (text.compare(0, 8, "radware:") == 0) {
+    if (!parse_numbers(text.substr(8), values) || values.size() != 7 || values[6] == 0.0)
+      throw exogam::Error(usage);
+    return {EfficiencyModel::parse("radware"), values};
+  }
+  if (text.compare(0, 7, "loglog:") == 0) {
+    const auto colon = text.find(':', 7);
+    double x0 = 0;
+    if (colon == std::string::npos || !parse_number(text.substr(7, colon - 7), x0) || !(x0 > 0) ||
+        !parse_numbers(text.substr(colon + 1), values) ||
+        values.size() > static_cast<std::size_t>(kMaxOrder) + 1)
+      throw exogam::Error(usage);
+    return {EfficiencyModel::parse("loglog:" + std::to_string(values.size() - 1), x0), values};
+  }
+  throw exogam::Error(usage);
+}
 
 EfficiencyModel EfficiencyModel::parse(const std::string& text, double x0) {
   if (text == "radware") return EfficiencyModel(-1, x0);

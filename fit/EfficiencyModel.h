@@ -46,4 +46,14 @@ class EfficiencyModel {
   double x0_;
 };
 
+// A model with its parameters, as text: "loglog:X0:a0,a1,..." (order from the
+// number of values) or "radware:A,B,C,D,E,F,G". Throws exogam::Error saying
+// what is accepted.
+struct ModelCurve {
+  EfficiencyModel model;
+  std::vector<double> parameters;
+  double log_efficiency(double x) const { return model.log_efficiency(parameters, x); }
+};
+ModelCurve parse_model_curve(const std::string& text);
+
 }  // namespace fit

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "CommandLineAnswers.h"
+#include "EfficiencyModel.h"
 #include "ProgramOutcome.h"
 #include "ReproducibleFile.h"
 
@@ -110,6 +111,19 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
                "Also write Crystal/I (the crystal, 0 to 3, of the flange that saw the ray; -1 for "
                "none) and DetID/I (that flange numbered from 0; -1 for none), drawn after the "
                "other values so that they are the same");
+  app.add_option("--efficiency-model", options.efficiency_model,
+                 "Full-energy probability of a seen ray, min(1, eps(E)), E in keV: "
+                 "loglog:X0:a0,a1,... (ln eps = sum a_k ln(E/X0)^k) or radware:A,B,C,D,E,F,G "
+                 "(qelfit's forms; default: min(1, 0.9 (E/100)^-0.55))")
+      ->type_name("MODEL")
+      ->check([](const std::string& text) {
+        try {
+          fit::parse_model_curve(text);
+        } catch (const std::exception& error) {
+          return std::string(error.what());
+        }
+        return std::string();
+      });
   app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 
   command_line::parse(app, command_line::words_of(argc, argv));

@@ -21,6 +21,10 @@ struct GeneratorOptions {
   // A ROOT file when the output's name ends in .root (or --format root); a
   // Geant4 CSV ntuple only with --format g4csv.
   OutputFormat format = OutputFormat::text;
+  // The full-energy probability of a seen ray, min(1, eps(E)), from a model
+  // with its parameters ("loglog:100:-0.105,-0.55"); empty: the built-in
+  // power law.
+  std::string efficiency_model;
   std::string tree = "SimulatedTree";  // a CSV ntuple's #title
   // --crystals: two more branches, Crystal/I (0 to 3; -1 for an unseen ray)
   // and DetID/I (the flange numbered from 0; -1 for an unseen ray).

@@ -57,6 +57,7 @@ root_writer::UUID sample_uuid(const GeneratorOptions& options) {
   } else {
     text += " eu152";
   }
+  if (!options.efficiency_model.empty()) text += " efficiency " + options.efficiency_model + '\0';
   text += std::string(" compression ") +
           root_writer::algorithm_name(options.compression.algorithm) + " " +
           std::to_string(options.compression.level) + " tree " + options.tree + '\0' + " file " +

@@ -10,7 +10,13 @@
 namespace sample {
 
 EventGenerator::EventGenerator(EnergySource source, std::uint64_t seed)
-    : source_(std::move(source)), engine_(seed), crystal_engine_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+    : EventGenerator(std::move(source), seed, Probability()) {}
+
+EventGenerator::EventGenerator(EnergySource source, std::uint64_t seed, Probability full_energy)
+    : source_(std::move(source)),
+      engine_(seed),
+      crystal_engine_(seed ^ 0x9e3779b97f4a7c15ULL),
+      full_energy_(std::move(full_energy)) {}
 
 void EventGenerator::DrawCrystals() {
   crystals_ = true;
@@ -26,7 +32,8 @@ SampleEvent EventGenerator::next() {
   const double sin_theta = std::sqrt(1.0 - cos_theta * cos_theta);
   const Direction ray{sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta};
   const int flange = flange_seeing(ray);
-  const bool full = flange != 0 && full_energy_draw < photopeak_probability(energy);
+  const double probability = full_energy_ ? full_energy_(energy) : photopeak_probability(energy);
+  const bool full = flange != 0 && full_energy_draw < probability;
   SampleEvent event{energy, std::acos(cos_theta), phi, full ? 1 : 0, flange};
   if (crystals_ && flange != 0) {
     event.crystal = static_cast<int>(4 * unit_interval(crystal_engine_()));

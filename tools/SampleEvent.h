@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "EnergySource.h"
@@ -27,11 +28,17 @@ struct SampleEvent {
 // (cos theta uniform in [-1, 1), phi uniform in [0, 2 pi)), with an energy from
 // `source`. The flange whose 20-degree acceptance cone holds the direction sees
 // it (flange_seeing); a seen ray counts as full energy when a uniform draw falls
-// below photopeak_probability(energy). Every event takes exactly four draws, in
-// the order energy, cos theta, phi, full energy, seen or not.
+// below photopeak_probability(energy), or the probability given. Every event
+// takes exactly four draws, in the order energy, cos theta, phi, full energy,
+// seen or not.
 class EventGenerator {
  public:
+  // The probability that a seen ray counts as full energy, by energy in keV.
+  using Probability = std::function<double(double)>;
+
   EventGenerator(EnergySource source, std::uint64_t seed);
+  // With another full-energy probability than photopeak_probability.
+  EventGenerator(EnergySource source, std::uint64_t seed, Probability full_energy);
 
   // Gives every seen ray a crystal, drawn from a sequence of its own (of the
   // seed too), so that the other values stay those of the seed.
@@ -44,6 +51,7 @@ class EventGenerator {
   std::mt19937_64 engine_;
   bool crystals_ = false;
   std::mt19937_64 crystal_engine_;
+  Probability full_energy_;  // empty: photopeak_probability
 };
 
 }  // namespace sample

@@ -1,10 +1,13 @@
 // generate_sample: writes a simulated input for qelefficiency (see SampleEvent.h
 // for the physics model, TextSampleWriter.h and RootSampleWriter.h for the
 // file formats).
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "EfficiencyModel.h"
 #include "EnergySource.h"
 #include "GeneratorOptions.h"
 #include "OutputFile.h"
@@ -20,7 +23,16 @@ bool write_sample(const sample::GeneratorOptions& options) {
   const auto source = options.range_keV ? sample::EnergySource::uniform(options.range_keV->first,
                                                                         options.range_keV->second)
                                         : sample::EnergySource::europium152();
-  sample::EventGenerator generator(source, options.seed);
+  sample::EventGenerator::Probability full_energy;
+  if (!options.efficiency_model.empty()) {
+    full_energy = [curve = fit::parse_model_curve(options.efficiency_model)](double energy) {
+      // Where the curve is undefined (E <= 0, a RadWare polynomial below 0)
+      // no ray counts as full energy.
+      const double log_eps = curve.log_efficiency(energy);
+      return std::isfinite(log_eps) ? std::min(1.0, std::exp(log_eps)) : 0.0;
+    };
+  }
+  sample::EventGenerator generator(source, options.seed, full_energy);
   if (options.crystals) generator.DrawCrystals();
   sample::OutputFile file(options.output, options.format == sample::OutputFormat::root
                                               ? sample::OutputFile::Access::rewrites
