@@ -17,8 +17,10 @@ namespace {
 // uncertainty (a change of 1e-9 in ln L moves the parameters by some 1e-4.5
 // of their errors).
 constexpr double kConvergedEdm = 1e-9;
-// eps this close to 1 at a bin is a fit pushed against the bound.
+// eps this close to 1 at a bin is a fit pushed against the bound; and a fit
+// that stops away from a maximum with eps this close to 1 was stopped by it.
 constexpr double kAtOne = 1e-9;
+constexpr double kNearOne = 1e-3;
 constexpr int kMaxIterations = 5000;
 constexpr int kMaxRounds = 8;
 
@@ -143,7 +145,9 @@ FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& 
   double highest = -HUGE_VAL;
   for (const auto& bin : bins)
     highest = std::max(highest, model.log_efficiency(result.parameters, bin.x));
-  if (!(highest < std::log1p(-kAtOne)))
+  Eigen::LLT<Eigen::MatrixXd> llt(info);
+  const bool maximum = converged && llt.info() == Eigen::Success;
+  if (!(highest < std::log1p(-kAtOne)) || (!maximum && !(highest < std::log1p(-kNearOne))))
     throw exogam::Error(
         "the fit reaches an efficiency of 1 at a bin: eps must stay below 1; "
         "fit a range without bins where every entry passed, or another model");
@@ -152,8 +156,6 @@ FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& 
                         std::to_string(evaluations) +
                         " evaluations): the likelihood has no clear maximum; try another model, "
                         "a lower order or a narrower --range");
-
-  Eigen::LLT<Eigen::MatrixXd> llt(info);
   if (llt.info() != Eigen::Success)
     throw exogam::Error("the fit of " + model.name() +
                         " ends where the likelihood's curvature is not that of a maximum: the "

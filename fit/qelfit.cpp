@@ -6,6 +6,7 @@
 #include <new>
 
 #include "CommandLineAnswers.h"
+#include "EfficiencyModel.h"
 #include "FitRun.h"
 #include "ProgramOutcome.h"
 #include "StandardDescriptors.h"
@@ -37,7 +38,15 @@ fit::FitSettings parse(int argc, char** argv) {
   app.add_option("-m,--model", s.model,
                  "loglog:N (ln eps a polynomial of order N in ln(x/x0)) or radware (the "
                  "seven-parameter form, x in keV)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check([](const std::string& text) {
+        try {
+          fit::EfficiencyModel::parse(text);
+        } catch (const std::exception& error) {
+          return std::string(error.what());
+        }
+        return std::string();
+      });
   auto* x0_option = app.add_option("--x0", x0,
                                    "loglog's reference x (default: the geometric mean of the "
                                    "fitted bins' centres)")
