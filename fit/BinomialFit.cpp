@@ -2,6 +2,8 @@
 
 #include <ceres/gradient_problem.h>
 #include <ceres/gradient_problem_solver.h>
+#include <glog/logging.h>
+#include <algorithm>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <limits>
@@ -93,6 +95,10 @@ void information(const EfficiencyModel& model, const std::vector<FitBin>& bins,
 // tests or not, the caller judges the point by the curvature.
 void minimise(const EfficiencyModel& model, const std::vector<FitBin>& bins, std::vector<double>& p,
               int& evaluations) {
+  // Ceres logs its line search's troubles (a BFGS update that lost
+  // positiveness) through glog on standard error; the fit's own checks judge
+  // the end point, so only glog's errors are let through.
+  FLAGS_minloglevel = std::max(FLAGS_minloglevel, google::GLOG_ERROR);
   ceres::GradientProblem problem(new Deviance(model, bins, evaluations));
   ceres::GradientProblemSolver::Options options;
   options.line_search_direction_type = ceres::BFGS;
