@@ -58,4 +58,25 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
   return bins;
 }
 
+std::vector<double> place_bins_at(std::vector<FitBin>& bins, const std::vector<double>& xs) {
+  std::vector<double> unused;
+  std::vector<const double*> placed(bins.size(), nullptr);
+  for (const double& x : xs) {
+    bool used = false;
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+      if (!(x >= bins[i].low && x < bins[i].high)) continue;
+      if (placed[i] && *placed[i] != x)
+        throw exogam::Error("--bin-x " + qel::number_text(*placed[i]) + " and " +
+                            qel::number_text(x) + " both lie in bin [" +
+                            qel::number_text(bins[i].low) + ", " + qel::number_text(bins[i].high) +
+                            "): its entries cannot be placed at one x; use finer bins");
+      placed[i] = &x;
+      bins[i].x = x;
+      used = true;
+    }
+    if (!used) unused.push_back(x);
+  }
+  return unused;
+}
+
 }  // namespace fit

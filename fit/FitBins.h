@@ -31,4 +31,10 @@ struct BinChoice {
 // hold (with the nearest names it holds), or a range that holds no bin.
 std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice& choice);
 
+// Places the entries of each bin that holds one of `xs` (in [low, high)) at
+// that x instead of the bin's centre: the lines of a source, whose entries all
+// sit at the line's energy. Returns the values that lie in no bin. Throws
+// exogam::Error when two values fall in one bin.
+std::vector<double> place_bins_at(std::vector<FitBin>& bins, const std::vector<double>& xs);
+
 }  // namespace fit

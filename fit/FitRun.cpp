@@ -91,9 +91,14 @@ void run_fit(const FitSettings& settings, std::ostream& out, std::ostream& err) 
   choice.efficiency = settings.efficiency.empty() ? only_efficiency(table) : settings.efficiency;
   choice.flange = settings.flange;
   choice.range = settings.range;
-  const auto bins = choose_bins(table, choice);
+  auto bins = choose_bins(table, choice);
   const std::string where =
       table.file + ": efficiency '" + choice.efficiency + "', block '" + choice.flange + "'";
+  const auto unused = place_bins_at(bins, settings.bin_x);
+  if (!unused.empty())
+    err << "qelfit: warning: " << unused.size() << " of the " << settings.bin_x.size()
+        << " --bin-x values lie in no fitted bin with entries (the first: "
+        << qel::number_text(unused.front()) << ")\n";
   check_positive_x(where, bins);
 
   auto model = EfficiencyModel::parse(settings.model);

@@ -16,6 +16,7 @@ struct FitSettings {
   std::string model = "loglog:2";
   std::optional<double> x0;
   std::optional<std::pair<double, double>> range;
+  std::vector<double> bin_x;  // bins holding one of these are fitted at it
   std::vector<double> at;
   std::string at_file;
   std::string curve;

@@ -53,6 +53,11 @@ fit::FitSettings parse(int argc, char** argv) {
                         ->check(CLI::PositiveNumber);
   auto* range_option = app.add_option("--range", range, "Fit the bins inside [LOW, HIGH] only")
                            ->type_name("LOW HIGH");
+  app.add_option("--bin-x", s.bin_x,
+                 "Fit each bin that holds one of these x at that x instead of its centre (a "
+                 "source's line energies)")
+      ->delimiter(',')
+      ->type_name("X,...");
   app.add_option("--at", s.at, "Print eps and its 68 % uncertainty at these x")
       ->delimiter(',')
       ->type_name("X,...");

@@ -194,6 +194,31 @@ TEST_F(QelFit, RadWareFollowsTheTurnoverWhereLoglogCannot) {
   EXPECT_LT(nlohmann::json::parse(read_file(path("loglog.json")))["p_value"].get<double>(), 1e-6);
 }
 
+// A source's entries sit at its lines, not at the bins' centres: placed at
+// the lines, the fit finds the generator's built-in curve,
+// min(1, 0.9 (E / 100 keV)^-0.55).
+TEST_F(QelFit, LinesPlacedAtTheirEnergiesGiveTheGeneratorsCurve) {
+  const auto results = counted_sample(dir_->path(), "eu152", {"-n", "1000000"});
+  const auto run = run_program(
+      QELFIT_PATH, {results, "-e", "FullEnergyVsEnergy", "-m", "loglog:1", "--x0", "100", "--bin-x",
+                    "121.78,244.70,344.28,411.12,443.96,778.90,867.38,964.08,1085.84,1112.08,"
+                    "1408.01,5000",
+                    "--parameters", path("eu152.json")});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "qelfit: warning: 1 of the 12 --bin-x values lie in no fitted bin with entries (the "
+            "first: 5000)\n");
+  const auto p = parameters_of(nlohmann::json::parse(read_file(path("eu152.json"))));
+  EXPECT_NEAR(p[0].value, std::log(0.9 * kWholeArray), 3 * p[0].uncertainty);
+  EXPECT_NEAR(p[1].value, -0.55, 3 * p[1].uncertainty);
+
+  const auto twice =
+      run_program(QELFIT_PATH, {results, "-e", "FullEnergyVsEnergy", "--bin-x", "121.78,122"});
+  EXPECT_EQ(twice.exit_status, 1);
+  EXPECT_NE(twice.err.find("--bin-x 121.78 and 122 both lie in bin [120, 130)"), std::string::npos)
+      << twice.err;
+}
+
 TEST_F(QelFit, ExtrapolationWarnsAndGivesTheCurvesValue) {
   const auto run = run_program(
       QELFIT_PATH, {*power_law_, "-e", "FullEnergyVsEnergy", "-m", "loglog:1", "--range", "100",
