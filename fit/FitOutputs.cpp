@@ -66,15 +66,16 @@ void print_report(std::ostream& out, const FitRecord& fit) {
       << (r.degrees_of_freedom > 0 ? six(r.p_value) : std::string("none (no degree of freedom)"))
       << "\n\n";
 
-  out << std::setw(12) << "bin_low" << std::setw(12) << "bin_high" << std::setw(14) << "total"
-      << std::setw(14) << "passed" << std::setw(14) << "efficiency" << std::setw(14) << "fitted"
-      << std::setw(10) << "residual" << '\n';
+  out << std::setw(12) << "bin_low" << std::setw(12) << "bin_high" << std::setw(12) << "x"
+      << std::setw(14) << "total" << std::setw(14) << "passed" << std::setw(14) << "efficiency"
+      << std::setw(14) << "fitted" << std::setw(10) << "residual" << '\n';
   for (std::size_t i = 0; i < fit.bins.size(); ++i) {
     const auto& bin = fit.bins[i];
-    out << std::setw(12) << six(bin.low) << std::setw(12) << six(bin.high) << std::setw(14)
-        << six(bin.total) << std::setw(14) << six(bin.passed) << std::setw(14)
-        << six(bin.passed / bin.total) << std::setw(14) << six(r.fitted[i]) << std::setw(10)
-        << std::fixed << std::setprecision(3) << r.residuals[i] << std::defaultfloat << '\n';
+    out << std::setw(12) << six(bin.low) << std::setw(12) << six(bin.high) << std::setw(12)
+        << six(bin.x) << std::setw(14) << six(bin.total) << std::setw(14) << six(bin.passed)
+        << std::setw(14) << six(bin.passed / bin.total) << std::setw(14) << six(r.fitted[i])
+        << std::setw(10) << std::fixed << std::setprecision(3) << r.residuals[i]
+        << std::defaultfloat << '\n';
   }
 }
 
