@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "NearestNames.h"
 #include "ProgramError.h"
@@ -33,8 +34,17 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
 
   std::vector<FitBin> bins;
   bool any_in_range = false;
-  for (const auto& row : table.rows) {
+  std::set<std::pair<double, double>> edges;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    const auto& row = table.rows[i];
     if (row.name != choice.efficiency || row.flange != choice.flange) continue;
+    // A bin met twice would have its entries counted twice: the file holds
+    // more than one block of that name (blocks this program cannot tell apart).
+    if (!edges.insert({row.bin_low, row.bin_high}).second)
+      throw exogam::Error(table.file + ":" + std::to_string(i + 2) + ": efficiency '" +
+                          choice.efficiency + "', block '" + choice.flange + "' holds bin [" +
+                          qel::number_text(row.bin_low) + ", " + qel::number_text(row.bin_high) +
+                          ") a second time; qelfit fits one block of bins, each bin once");
     if (!std::isfinite(row.bin_low) || !std::isfinite(row.bin_high)) continue;
     if (choice.range && (row.bin_low < choice.range->first || row.bin_high > choice.range->second))
       continue;

@@ -238,6 +238,16 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
   const auto all_passed = counted_sample(
       dir_->path(), "always", {"-n", "20000", "--range", "100", "1500"}, path("always.txt"));
   write_text(path("at.txt"), "100 200\n300,abc\n");
+  // One flange's block twice: its bins would count twice.
+  std::string twice = "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high\n";
+  {
+    std::istringstream rows(read_file(*power_law_));
+    std::string block;
+    for (std::string line; std::getline(rows, line);)
+      if (line.rfind("FullEnergyVsEnergy,3,", 0) == 0) block += line + '\n';
+    twice += block + block;
+    write_text(path("twice.csv"), twice);
+  }
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -271,6 +281,10 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
        1,
        "at.txt:2: 'abc' is not a number"},
       {{path("missing.csv")}, 1, "missing.csv"},
+      {{path("twice.csv"), "--flange", "3"},
+       1,
+       "twice.csv:154: efficiency 'FullEnergyVsEnergy', block '3' holds bin [-inf, 0) a second "
+       "time"},
       {{results, "-m", "cubic"}, 2, "model 'cubic' is not one of loglog:N"},
   };
   for (const auto& c : cases) {
@@ -285,6 +299,21 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
     EXPECT_EQ(run.err.rfind("qelfit: ", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(path("bad.json")));
+  }
+}
+
+TEST(GenerateSampleModel, RefusesAModelItCannotDraw) {
+  TempDir dir;
+  for (const std::string model : {"loglog:100", "loglog:0:1", "loglog:100:1,x", "radware:1,2,3",
+                                  "radware:1,2,3,4,5,6,0", "power"}) {
+    SCOPED_TRACE(model);
+    const auto run = run_program(
+        GENERATE_SAMPLE, {"-o", (dir.path() / "s.txt").string(), "--efficiency-model", model});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.err.find("--efficiency-model: model '" + model + "' is not loglog:X0:"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "s.txt"));
   }
 }
 
