@@ -2,6 +2,7 @@
 // the built generate_sample draws from known efficiency curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -300,6 +301,37 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(path("bad.json")));
   }
+}
+
+// The plot script draws the fit's files; its last panel holds the residuals.
+TEST_F(QelFit, PlotScriptDrawsTheCurveAndTheResiduals) {
+  if (std::string(GNUPLOT).empty()) GTEST_SKIP() << "gnuplot not found at configure time";
+  const auto run = run_program(
+      QELFIT_PATH, {*power_law_, "-e", "FullEnergyVsEnergy", "--range", "100", "1500", "--curve",
+                    path("plot-curve.csv"), "--residuals", path("plot-residuals.csv")});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const auto png = path("fit.png");
+  const auto plot = run_program(
+      GNUPLOT, {"-e",
+                "curve='" + path("plot-curve.csv") + "'; residuals='" + path("plot-residuals.csv") +
+                    "'; png='" + png + "'",
+                EXAMPLES_DIR "/plot-fit.gp", "-e",
+                "print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX"});
+  ASSERT_EQ(plot.exit_status, 0) << plot.err;
+  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+  std::istringstream printed(plot.err);
+  ASSERT_TRUE(printed >> x_min >> x_max >> y_min >> y_max) << plot.err;
+  const auto rows = csv_rows(read_file(path("plot-residuals.csv")));
+  double lowest = HUGE_VAL, highest = -HUGE_VAL;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    lowest = std::min(lowest, std::stod(rows[i][9]));
+    highest = std::max(highest, std::stod(rows[i][9]));
+  }
+  EXPECT_DOUBLE_EQ(x_min, 105.0);
+  EXPECT_DOUBLE_EQ(x_max, 1495.0);
+  EXPECT_NEAR(y_min, std::min(lowest, 0.0), 1e-9);
+  EXPECT_NEAR(y_max, std::max(highest, 0.0), 1e-9);
+  EXPECT_EQ(read_file(png).substr(0, 4), "\x89PNG");
 }
 
 TEST(GenerateSampleModel, RefusesAModelItCannotDraw) {
