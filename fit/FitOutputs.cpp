@@ -19,6 +19,13 @@ std::string shortest(double value) {
   return qel::number_text(value);
 }
 
+// Counts in full (they are whole numbers of entries, or effective counts).
+std::string count(double value) {
+  std::ostringstream text;
+  text << std::setprecision(15) << value;
+  return text.str();
+}
+
 std::string six(double value) {
   std::ostringstream text;
   text << std::setprecision(6) << value;
@@ -72,7 +79,7 @@ void print_report(std::ostream& out, const FitRecord& fit) {
   for (std::size_t i = 0; i < fit.bins.size(); ++i) {
     const auto& bin = fit.bins[i];
     out << std::setw(12) << six(bin.low) << std::setw(12) << six(bin.high) << std::setw(12)
-        << six(bin.x) << std::setw(14) << six(bin.total) << std::setw(14) << six(bin.passed)
+        << six(bin.x) << std::setw(14) << count(bin.total) << std::setw(14) << count(bin.passed)
         << std::setw(14) << six(bin.passed / bin.total) << std::setw(14) << six(r.fitted[i])
         << std::setw(10) << std::fixed << std::setprecision(3) << r.residuals[i]
         << std::defaultfloat << '\n';

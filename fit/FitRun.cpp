@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "AtomicWrite.h"
@@ -76,15 +77,27 @@ std::vector<double> checked_at(const FitSettings& settings, const FitRecord& fit
 void run_fit(const FitSettings& settings, std::ostream& out, std::ostream& err) {
   // Create the outputs' temporary files first: a missing folder stops the run
   // before the work.
+  // An output that is the results file, or another output, under any name,
+  // would replace what is read or what was written.
   std::vector<std::unique_ptr<atomic_write::Replacement>> files;
-  auto open = [&](const std::string& path) -> atomic_write::Replacement* {
+  std::vector<std::string> named{settings.results};
+  std::vector<std::string> options{"the results file"};
+  auto open = [&](const std::string& path, const char* option) -> atomic_write::Replacement* {
     if (path.empty()) return nullptr;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      std::error_code error;
+      if (path == named[i] || std::filesystem::equivalent(path, named[i], error))
+        throw exogam::Error(path + ": " + option + " names the same file as " + options[i] + " '" +
+                            named[i] + "'; name another file");
+    }
+    named.push_back(path);
+    options.push_back(std::string(option));
     files.push_back(std::make_unique<atomic_write::Replacement>(path));
     return files.back().get();
   };
-  auto* curve_file = open(settings.curve);
-  auto* parameters_file = open(settings.parameters);
-  auto* residuals_file = open(settings.residuals);
+  auto* curve_file = open(settings.curve, "--curve");
+  auto* parameters_file = open(settings.parameters, "--parameters");
+  auto* residuals_file = open(settings.residuals, "--residuals");
 
   const auto table = qel::read_results(settings.results);
   BinChoice choice;

@@ -287,6 +287,13 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
        "twice.csv:154: efficiency 'FullEnergyVsEnergy', block '3' holds bin [-inf, 0) a second "
        "time"},
       {{results, "-m", "cubic"}, 2, "model 'cubic' is not one of loglog:N"},
+      {{results, "-e", "FullEnergyVsEnergy", "--curve", path("./power.csv")},
+       1,
+       "--curve names the same file as the results file"},
+      {{results, "-e", "FullEnergyVsEnergy", "--curve", path("same.csv"), "--residuals",
+        path("same.csv")},
+       1,
+       "--residuals names the same file as --curve"},
   };
   for (const auto& c : cases) {
     std::string line;
