@@ -95,20 +95,26 @@ void print_at(std::ostream& out, const FitRecord& fit, const std::vector<double>
   }
 }
 
-std::string curve_csv(const FitRecord& fit, int points) {
+std::vector<CurveRow> curve_rows(const FitRecord& fit, int points) {
   // The lowest bin may start at 0, where ln x is undefined: start at its centre.
   const double low = fit.range.first > 0 ? fit.range.first : fit.bins.front().x;
   const double high = fit.range.second;
-  std::string text = "x,efficiency,error,low,high\n";
+  std::vector<CurveRow> rows;
   for (int i = 0; i < points; ++i) {
     const double t = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
     const double x = i == points - 1 ? high : low * std::exp(t * std::log(high / low));
     const auto point = evaluate(fit.model, fit.result, x);
     const double eps = std::exp(point.log_eps);
-    const double error = eps * point.log_eps_error;
-    text += shortest(x) + ',' + shortest(eps) + ',' + shortest(error) + ',' +
-            shortest(eps - error) + ',' + shortest(eps + error) + '\n';
+    rows.push_back({x, eps, eps * point.log_eps_error});
   }
+  return rows;
+}
+
+std::string curve_csv(const FitRecord& fit, int points) {
+  std::string text = "x,efficiency,error,low,high\n";
+  for (const auto& row : curve_rows(fit, points))
+    text += shortest(row.x) + ',' + shortest(row.eps) + ',' + shortest(row.error) + ',' +
+            shortest(row.eps - row.error) + ',' + shortest(row.eps + row.error) + '\n';
   return text;
 }
 

@@ -30,8 +30,13 @@ void print_report(std::ostream& out, const FitRecord& fit);
 // "at x = 121.78: efficiency 0.441 +- 0.0012" for each x.
 void print_at(std::ostream& out, const FitRecord& fit, const std::vector<double>& xs);
 
-// The curve and its 68 % band on `points` x values spread evenly in ln x over
-// the fitted range, as CSV: x,efficiency,error,low,high.
+// The curve and its 68 % uncertainty on `points` x values spread evenly in
+// ln x over the fitted range.
+struct CurveRow {
+  double x, eps, error;
+};
+std::vector<CurveRow> curve_rows(const FitRecord& fit, int points);
+// The same as CSV: x,efficiency,error,low,high (low and high: eps -+ error).
 std::string curve_csv(const FitRecord& fit, int points);
 // The fitted bins as CSV, for the plot's points and residual panel:
 // bin_low,bin_high,x,total,passed,efficiency,error_low,error_high,fitted,residual.

@@ -7,9 +7,11 @@
 
 #include "AtomicWrite.h"
 #include "FitOutputs.h"
+#include "FitRootCurve.h"
 #include "ProgramError.h"
 #include "ResultsCsv.h"
 #include "ResultsMerge.h"
+#include "ResultsRootFile.h"
 
 namespace fit {
 namespace {
@@ -139,7 +141,11 @@ void run_fit(const FitSettings& settings, std::ostream& out, std::ostream& err) 
     if (!file) return;
     file->write(text.data(), text.size());
   };
-  write(curve_file, curve_csv(fit, settings.curve_points));
+  // Named *.root, the curve goes out as a ROOT graph, else as CSV.
+  if (curve_file)
+    write(curve_file, qel::is_root_file_name(settings.curve)
+                          ? curve_root(fit, settings.curve_points, settings.curve)
+                          : curve_csv(fit, settings.curve_points));
   write(parameters_file, parameters_json(fit));
   write(residuals_file, residuals_csv(fit));
   std::vector<atomic_write::Replacement*> all;
