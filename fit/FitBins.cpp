@@ -17,32 +17,38 @@ void add_once(std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
+std::string block_name(const std::string& flange, const std::string& crystal) {
+  return crystal.empty() ? flange : flange + " crystal " + crystal;
+}
+
 std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice& choice) {
   std::vector<std::string> efficiencies, blocks;
   for (const auto& row : table.rows) {
     add_once(efficiencies, row.name);
-    if (row.name == choice.efficiency) add_once(blocks, row.flange);
+    if (row.name == choice.efficiency) add_once(blocks, block_name(row.flange, row.crystal));
   }
   if (blocks.empty())
     throw exogam::Error(
         table.file + ": holds no efficiency '" + choice.efficiency + "'; " +
         qel::nearest_names_hint("it", "efficiency", choice.efficiency, efficiencies));
-  if (std::find(blocks.begin(), blocks.end(), choice.flange) == blocks.end())
+  const std::string block = block_name(choice.flange, choice.crystal);
+  if (std::find(blocks.begin(), blocks.end(), block) == blocks.end())
     throw exogam::Error(table.file + ": efficiency '" + choice.efficiency + "' has no block '" +
-                        choice.flange + "'; " +
-                        qel::nearest_names_hint("it", "block", choice.flange, blocks));
+                        block + "'; " + qel::nearest_names_hint("it", "block", block, blocks));
 
   std::vector<FitBin> bins;
   bool any_in_range = false;
   std::set<std::pair<double, double>> edges;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     const auto& row = table.rows[i];
-    if (row.name != choice.efficiency || row.flange != choice.flange) continue;
+    if (row.name != choice.efficiency || row.flange != choice.flange ||
+        row.crystal != choice.crystal)
+      continue;
     // A bin met twice would have its entries counted twice: the file holds
     // more than one block of that name (blocks this program cannot tell apart).
     if (!edges.insert({row.bin_low, row.bin_high}).second)
       throw exogam::Error(table.file + ":" + std::to_string(i + 2) + ": efficiency '" +
-                          choice.efficiency + "', block '" + choice.flange + "' holds bin [" +
+                          choice.efficiency + "', block '" + block + "' holds bin [" +
                           qel::number_text(row.bin_low) + ", " + qel::number_text(row.bin_high) +
                           ") a second time; qelfit fits one block of bins, each bin once");
     if (!std::isfinite(row.bin_low) || !std::isfinite(row.bin_high)) continue;
@@ -61,10 +67,9 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
     bins.push_back(bin);
   }
   if (choice.range && !any_in_range)
-    throw exogam::Error(table.file + ": efficiency '" + choice.efficiency + "', block '" +
-                        choice.flange + "' has no bin inside --range [" +
-                        qel::number_text(choice.range->first) + ", " +
-                        qel::number_text(choice.range->second) + "]; widen the range");
+    throw exogam::Error(table.file + ": efficiency '" + choice.efficiency + "', block '" + block +
+                        "' has no bin inside --range [" + qel::number_text(choice.range->first) +
+                        ", " + qel::number_text(choice.range->second) + "]; widen the range");
   return bins;
 }
 

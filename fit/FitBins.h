@@ -18,13 +18,17 @@ struct FitBin {
 };
 
 // Which bins of a results file are fitted: one efficiency, one block (the
-// whole array "all", or a flange), the bins with finite edges inside [low,
+// whole array "all", a flange, or one crystal of a flange), the bins with finite edges inside [low,
 // high] when a range is given.
 struct BinChoice {
   std::string efficiency;
   std::string flange = "all";
+  std::string crystal;  // "0" to "3": that crystal's block of the flange; empty: the flange's
   std::optional<std::pair<double, double>> range;
 };
+
+// "all", "3", "3 crystal 0": a block as messages name it.
+std::string block_name(const std::string& flange, const std::string& crystal);
 
 // The bins of `table` that `choice` names, those with entries only. Throws
 // exogam::Error naming the file: an efficiency or block the file does not

@@ -37,8 +37,8 @@ std::string six(double value) {
 void print_report(std::ostream& out, const FitRecord& fit) {
   const auto& r = fit.result;
   const auto names = fit.model.parameter_names();
-  out << "fit of " << fit.efficiency << ", block " << fit.flange << ", in " << fit.results_file
-      << "\nmodel " << fit.model.name();
+  out << "fit of " << fit.efficiency << ", block " << block_name(fit.flange, fit.crystal) << ", in "
+      << fit.results_file << "\nmodel " << fit.model.name();
   if (fit.model.is_loglog())
     out << ", x0 = " << six(fit.model.x0());
   else
@@ -139,6 +139,7 @@ std::string parameters_json(const FitRecord& fit) {
   json["results"] = fit.results_file;
   json["efficiency"] = fit.efficiency;
   json["block"] = fit.flange;
+  if (!fit.crystal.empty()) json["crystal"] = fit.crystal;
   json["model"] = fit.model.name();
   if (fit.model.is_loglog())
     json["x0"] = fit.model.x0();

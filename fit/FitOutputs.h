@@ -16,6 +16,7 @@ struct FitRecord {
   std::string results_file;
   std::string efficiency;
   std::string flange;
+  std::string crystal;  // empty: the flange's (or the array's) block
   EfficiencyModel model;
   std::vector<FitBin> bins;
   std::pair<double, double> range;  // from the first fitted bin's low edge to the last's high

@@ -10,9 +10,10 @@ namespace fit {
 
 std::string curve_root(const FitRecord& fit, int points, const std::string& file_name) {
   root_writer::ErrorsGraph graph;
-  graph.name = qel::results_object_name(fit.efficiency, fit.flange, "fit");
+  graph.name = qel::results_object_name(fit.efficiency, fit.flange, "fit", fit.crystal);
   const std::string label =
-      fit.flange == "all" ? fit.efficiency : fit.efficiency + ", flange " + fit.flange;
+      (fit.flange == "all" ? fit.efficiency : fit.efficiency + ", flange " + fit.flange) +
+      (fit.crystal.empty() ? "" : ", crystal " + fit.crystal);
   graph.title = label + ": " + fit.model.name() + " fit, 68 % band;x;efficiency";
   for (const auto& row : curve_rows(fit, points)) {
     graph.x.push_back(row.x);

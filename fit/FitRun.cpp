@@ -105,10 +105,12 @@ void run_fit(const FitSettings& settings, std::ostream& out, std::ostream& err) 
   BinChoice choice;
   choice.efficiency = settings.efficiency.empty() ? only_efficiency(table) : settings.efficiency;
   choice.flange = settings.flange;
+  choice.crystal = settings.crystal;
   choice.range = settings.range;
   auto bins = choose_bins(table, choice);
+  const std::string block = block_name(choice.flange, choice.crystal);
   const std::string where =
-      table.file + ": efficiency '" + choice.efficiency + "', block '" + choice.flange + "'";
+      table.file + ": efficiency '" + choice.efficiency + "', block '" + block + "'";
   const auto unused = place_bins_at(bins, settings.bin_x);
   if (!unused.empty())
     err << "qelfit: warning: " << unused.size() << " of the " << settings.bin_x.size()
@@ -117,7 +119,7 @@ void run_fit(const FitSettings& settings, std::ostream& out, std::ostream& err) 
   check_positive_x(where, bins);
 
   auto model = EfficiencyModel::parse(settings.model);
-  FitRecord fit{table.file, choice.efficiency, choice.flange, model, bins, {}, {}};
+  FitRecord fit{table.file, choice.efficiency, choice.flange, choice.crystal, model, bins, {}, {}};
   if (!bins.empty()) {
     fit.model.set_x0(reference_x(settings, bins));
     fit.range = {bins.front().low, bins.back().high};

@@ -13,6 +13,7 @@ struct FitSettings {
   std::string results;
   std::string efficiency;  // empty: the file's only efficiency
   std::string flange = "all";
+  std::string crystal;  // empty: the flange's block
   std::string model = "loglog:2";
   std::optional<double> x0;
   std::optional<std::pair<double, double>> range;

@@ -35,6 +35,9 @@ fit::FitSettings parse(int argc, char** argv) {
                  "The efficiency to fit (default: the file's only one)");
   app.add_option("--flange", s.flange, "The block: 'all' (the whole array) or a flange number")
       ->capture_default_str();
+  app.add_option("--crystal", s.crystal,
+                 "With --flange N: that flange's crystal block (0 to 3), in results counted "
+                 "per crystal");
   app.add_option("-m,--model", s.model,
                  "loglog:N (ln eps a polynomial of order N in ln(x/x0)) or radware (the "
                  "seven-parameter form, x in keV)")
@@ -76,6 +79,10 @@ fit::FitSettings parse(int argc, char** argv) {
       ->type_name("FILE");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
   command_line::parse(app, command_line::words_of(argc, argv));
+  if (!s.crystal.empty() && s.flange == "all")
+    throw command_line::bad_command_line(kProgram,
+                                         "--crystal needs --flange N: a crystal "
+                                         "belongs to one flange");
   if (x0_option->count() > 0) s.x0 = x0;
   if (range_option->count() > 0) {
     if (!(range.first < range.second))

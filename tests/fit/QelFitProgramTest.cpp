@@ -220,6 +220,48 @@ TEST_F(QelFit, LinesPlacedAtTheirEnergiesGiveTheGeneratorsCurve) {
       << twice.err;
 }
 
+// Results counted per crystal hold a flange's block and its crystals' blocks:
+// each is fitted alone. A seen ray's crystal is one of four, evenly.
+TEST_F(QelFit, CrystalBlocksAreFittedApartFromTheirFlange) {
+  const auto sample = path("crystals.root");
+  const auto results = path("crystals.csv");
+  ASSERT_EQ(run_program(GENERATE_SAMPLE, {"-o", sample, "-n", "1000000", "--crystals"}).exit_status,
+            0);
+  const auto counted =
+      run_program(QELEFFICIENCY_PATH,
+                  {"-D", EXAMPLES_DIR "/exogam.txt", "-E", EXAMPLES_DIR "/efficiency.txt", "-I",
+                   sample, "-O", results, "--flange", "DetID + 1", "--crystal", "Crystal"});
+  ASSERT_EQ(counted.exit_status, 0) << counted.err;
+  const std::string lines =
+      "121.78,244.70,344.28,411.12,443.96,778.90,867.38,964.08,1085.84,1112.08,1408.01";
+  struct Block {
+    std::vector<std::string> args;
+    double part;
+  };
+  for (const auto& block : {Block{{"--flange", "3"}, kOneFlange},
+                            Block{{"--flange", "3", "--crystal", "2"}, kOneFlange / 4}}) {
+    SCOPED_TRACE(block.args.back());
+    std::vector<std::string> args = {
+        results, "-e",           "FullEnergyVsEnergy", "-m", "loglog:1", "--x0", "100", "--bin-x",
+        lines,   "--parameters", path("crystal.json")};
+    args.insert(args.end(), block.args.begin(), block.args.end());
+    const auto run = run_program(QELFIT_PATH, args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto json = nlohmann::json::parse(read_file(path("crystal.json")));
+    EXPECT_EQ(json["bins"], 11);
+    const auto p = parameters_of(json);
+    EXPECT_NEAR(p[0].value, std::log(0.9 * block.part), 3 * p[0].uncertainty);
+    EXPECT_NEAR(p[1].value, -0.55, 3 * p[1].uncertainty);
+  }
+  const auto missing = run_program(
+      QELFIT_PATH, {results, "-e", "FullEnergyVsEnergy", "--flange", "3", "--crystal", "5"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_NE(missing.err.find("has no block '3 crystal 5'; it holds '3 crystal 0', '3 crystal 1', "
+                             "'3 crystal 2', '3 crystal 3'"),
+            std::string::npos)
+      << missing.err;
+}
+
 TEST_F(QelFit, ExtrapolationWarnsAndGivesTheCurvesValue) {
   const auto run = run_program(
       QELFIT_PATH, {*power_law_, "-e", "FullEnergyVsEnergy", "-m", "loglog:1", "--range", "100",
@@ -287,6 +329,7 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
        "twice.csv:154: efficiency 'FullEnergyVsEnergy', block '3' holds bin [-inf, 0) a second "
        "time"},
       {{results, "-m", "cubic"}, 2, "model 'cubic' is not one of loglog:N"},
+      {{results, "-e", "FullEnergyVsEnergy", "--crystal", "1"}, 2, "--crystal needs --flange N"},
       {{results, "-e", "FullEnergyVsEnergy", "--curve", path("./power.csv")},
        1,
        "--curve names the same file as the results file"},
