@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandLineAnswers.h"
+#include "DefaultTable.h"
 #include "NumberText.h"
 #include "ProgramOutcome.h"
 
@@ -61,10 +62,15 @@ GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
       ->check(kPositive)
       ->capture_default_str()
       ->type_name("E");
-  app.add_option("--table", s.table,
-                 "Attenuation table: lines 'energy coefficient(cm2/g)'; at least two")
-      ->capture_default_str()
-      ->type_name("FILE");
+  const std::string default_table = DefaultTable();
+  auto* table =
+      app.add_option(
+             "--table", s.table,
+             "Attenuation table: lines 'energy coefficient(cm2/g)'; at least two. "
+             "Without --table: ./CoherentGe.xcom in the working folder, else the "
+             "bundled table; here that reads " +
+                 (default_table.empty() ? std::string("none (neither is there)") : default_table))
+          ->type_name("FILE");
   app.add_option("--source-z", s.source_z, "z of the source point (0, 0, z)")
       ->check(kFinite)
       ->capture_default_str()
@@ -82,5 +88,6 @@ GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string(kProgram) + " " + EXOGAM_VERSION);
 
   command_line::parse(app, command_line::words_of(argc, argv));
+  s.table_named = table->count() > 0;
   return s;
 }

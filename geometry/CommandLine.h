@@ -8,10 +8,11 @@
 struct GeometrySettings {
   Hit hit;  // one hit, unless `hits` names a list
   std::string table = "./CoherentGe.xcom";
-  double source_z = -39;  // mm
-  bool quiet = false;     // one hit: the result lines only
-  std::string hits;       // the hit list, "-" for standard input; empty: none
-  std::string output;     // the list mode's CSV; empty: standard output
+  bool table_named = false;  // --table given; else the run reads DefaultTable()
+  double source_z = -39;     // mm
+  bool quiet = false;        // one hit: the result lines only
+  std::string hits;          // the hit list, "-" for standard input; empty: none
+  std::string output;        // the list mode's CSV; empty: standard output
 };
 
 // The settings of a command line with options. --help and --version throw

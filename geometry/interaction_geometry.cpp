@@ -13,6 +13,7 @@
 #include "AtomicWrite.h"
 #include "CommandLine.h"
 #include "CrossSectionFile.h"
+#include "DefaultTable.h"
 #include "HitList.h"
 #include "HitListRun.h"
 #include "HitSolve.h"
@@ -81,8 +82,20 @@ void CheckResultsHaveAPlace(const GeometrySettings& settings) {
         "--hits, or run with standard output open");
 }
 
-int Run(const GeometrySettings& settings) {
-  CheckResultsHaveAPlace(settings);
+// The table a run reads: the one named, or ./CoherentGe.xcom, or the bundled one.
+GeometrySettings WithTable(GeometrySettings settings) {
+  if (settings.table_named) return settings;
+  settings.table = DefaultTable();
+  if (settings.table.empty())
+    throw exogam::Error(std::string(kWorkingFolderTable) +
+                        ": no attenuation table in the working folder, nor a bundled one (" +
+                        BundledTablePlaces() + "); give --table FILE");
+  return settings;
+}
+
+int Run(const GeometrySettings& named) {
+  CheckResultsHaveAPlace(named);
+  const GeometrySettings settings = WithTable(named);
   // Before any file is read: an -O that is an input, or that cannot be created
   // (a missing folder, a name too long), stops the run before the work.
   std::unique_ptr<atomic_write::Replacement> output;
