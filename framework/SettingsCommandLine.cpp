@@ -188,9 +188,12 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
                  "Efficiency definitions (lines 'Efficiency <name> <x-branch> <bins> <low> "
                  "<high> <passed-branch>')")
       ->type_name("FILE");
-  app.add_option("-I,--input", s.InputFiles, "Input file, one tree each; repeat for a chain")
+  // Several files may follow one -I (a pattern the shell expanded), up to the next option.
+  app.add_option("-I,--input", s.InputFiles,
+                 "Input files, one tree each, in chain order; several after one -I, or -I "
+                 "repeated")
       ->type_name("FILE")
-      ->allow_extra_args(false);  // one file per -I: a stray word is an error, not an input
+      ->expected(1, -1);
   app.add_option("-T,--tree", s.TreeName, "Name of the trees in the input files")
       ->capture_default_str()
       ->type_name("NAME");

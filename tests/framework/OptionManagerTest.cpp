@@ -96,7 +96,8 @@ TEST(OptionManager, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
        "--limit: 99999999999 is out of range"},
       {{"-E", "eff.txt", "-I", "a.txt", "-F", "-99999999999999999999"},
        "--first: -99999999999999999999 is out of range"},
-      {{"-E", "eff.txt", "-I", "a.txt", "stray.txt"}, "stray.txt"},
+      {{"-E", "eff.txt", "stray.txt", "-I", "a.txt"}, "stray.txt"},
+      {{"-I", "a.txt", "b.txt", "--count", "c.txt"}, "c.txt"},
       {{"-E", "eff.txt"}, "--efficiency needs at least one --input file"},
       {{"--count"}, "--count needs at least one --input file"},
   };
@@ -108,6 +109,33 @@ TEST(OptionManager, BadCommandLinesExitWithStatusTwoAndPointToHelp) {
     EXPECT_NE(exit.text().find(c.fragment), std::string::npos) << exit.text();
     EXPECT_NE(exit.text().find("\nRun with --help for the options.\n"), std::string::npos);
   }
+}
+
+// A pattern the shell expanded (-I runs/*.root) gives several files after one -I.
+TEST(OptionManager, SeveralFilesAfterOneInputJoinTheChainInOrder) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> inputs;
+  };
+  const Case cases[] = {
+      {{"-I", "r1.root", "r2.root", "r3.root"}, {"r1.root", "r2.root", "r3.root"}},
+      {{"-I", "b.txt", "a.txt", "-I", "c.txt", "d.txt"}, {"b.txt", "a.txt", "c.txt", "d.txt"}},
+      {{"--input", "a.txt", "b.txt", "-O", "out.csv", "--input=c.txt", "d.txt"},
+       {"a.txt", "b.txt", "c.txt", "d.txt"}},
+      {{"-Ia.txt", "b.txt", "-T", "T"}, {"a.txt", "b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), {"-E", "eff.txt"});
+    const auto o = parse(words);
+    EXPECT_EQ(o.InputFiles, c.inputs);
+    EXPECT_EQ(o.EfficiencyFile, "eff.txt");
+  }
+  // The option after the files still takes its value.
+  const auto o = parse({"-I", "a.txt", "b.txt", "-O", "out.csv", "-T", "T"});
+  EXPECT_EQ(o.OutputFile, "out.csv");
+  EXPECT_EQ(o.TreeName, "T");
 }
 
 TEST(OptionManager, EntryNumbersAreDecimalIntegers) {
