@@ -6,8 +6,9 @@
 #   png              the picture to write                 (efficiency.png)
 #   efficiency_name  the efficiency to draw               (FullEnergyVsEnergy)
 #   definitions      the efficiency file of the run, read for the x branch's
-#                    name                                  (examples/efficiency.txt)
-#   x_label          the x axis title                     (the x branch's name)
+#                    name and its unit="..."               (examples/efficiency.txt)
+#   x_label          the x axis title                     (the x branch's name, and
+#                                                          its unit in brackets)
 #   flanges          'all': the whole array; 'each': one curve per flange of
 #                    the results, with a legend per flange; or the flanges
 #                    to draw, '3' or '3 8'                   (all)
@@ -28,8 +29,10 @@ if (!exists("flanges")) flanges = 'all'
 if (!exists("crystals")) crystals = ''
 
 # The x branch of the efficiency, from the line that defines it:
-# "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>".
+# "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>", and the
+# unit its keyword unit="keV" (or unit=keV) states, among the words after them.
 x_branch = ''
+x_unit = ''
 # (A path with a quote is not handed to the shell that checks it can be read.)
 if (!exists("x_label") && strstrt(definitions, "'") == 0 \
     && system("test -r '" . definitions . "' && echo yes") eq "yes") {
@@ -38,8 +41,17 @@ if (!exists("x_label") && strstrt(definitions, "'") == 0 \
     stats definitions using \
         (strcol(1) eq 'Efficiency' && strcol(2) eq efficiency_name ? (x_branch = strcol(3), 1) : 0) \
         nooutput
+    # "name unit" for each line that states a unit (awk: gnuplot's own columns
+    # stop at a line's quotes).
+    units = system("awk '$1 == \"Efficiency\" { for (i = 8; i <= NF && $i !~ /^#/; i++) " \
+        . "if ($i ~ /^unit=/) { u = substr($i, 6); gsub(/\"/, \"\", u); " \
+        . "if (u != \"\") print $2, u } }' '" . definitions . "'")
+    do for [i = 1 : words(units) : 2] {
+        if (word(units, i) eq efficiency_name) { x_unit = word(units, i + 1) }
+    }
 }
-if (!exists("x_label")) x_label = x_branch ne '' ? x_branch : efficiency_name
+if (!exists("x_label")) x_label = (x_branch ne '' ? x_branch : efficiency_name) \
+    . (x_unit ne '' ? ' (' . x_unit . ')' : '')
 
 set datafile separator ','
 

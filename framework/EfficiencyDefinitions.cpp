@@ -112,6 +112,16 @@ void check_expression(const std::string& text, const char* what, const std::stri
   }
 }
 
+// unit="<unit>": the unit of x, once per line, printable text.
+void set_unit(EfficiencyDefinition& d, const std::string& unit, const std::string& where) {
+  if (!d.x_unit.empty()) throw Error(where + "unit= is given twice; give x one unit");
+  if (unit.empty()) throw Error(where + "unit= is empty; give the unit of x, as unit=\"keV\"");
+  for (const char c : unit)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      throw Error(where + "unit '" + shown_word(unit) + "' holds a control character");
+  d.x_unit = unit;
+}
+
 // Takes the meaningful lines of `path` one at a time.
 class DefinitionLines {
  public:
@@ -150,9 +160,14 @@ class DefinitionLines {
     for (std::size_t i = 7; i < w.size(); ++i) {
       const std::string key = w[i].substr(0, w[i].find('='));
       const std::string value = w[i].substr(key.size() + 1);
+      if (key == "unit") {
+        set_unit(d, value, where);
+        continue;
+      }
       if (key != "select")
         throw Error(where + "unknown keyword '" + shown_word(key) +
-                    "=', the keyword known is select=\"<expression>\"");
+                    "=', the keywords known are select=\"<expression>\" and unit=\"<unit of "
+                    "x>\"");
       if (selected) throw Error(where + "select= is given twice; join the selections with &&");
       check_expression(value, "selection", where);
       d.selection = value;

@@ -15,7 +15,7 @@ namespace qel {
 // x and passed may each be an expression of branches instead (a field that is
 // no bare branch name, double-quoted when it holds blanks), and the keyword
 // select="<expression>" after the six fields keeps only the entries where the
-// selection is not zero: the others count nowhere.
+// selection is not zero: the others count nowhere; unit="<unit>" states x's unit.
 // `source` and `line` say where it was defined, so that a problem with its
 // branches in the input can point back at the line that asked for them.
 struct EfficiencyDefinition {
@@ -28,6 +28,8 @@ struct EfficiencyDefinition {
   std::string source;
   int line = 0;
   std::string selection;  // empty: every entry counts
+  // unit="keV": the unit x is in, for the plots' axis titles; it changes no count.
+  std::string x_unit = "";  // empty: not stated
   // Whether x, passed is an expression rather than one branch.
   bool x_is_expression() const;
   bool passed_is_expression() const;

@@ -246,6 +246,10 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
                "Accept an input file given more than once (under any name); its entries are "
                "then counted once per time it is given");
+  app.footer(
+      "Units: x is binned in whatever unit its branch (or expression) holds, and a "
+      "definition's low and high are in that unit; unit=\"keV\" after a definition states it, "
+      "for the plots' axis titles.");
   app.set_version_flag("--version", std::string(kProgram) + " " + QEL_VERSION);
   command_line::parse(app, words);
 

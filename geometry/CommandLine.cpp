@@ -85,6 +85,10 @@ GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
       ->needs(hits);
   for (const char* single : {"--flange", "--crystal", "--segment", "--energy"})
     hits->excludes(app.get_option(single));
+  app.footer(
+      "Units: energies (--energy, hit lists) in the unit of the table's first column, MeV for "
+      "the bundled table; depths and --source-z in mm; angles in degrees (theta also in "
+      "radians).");
   app.set_version_flag("--version", std::string(kProgram) + " " + EXOGAM_VERSION);
 
   command_line::parse(app, command_line::words_of(argc, argv));

@@ -124,6 +124,7 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
         }
         return std::string();
       });
+  app.footer("Units: Energy (and --range) in keV; Theta and Phi in radians.");
   app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 
   command_line::parse(app, command_line::words_of(argc, argv));

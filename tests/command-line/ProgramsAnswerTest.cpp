@@ -46,6 +46,30 @@ TEST(Programs, AnswerHelpAndVersionWhateverElseIsOnTheLine) {
   }
 }
 
+// Each program's help says in which unit it takes and gives its values.
+TEST(Programs, HelpSaysWhichUnitsTheProgramWorksIn) {
+  struct Case {
+    const char* path;
+    const char* units;
+  };
+  const Case cases[] = {
+      {QELEFFICIENCY_PATH, "Units: x is binned in whatever unit its branch"},
+      {GENERATE_SAMPLE_PATH, "Units: Energy (and --range) in keV"},
+      {INTERACTION_GEOMETRY_PATH,
+       "Units: energies (--energy, hit lists) in the unit of the table's first column, MeV for "
+       "the bundled table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto result = testing_support::run_program(c.path, {"--help"});
+    EXPECT_EQ(result.exit_status, 0);
+    std::string flat = result.out;  // CLI11 may wrap the footer
+    for (auto& c2 : flat)
+      if (c2 == '\n') c2 = ' ';
+    EXPECT_NE(flat.find(c.units), std::string::npos) << result.out;
+  }
+}
+
 TEST(Programs, NameAMisspelledOptionAndTheOneItResembles) {
   for (const auto& program : kPrograms) {
     SCOPED_TRACE(program.name);

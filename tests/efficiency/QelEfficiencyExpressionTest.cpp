@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -165,8 +166,8 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
       {e + "FullEnergy select=Theta<1 select=Phi<1",
        "qelefficiency: eff.txt:1: select= is given twice; join the selections with &&"},
       {e + "FullEnergy weight=Theta",
-       "qelefficiency: eff.txt:1: unknown keyword 'weight=', the keyword known is "
-       "select=\"<expression>\""},
+       "qelefficiency: eff.txt:1: unknown keyword 'weight=', the keywords known are "
+       "select=\"<expression>\" and unit=\"<unit of x>\""},
       {e + "FullEnergy select=\"Thetaa < 1\"",
        in_tree + "'Thetaa' (asked for by eff.txt:1, column 1 of the selection \"Thetaa < 1\") is "
                  "missing; the tree holds 'Theta', 'Energy', 'Phi', 'Flange', 'FullEnergy'"},
@@ -254,6 +255,31 @@ TEST_F(QelEfficiencyExpressions, RootPartsOfAnotherSelectionAreRefused) {
   EXPECT_EQ(told.err,
             "qelmerge: wide.txt:1: efficiency 'A' has the selection 'Theta < 2' where "
             "narrow-1.root has 'Theta < 1.5': give the -E file the parts were counted with\n");
+}
+
+}  // namespace
+
+namespace {
+
+// unit= is for the plots: the results files of a run are the same bytes with it.
+TEST_F(QelEfficiencyExpressions, AStatedUnitLeavesTheResultsAsTheyAre) {
+  const std::string line = "Efficiency E Energy 16 0 1600 FullEnergy select=\"Theta < 2\"";
+  // Paths of one length: a ROOT file holds its own name.
+  for (const char* folder : {"p", "u"}) std::filesystem::create_directory(dir_.path() / folder);
+  dir_.write("p/eff.txt", line + "\n");
+  dir_.write("u/eff.txt", line + " unit=\"keV\"\n");
+  for (const std::string folder : {"p", "u"})
+    ASSERT_EQ(
+        run(QELEFFICIENCY_PATH, {"-D", "exogam.txt", "-E", folder + "/eff.txt", "-I", "sample.root",
+                                 "-O", folder + "/out.csv", "--root-output", folder + "/out.root"})
+            .exit_status,
+        0);
+  EXPECT_EQ(read_file(dir_.path() / "u/out.csv"), read_file(dir_.path() / "p/out.csv"));
+  // A ROOT file holds its own date and UUID: the same size, no unit in its titles.
+  const std::string plain = read_file(dir_.path() / "p/out.root");
+  const std::string unit = read_file(dir_.path() / "u/out.root");
+  EXPECT_EQ(unit.size(), plain.size());
+  EXPECT_EQ(unit.find("keV"), std::string::npos);
 }
 
 }  // namespace

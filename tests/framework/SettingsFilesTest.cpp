@@ -127,6 +127,26 @@ TEST(EfficiencyDefinitions, ReadsDefinitionsInFileOrder) {
   EXPECT_EQ(d[1].line, 3);
 }
 
+TEST(EfficiencyDefinitions, UnitKeywordStatesTheUnitOfX) {
+  TempDir dir;
+  const auto path = dir.write("eff.txt",
+                              "Efficiency E Energy 100 0 2000 FullEnergy unit=\"keV\"\n"
+                              "Efficiency T Theta 18 0 3.14 FullEnergy select=\"Energy > 1\" "
+                              "unit=rad\n"
+                              "Efficiency M \"Energy / 1000\" 10 0 2 FullEnergy unit=\"MeV c\"\n"
+                              "Efficiency N Energy 10 0 2 FullEnergy\n");
+  const auto d = qel::read_efficiency_definitions(path.string());
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0].x_unit, "keV");
+  EXPECT_EQ(d[0].passed_branch, "FullEnergy");
+  EXPECT_EQ(d[1].x_unit, "rad");
+  EXPECT_EQ(d[1].selection, "Energy > 1");
+  EXPECT_EQ(d[2].x_unit, "MeV c");
+  EXPECT_EQ(d[3].x_unit, "");
+  // A unit is no expression: the definition needs none evaluated.
+  EXPECT_FALSE(d[0].has_expression());
+}
+
 TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
   const BadLineCase cases[] = {
       {"Efficiency B Energy 0 0 10 Pass", "eff.txt:2: bins 0 is outside 1 to"},
@@ -142,6 +162,13 @@ TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
       {"Efficiency B Energy 10 0 5", "eff.txt:2: expected 'Efficiency <name>"},
       {"Efficiency B Energy 10 0 5 Pass extra", "found 8 words"},
       {"Efficiency B,C Energy 10 0 5 Pass", "eff.txt:2: name 'B,C' must not contain"},
+      {"Efficiency B Energy 10 0 5 Pass unit=keV unit=MeV",
+       "eff.txt:2: unit= is given twice; give x one unit"},
+      {"Efficiency B Energy 10 0 5 Pass unit=\"\"",
+       "eff.txt:2: unit= is empty; give the unit of x, as unit=\"keV\""},
+      {"Efficiency B Energy 10 0 5 Pass units=keV",
+       "eff.txt:2: unknown keyword 'units=', the keywords known are select=\"<expression>\" and "
+       "unit=\"<unit of x>\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

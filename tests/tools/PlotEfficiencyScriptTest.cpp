@@ -97,6 +97,31 @@ TEST_F(PlotEfficiencyScript, TitlesTheXAxisWithTheDefinitionsXBranch) {
             "FullEnergyVsEnergy");
 }
 
+TEST_F(PlotEfficiencyScript, AddsTheUnitTheDefinitionsStateToTheTitle) {
+  const std::string units =
+      "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy select=\"Theta < 1.5\" "
+      "unit=\"keV\"\n"
+      "Efficiency FullEnergyVsTheta Theta 36 0 3.14159265358979 FullEnergy unit=rad\n";
+  struct Case {
+    const char* what;
+    std::string definitions;
+    std::string settings;
+    const char* x_label;
+  };
+  const Case cases[] = {
+      {"quoted, after a selection", units, "", "Energy (keV)"},
+      {"bare", units, "efficiency_name='FullEnergyVsTheta'", "Theta (rad)"},
+      {"given label", units, "x_label='E'", "E"},
+      {"in a comment only",
+       "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy # unit=MeV\n", "", "Energy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_.write("units.txt", c.definitions).string();
+    EXPECT_EQ(draw(dir_, "definitions='" + path + "'; " + c.settings).x_label, c.x_label);
+  }
+}
+
 TEST_F(PlotEfficiencyScript, DrawsOneCurvePerFlangeOnRequest) {
   // Flange 5's points: 5 keV at 1 (-0.17, +0) and 1495 keV at 0 (-0, +0.17).
   const Drawing d = draw(dir_, "definitions='" + definitions_ + "'; flanges='each'");
