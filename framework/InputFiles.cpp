@@ -94,8 +94,9 @@ std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::s
   } catch (const Error&) {
     throw;
   } catch (const std::runtime_error& error) {
-    // A damaged ROOT file or a text tree that cannot be read: the text names the file.
-    throw Error(error.what());
+    // A damaged ROOT file or a text tree that cannot be read: the text names the
+    // file. A key of the tree's name that is no tree gets the trees it may mean.
+    throw Error(error.what() + other_trees_hint(path, tree));
   }
   return one;
 }

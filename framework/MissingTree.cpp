@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -59,6 +60,45 @@ std::string trees_held(const std::string& path, const std::string& tree) {
   return "; it holds no tree, only " + others;
 }
 
+// The first line of `head` that is neither empty nor a comment; `number` its number.
+std::string_view first_line(std::string_view head, std::size_t& number) {
+  number = 0;
+  while (!head.empty()) {
+    ++number;
+    const std::size_t end = std::min(head.find('\n'), head.size());
+    std::string_view line = head.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    head.remove_prefix(std::min(end + 1, head.size()));
+    if (line.find_first_not_of(" \t") != std::string_view::npos && line[0] != '#') return line;
+  }
+  return {};
+}
+
+// How many numbers `line` holds when it is a row of numbers only, else 0: a
+// text tree whose branch description is missing starts with its first row.
+std::size_t numbers_in_row(std::string_view line) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    const std::string word(line.substr(at, end - at));
+    char* stop = nullptr;
+    std::strtod(word.c_str(), &stop);
+    if (stop != word.c_str() + word.size()) return 0;
+    ++count;
+    at = end;
+  }
+  return count;
+}
+
+// `line` as a message quotes it: its first 40 bytes.
+std::string quoted_line(std::string_view line) {
+  constexpr std::size_t kShown = 40;
+  if (line.size() <= kShown) return "'" + std::string(line) + "'";
+  return "'" + std::string(line.substr(0, kShown)) + "...' (" + std::to_string(line.size()) +
+         " bytes)";
+}
+
 }  // namespace
 
 std::string missing_tree_message(const std::string& path, const std::string& tree) {
@@ -83,15 +123,38 @@ std::string missing_tree_message(const std::string& path, const std::string& tre
   const std::string not_root = "it is not a ROOT file (it does not start with 'root')";
   if (const void* nul = std::memchr(head.data(), '\0', head.size()))
     return none + ": " + not_root + ", nor text (byte " +
-           std::to_string(static_cast<const char*>(nul) - head.data() + 1) + " is a NUL byte)";
+           std::to_string(static_cast<const char*>(nul) - head.data() + 1) +
+           " is a NUL byte); check that it is the input meant";
 #ifdef QEL_READS_TEXT_TREES
+  std::size_t number = 0;
+  const std::string_view line = first_line(head, number);
+  if (const std::size_t numbers = numbers_in_row(line); numbers > 0)
+    return none + ": its " +
+           (number == 1 ? std::string("first line")
+                        : "line " + std::to_string(number) + " (the first that is no comment)") +
+           ", " + quoted_line(line) + ", is a row of " + std::to_string(numbers) +
+           (numbers == 1 ? " number" : " numbers") +
+           ", where a text tree starts with the line describing its branches; add that line "
+           "first, such as 'Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I'";
   return none + ": " + not_root +
          ", nor a text tree (its first line is not a branch description such as "
          "'Energy/D:Flange/I'), nor a Geant4 CSV ntuple (its first line is not "
-         "'#class tools::wcsv::ntuple')";
+         "'#class tools::wcsv::ntuple'); check that it is the input meant";
 #else
   return none + ": " + not_root;
 #endif
+}
+
+std::string other_trees_hint(const std::string& path, const std::string& tree) {
+  if (!starts_as_root_file(path)) return "";
+  std::vector<std::string> trees;
+  try {
+    trees = tree_paths(stored_objects(path));
+  } catch (const std::exception&) {
+    return "";  // a damaged file: the reader's message says so
+  }
+  if (trees.empty() || std::find(trees.begin(), trees.end(), tree) != trees.end()) return "";
+  return "; check the tree's name (-T); " + nearest_names_hint("it", "tree", tree, trees);
 }
 
 }  // namespace qel

@@ -13,4 +13,11 @@ namespace qel {
 // it found no tree.
 std::string missing_tree_message(const std::string& path, const std::string& tree);
 
+// What to add to the reader's refusal of `tree` in the ROOT file `path` when
+// the file holds trees but none of that name (its key is a directory, a
+// histogram, an RNTuple): "; check the tree's name (-T); it holds 'T1', 'T2'",
+// the trees nearest to the name. Empty otherwise (no trees, a file that cannot
+// be listed, or a tree of that name whose own record is at fault).
+std::string other_trees_hint(const std::string& path, const std::string& tree);
+
 }  // namespace qel

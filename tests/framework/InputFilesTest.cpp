@@ -125,12 +125,27 @@ TEST(MissingTree, TheMessageGivesTheCauseFoundInTheFile) {
       {"large header cut", root_header(1062406, 300, 18),
        none + ": it ends inside its ROOT file header, after 18 bytes: the file is damaged (cut "
               "short?)"},
-      {"binary", std::string("ab\0cd", 5), not_root + ", nor text (byte 3 is a NUL byte)"},
+      {"binary", std::string("ab\0cd", 5),
+       not_root + ", nor text (byte 3 is a NUL byte); check that it is the input meant"},
 #ifdef READS_TEXT_TREES
-      {"text", "5 1 0 0 7\n",
+      {"text", "Energy Theta\n1 2\n",
        not_root + ", nor a text tree (its first line is not a branch description such as "
                   "'Energy/D:Flange/I'), nor a Geant4 CSV ntuple (its first line is not "
-                  "'#class tools::wcsv::ntuple')"},
+                  "'#class tools::wcsv::ntuple'); check that it is the input meant"},
+      // A text tree without its branch description starts with a row.
+      {"rows", "5 1 0 0 7\n6 1 0 0 7\n",
+       none + ": its first line, '5 1 0 0 7', is a row of 5 numbers, where a text tree starts "
+              "with the line describing its branches; add that line first, such as "
+              "'Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I'"},
+      {"rows after comments", "# run 7\n\n 1e3\t-2.5 nan\n",
+       none + ": its line 3 (the first that is no comment), ' 1e3\t-2.5 nan', is a row of 3 "
+              "numbers, where a text tree starts with the line describing its branches; add "
+              "that line first, such as 'Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I'"},
+      {"long row", std::string(30, '1') + " " + std::string(30, '2') + "\n",
+       none + ": its first line, '" + std::string(30, '1') + " " + std::string(9, '2') +
+           "...' (61 bytes), is a row of 2 numbers, where a text tree starts with the line "
+           "describing its branches; add that line first, such as "
+           "'Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I'"},
 #else
       {"text", "5 1 0 0 7\n", not_root},
 #endif

@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad.txt:2: value '2147483648' of branch Flange is out of range for I "
                      "(32-bit int)"},
         BadInputCase{"InputWithoutDescription", "-I", std::nullopt, "5 1 0 0 7\n",
+                     "bad.txt: holds no tree 'SimulatedTree': its first line, '5 1 0 0 7', is a "
+                     "row of 5 numbers, where a text tree starts with the line describing its "
+                     "branches; add that line first"},
+        BadInputCase{"InputNeitherFormat", "-I", std::nullopt, "Energy Theta\n5 1\n",
                      "bad.txt: holds no tree 'SimulatedTree': it is not a ROOT file (it does not "
                      "start with 'root'), nor a text tree (its first line is not a branch "
                      "description such as 'Energy/D:Flange/I')"},

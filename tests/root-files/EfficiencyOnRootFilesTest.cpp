@@ -5,15 +5,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CsvText.h"
 #include "ExpectedTree.h"
+#include "RealFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
-#include "RealFiles.h"
 
 namespace {
 
@@ -177,5 +178,46 @@ INSTANTIATE_TEST_SUITE_P(
                 40},
         RunCase{"SmallFlatDoubleByUnsigned", {kSmallFlat}, "Float64", 16, 0, 64, "UInt32"}),
     [](const ::testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A -T that names a key of another class (a histogram, a directory) is told
+// the trees the file holds that it may mean; a file without trees is not.
+struct OtherObjectCase {
+  std::filesystem::path file;
+  std::string tree, message;  // message after "qelefficiency: FILE: "
+};
+
+void expect_refusals(const std::vector<OtherObjectCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree);
+    const auto result = testing_support::run_program(
+        QELEFFICIENCY_PATH, {"--count", "-I", c.file.string(), "-T", c.tree});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(testing_support::own_messages(result.err),
+              "qelefficiency: " + c.file.string() + ": " + c.message + "\n");
+  }
+}
+
+#ifndef READS_WITH_INSTALLED_ROOT
+TEST(TreeNameOfAnotherObject, IsToldTheNearestTreesTheFileHolds) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
+  expect_refusals({{testing_support::real_root_files() / "uproot-from-geant4.root", "edep_inner",
+                    "key 'edep_inner' is a TH1D, not a tree; check the tree's name (-T); it "
+                    "holds 'Details', 'HitStrips', 'TrackedRays', 'GeneratedTracks'"}});
+}
+
+TEST(TreeNameOfAnotherObject, ADirectoryIsToldItsTreesAndAFileWithoutTreesNothingMore) {
+  SKIP_WITHOUT_ROOT_CORPUS();
+  const auto corpus = testing_support::root_corpus();
+  expect_refusals({{corpus / "uproot-issue-513.root", "TrkAnaNeg",
+                    "key 'TrkAnaNeg' is a TDirectory, not a tree; check the tree's name (-T); "
+                    "it holds 'TrkAnaNeg/trkana', 'TrkAnaPos/trkana'"},
+                   {corpus / "ntpl001_staff_rntuple_v1-0-0-0.root", "Staff",
+                    "key 'Staff' is a ROOT::RNTuple, not a tree"}});
+}
+#endif
 
 }  // namespace
