@@ -14,6 +14,7 @@
 #include <set>
 
 #include "Errors.h"
+#include "RemoteUrl.h"
 
 namespace qel {
 
@@ -65,6 +66,8 @@ bool StoredObject::is_tree() const {
 }
 
 bool starts_as_root_file(const std::string& path) {
+  // A remote input is read only as a ROOT file, which check_input_file saw.
+  if (qel_remote::is_remote_url(path)) return true;
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
   return in.read(magic, sizeof magic) && std::memcmp(magic, "root", 4) == 0;

@@ -17,6 +17,8 @@
 
 #include "Errors.h"
 #include "MissingTree.h"
+#include "RemoteFile.h"
+#include "RemoteUrl.h"
 
 namespace qel {
 
@@ -51,6 +53,12 @@ std::vector<std::string> matches(const std::string& pattern, const std::string& 
 std::vector<std::string> expand_input_files(const std::vector<std::string>& names) {
   std::vector<std::string> files;
   for (const auto& name : names) {
+    if (qel_remote::is_remote_url(name)) {
+      const std::string problem = qel_remote::remote_url_problem(name);
+      if (!problem.empty()) throw Error(problem);
+      files.push_back(name);
+      continue;
+    }
     const auto slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -65,7 +73,28 @@ std::vector<std::string> expand_input_files(const std::vector<std::string>& name
   return files;
 }
 
+namespace {
+
+// A remote input opens, and is a ROOT file: the server's answer says what is
+// wrong (unknown host, refused, no such file, no permission, no answer).
+void check_remote_input(const std::string& url) {
+  try {
+    const qel_remote::RemoteFile file(url);
+    unsigned char magic[4] = {};
+    if (file.size() >= 4) file.read(0, 4, magic, "the file's first bytes");
+    if (file.size() < 4 || std::memcmp(magic, "root", 4) != 0)
+      throw Error(url +
+                  ": not a ROOT file (it does not begin with 'root'); text trees and Geant4 "
+                  "CSV ntuples are read from local files only: copy it first");
+  } catch (const qel_remote::RemoteError& error) {
+    throw Error(error.what());
+  }
+}
+
+}  // namespace
+
 void check_input_file(const std::string& path) {
+  if (qel_remote::is_remote_url(path)) return check_remote_input(path);
   const auto cannot_open = [&path](const std::string& why) {
     throw Error(path + ": cannot open the input file: " + why);
   };

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "RemoteFile.h"
+#include "RemoteUrl.h"
 
 namespace qel {
 
@@ -23,20 +25,8 @@ std::uint32_t big_endian_32(const unsigned char* p) {
          std::uint32_t{p[3]};
 }
 
-}  // namespace
-
-std::string root_file_uuid(const std::string& path) {
-  unsigned char header[kLargeUuid + 16] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "-";
-  std::size_t have = 0;
-  while (have < sizeof header) {
-    const ssize_t got = ::read(fd, header + have, sizeof header - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
+// The UUID in the header's first `have` bytes, "-" when there is none.
+std::string uuid_of_header(const unsigned char* header, std::size_t have) {
   if (have < 8 || std::memcmp(header, "root", 4) != 0) return "-";
   const std::size_t at = big_endian_32(header + 4) >= kLargeFile ? kLargeUuid : kSmallUuid;
   if (have < at + 16) return "-";
@@ -53,7 +43,50 @@ std::string root_file_uuid(const std::string& path) {
   return text;
 }
 
+}  // namespace
+
+std::string root_file_uuid(const std::string& path) {
+  unsigned char header[kLargeUuid + 16] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "-";
+  std::size_t have = 0;
+  while (have < sizeof header) {
+    const ssize_t got = ::read(fd, header + have, sizeof header - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return uuid_of_header(header, have);
+}
+
+namespace {
+
+// Size and time as the server gives them (the time in whole seconds), the
+// UUID from the header: one open, one stat and one read.
+InputIdentity identify_remote_input(const std::string& url, std::uint64_t entries) {
+  InputIdentity identity;
+  try {
+    const qel_remote::RemoteFile file(url);
+    identity.size = file.size();
+    identity.mtime_ns = file.modification_time() * 1000000000;
+    unsigned char header[kLargeUuid + 16] = {};
+    const std::size_t have =
+        file.size() < sizeof header ? static_cast<std::size_t>(file.size()) : sizeof header;
+    file.read(0, have, header, "the file header");
+    identity.uuid = uuid_of_header(header, have);
+  } catch (const qel_remote::RemoteError& error) {
+    throw Error(error.what());
+  }
+  identity.entries = entries;
+  identity.path = url;
+  return identity;
+}
+
+}  // namespace
+
 InputIdentity identify_input(const std::string& path, std::uint64_t entries) {
+  if (qel_remote::is_remote_url(path)) return identify_remote_input(path, entries);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
     throw Error(path + ": cannot open the input file: " + std::strerror(errno));

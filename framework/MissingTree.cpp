@@ -9,6 +9,7 @@
 
 #include "FileContents.h"
 #include "NearestNames.h"
+#include "RemoteUrl.h"
 
 namespace qel {
 
@@ -103,6 +104,9 @@ std::string quoted_line(std::string_view line) {
 
 std::string missing_tree_message(const std::string& path, const std::string& tree) {
   const std::string none = path + ": holds no tree '" + tree + "'";
+  // A remote input was checked to be a ROOT file before it was counted.
+  if (qel_remote::is_remote_url(path))
+    return none + "; check the tree's name (-T)" + trees_held(path, tree);
   std::ifstream in(path, std::ios::binary);
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "InputFiles.h"
 #include "ProcessInstance.h"
+#include "RemoteUrl.h"
 
 RootInput::RootInput() = default;
 RootInput::~RootInput() = default;
@@ -17,7 +18,8 @@ namespace {
 // A file of a frozen chain that is gone, or whose size or time already tell
 // that it changed.
 void check_frozen_file(const qel::InputIdentity& then, const std::string& record_path) {
-  if (::access(then.path.c_str(), F_OK) != 0)
+  // A remote file that is gone is said so by the server when it is looked at.
+  if (!qel_remote::is_remote_url(then.path) && ::access(then.path.c_str(), F_OK) != 0)
     throw qel::Error(then.path + ": missing since the chain was saved in " + record_path +
                      "; save the chain again and rerun every slice");
   qel::InputIdentity now = qel::identify_input(then.path, then.entries);

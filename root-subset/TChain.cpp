@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "RemoteUrl.h"
 #include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/TreeSource.h"
 #include "qel_root_subset/WorkerPool.h"
@@ -55,6 +56,9 @@ TChain::~TChain() = default;
 Int_t TChain::Add(const char* name, Long64_t nentries) {
   if (name == nullptr || *name == '\0') return 0;
   const std::string text = name;
+  // A URL is one file: its '?' starts its options, and a server's folder is
+  // not listed.
+  if (qel_remote::is_remote_url(text)) return AddFile(text, nentries);
   // ROOT expands wildcards in the last part of the name only.
   const auto slash = text.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);

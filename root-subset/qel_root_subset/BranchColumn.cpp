@@ -119,6 +119,16 @@ void BranchColumn::submit_next() {
   }));
 }
 
+void BranchColumn::enter_basket_of(std::int64_t entry) {
+  if (!shared_->file->remote()) return enter_basket(basket_of(entry));
+  try {
+    enter_basket(basket_of(entry));
+  } catch (const RootFileError& error) {
+    throw RootFileError(std::string(error.what()) + "; the pass had reached entry " +
+                        std::to_string(entry) + " of this file, no results are written");
+  }
+}
+
 void BranchColumn::enter_basket(std::size_t index) {
   const auto& baskets = shared_->baskets;
   if (index >= baskets.size()) {
@@ -138,9 +148,21 @@ void BranchColumn::enter_basket(std::size_t index) {
   // of threads, so that a file of large baskets keeps memory flat; the one
   // asked for is always read.
   if (ahead_.size() <= in_flight_ / 2) {
-    while (ahead_.size() < in_flight_ + 1 && next_to_submit_ < baskets.size() &&
-           (ahead_.empty() || ahead_bytes_ + bytes_of(baskets[next_to_submit_]) <= kReadAheadBytes))
-      submit_next();
+    // The batch's records are asked for together before its jobs read them
+    // one by one: a remote file then answers the batch in one round trip.
+    std::size_t end = next_to_submit_;
+    std::uint64_t bytes = ahead_bytes_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> records;
+    while (ahead_.size() + (end - next_to_submit_) < in_flight_ + 1 && end < baskets.size() &&
+           ((ahead_.empty() && end == next_to_submit_) ||
+            bytes + bytes_of(baskets[end]) <= kReadAheadBytes)) {
+      bytes += bytes_of(baskets[end]);
+      if (!baskets[end].embedded && baskets[end].nbytes > 0)
+        records.emplace_back(baskets[end].seek, static_cast<std::size_t>(baskets[end].nbytes));
+      ++end;
+    }
+    if (records.size() > 1) shared_->file->prefetch(records);
+    while (next_to_submit_ < end) submit_next();
     pool_.wake();
   }
   std::future<DecodedBasket> next = std::move(ahead_.front().second);

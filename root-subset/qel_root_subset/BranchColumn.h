@@ -32,7 +32,7 @@ class BranchColumn {
   // Loads entry `entry` of the tree. Throws RootFileError for a damaged basket.
   void load(std::int64_t entry) {
     if (entry < current_.first_entry || entry >= current_.first_entry + current_.entries)
-      enter_basket(basket_of(entry));
+      enter_basket_of(entry);
     // The workers left the values in this machine's byte order.
     const std::uint8_t* value =
         current_.values.data() + static_cast<std::size_t>(entry - current_.first_entry) * size_;
@@ -55,6 +55,9 @@ class BranchColumn {
  private:
   std::size_t basket_of(std::int64_t entry) const;
   void enter_basket(std::size_t index);
+  // enter_basket() for the basket of `entry`; a remote read that fails says
+  // which entry the pass had reached.
+  void enter_basket_of(std::int64_t entry);
   void submit_next();
   std::uint64_t bytes_of(const BasketLocation& basket) const;
 

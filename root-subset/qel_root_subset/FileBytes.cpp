@@ -8,12 +8,21 @@
 #include <cstring>
 #include <utility>
 
+#include "RemoteUrl.h"
 #include "qel_root_subset/FileIdentity.h"
+#include "qel_root_subset/RemoteBytes.h"
 #include "qel_root_subset/RootFileError.h"
 
 namespace qel_root_subset {
 
 FileBytes::FileBytes(const std::string& path) : path_(path) {
+  if (qel_remote::is_remote_url(path)) {
+    remote_ = std::make_unique<RemoteBytes>(path);
+    size_ = remote_->size();
+    identity_ = "remote " + path + " size " + std::to_string(size_) + " time " +
+                std::to_string(remote_->modification_time());
+    return;
+  }
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw RootFileError(path + ": cannot open: " + std::strerror(errno));
   struct stat info {};
@@ -32,7 +41,7 @@ FileBytes::FileBytes(std::string name, std::vector<std::uint8_t> content)
 }
 
 void FileBytes::check_unchanged(const std::string& what) const {
-  if (fd_ < 0) return;
+  if (fd_ < 0) return;  // memory, or a remote file
   if (identity_of_descriptor(fd_) != identity_)
     throw RootFileError(changed_file_message(path_, "while " + what + " was read"));
 }
@@ -47,6 +56,10 @@ void FileBytes::read(std::uint64_t offset, std::size_t length, std::vector<std::
     throw RootFileError(path_ + ": " + what + " at byte " + std::to_string(offset) + " (" +
                         std::to_string(length) + " bytes) ends past the end of the file (" +
                         std::to_string(size_) + " bytes): the file is truncated or damaged");
+  }
+  if (remote_) {
+    remote_->read(offset, length, out, what);
+    return;
   }
   out.resize(length);
   if (fd_ < 0) {
@@ -65,6 +78,14 @@ void FileBytes::read(std::uint64_t offset, std::size_t length, std::vector<std::
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+}  // namespace qel_root_subset
+
+namespace qel_root_subset {
+
+void FileBytes::prefetch(const std::vector<std::pair<std::uint64_t, std::size_t>>& ranges) const {
+  if (remote_) remote_->prefetch(ranges);
 }
 
 }  // namespace qel_root_subset

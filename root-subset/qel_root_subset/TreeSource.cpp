@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "RemoteFile.h"
+#include "RemoteUrl.h"
 #include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeSource.h"
@@ -15,6 +17,14 @@ namespace qel_root_subset {
 
 namespace {
 
+// Text trees and CSV ntuples are read line by line from a local file.
+void refuse_remote_text(const std::string& path) {
+  if (qel_remote::is_remote_url(path))
+    throw RootFileError(path +
+                        ": not a ROOT file (it does not begin with 'root'); text trees and "
+                        "Geant4 CSV ntuples are read from local files only: copy it first");
+}
+
 // count_tree_entries(), leaving the identity of the file counted in `identity`.
 Long64_t count_entries(const std::string& path, const std::string& tree_name, bool must_hold_tree,
                        std::string& identity) {
@@ -24,6 +34,7 @@ Long64_t count_entries(const std::string& path, const std::string& tree_name, bo
       throw RootFileError(path + ": holds no tree '" + tree_name + "'");
     return entries;
   }
+  refuse_remote_text(path);
   // Looked at before the rows are read: a file replaced while they are counted
   // then differs from it when it is opened again.
   identity = identity_of_path(path);
@@ -46,6 +57,17 @@ Long64_t count_entries(const std::string& path, const std::string& tree_name, bo
 }  // namespace
 
 bool is_root_file(const std::string& path) {
+  if (qel_remote::is_remote_url(path)) {
+    try {
+      const qel_remote::RemoteFile file(path);
+      std::uint8_t magic[4] = {};
+      if (file.size() < 4) return false;
+      file.read(0, 4, magic, "the file's first bytes");
+      return std::memcmp(magic, "root", 4) == 0;
+    } catch (const qel_remote::RemoteError& error) {
+      throw RootFileError(error.what());
+    }
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char magic[4] = {};
@@ -57,6 +79,7 @@ bool is_root_file(const std::string& path) {
 std::unique_ptr<TreeSource> open_tree_source(const std::string& path, const std::string& tree_name,
                                              Long64_t entries, const std::string& counted) {
   if (is_root_file(path)) return open_root_tree_source(path, tree_name, entries, counted);
+  refuse_remote_text(path);
   auto source = std::make_unique<TextTreeSource>(path, tree_name, entries);
   if (!counted.empty() && source->identity() != counted)
     throw TextTreeError(changed_file_message(path, "since its entries were counted"));
