@@ -79,10 +79,9 @@ namespace {
 // wrong (unknown host, refused, no such file, no permission, no answer).
 void check_remote_input(const std::string& url) {
   try {
-    const qel_remote::RemoteFile file(url);
-    unsigned char magic[4] = {};
-    if (file.size() >= 4) file.read(0, 4, magic, "the file's first bytes");
-    if (file.size() < 4 || std::memcmp(magic, "root", 4) != 0)
+    const auto file = qel_remote::open_remote_file(url);
+    const auto& first = file->first_bytes();
+    if (first.size() < 4 || std::memcmp(first.data(), "root", 4) != 0)
       throw Error(url +
                   ": not a ROOT file (it does not begin with 'root'); text trees and Geant4 "
                   "CSV ntuples are read from local files only: copy it first");

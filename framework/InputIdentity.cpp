@@ -67,14 +67,11 @@ namespace {
 InputIdentity identify_remote_input(const std::string& url, std::uint64_t entries) {
   InputIdentity identity;
   try {
-    const qel_remote::RemoteFile file(url);
-    identity.size = file.size();
-    identity.mtime_ns = file.modification_time() * 1000000000;
-    unsigned char header[kLargeUuid + 16] = {};
-    const std::size_t have =
-        file.size() < sizeof header ? static_cast<std::size_t>(file.size()) : sizeof header;
-    file.read(0, have, header, "the file header");
-    identity.uuid = uuid_of_header(header, have);
+    const auto file = qel_remote::open_remote_file(url);
+    identity.size = file->size();
+    identity.mtime_ns = file->modification_time() * 1000000000;
+    const auto& first = file->first_bytes();
+    identity.uuid = uuid_of_header(first.data(), first.size());
   } catch (const qel_remote::RemoteError& error) {
     throw Error(error.what());
   }

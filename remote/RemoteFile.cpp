@@ -54,12 +54,11 @@ class VectorReadDone : public XrdCl::ResponseHandler {
 
 RemoteFile::RemoteFile(const std::string& url) : url_(url), file_(new XrdCl::File()) {
   use_client_defaults();
-  ++requests_;
   const XrdCl::XRootDStatus opened = file_->Open(url, XrdCl::OpenFlags::Read);
   if (!opened.IsOK()) fail(url, "cannot open the input file", opened);
   XrdCl::StatInfo* info = nullptr;
-  ++requests_;
-  const XrdCl::XRootDStatus looked = file_->Stat(true, info);
+  // The answer to the opening carries the file's status.
+  const XrdCl::XRootDStatus looked = file_->Stat(false, info);
   std::unique_ptr<XrdCl::StatInfo> owned(info);
   if (!looked.IsOK() || info == nullptr) fail(url, "cannot ask the size of the input file", looked);
   size_ = info->GetSize();
@@ -88,7 +87,6 @@ std::string RemoteFile::try_read(std::uint64_t offset, std::size_t length,
     // One request reads at most 4 GB; ask for less.
     const auto ask = static_cast<std::uint32_t>(std::min<std::size_t>(length - done, 1u << 30));
     std::uint32_t got = 0;
-    ++requests_;
     const XrdCl::XRootDStatus status = file_->Read(offset + done, ask, out + done, got);
     if (!status.IsOK()) return describe(status);
     if (got == 0) return "the file ended early on the server";
@@ -128,7 +126,6 @@ std::shared_future<std::string> RemoteFile::read_ranges(const std::vector<Range>
     for (const auto& c : chunks) bytes += c.length;
     auto* done = new VectorReadDone(bytes);
     auto answer = done->future();
-    ++requests_;
     const XrdCl::XRootDStatus sent = file_->VectorRead(chunks, nullptr, done);
     if (!sent.IsOK()) {
       delete done;  // not sent: the handler is never called
@@ -158,6 +155,35 @@ std::shared_future<std::string> RemoteFile::read_ranges(const std::vector<Range>
                       return std::string();
                     })
       .share();
+}
+
+const std::vector<std::uint8_t>& RemoteFile::first_bytes() const {
+  std::call_once(first_once_, [this] {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size_, 256)));
+    read(0, bytes.size(), bytes.data(), "the file's first bytes");
+    first_ = std::move(bytes);
+  });
+  return first_;
+}
+
+std::shared_ptr<const RemoteFile> open_remote_file(const std::string& url) {
+  constexpr std::size_t kKept = 4;
+  static std::mutex mutex;
+  // Never destroyed: closing files while the process ends could run after
+  // XRootD's client has shut down.
+  static auto* recent = new std::vector<std::shared_ptr<const RemoteFile>>();
+  std::lock_guard<std::mutex> lock(mutex);
+  for (auto it = recent->begin(); it != recent->end(); ++it) {
+    if ((*it)->url() != url) continue;
+    auto file = *it;
+    recent->erase(it);
+    recent->insert(recent->begin(), file);
+    return file;
+  }
+  auto file = std::make_shared<const RemoteFile>(url);
+  recent->insert(recent->begin(), file);
+  if (recent->size() > kKept) recent->pop_back();
+  return file;
 }
 
 RemoteStat stat_remote(const std::string& url) {

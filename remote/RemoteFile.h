@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -21,7 +20,7 @@ namespace qel_remote {
 // threads at once. Every error is a RemoteError naming the URL.
 class RemoteFile {
  public:
-  // Opens `url` and asks its size and time: one round trip for each.
+  // Opens `url`, which gives its size and time: one round trip.
   explicit RemoteFile(const std::string& url);
   ~RemoteFile();
   RemoteFile(const RemoteFile&) = delete;
@@ -50,19 +49,26 @@ class RemoteFile {
   // else what went wrong.
   std::shared_future<std::string> read_ranges(const std::vector<Range>& ranges) const;
 
-  // The requests sent so far, opening included.
-  std::uint64_t requests() const { return requests_; }
+  // The file's first bytes (256, or all of a smaller file), read once: what
+  // tells a ROOT file and holds its UUID.
+  const std::vector<std::uint8_t>& first_bytes() const;
 
  private:
   std::string url_;
   std::unique_ptr<XrdCl::File> file_;
   std::uint64_t size_ = 0;
   std::int64_t mtime_ = 0;
-  mutable std::atomic<std::uint64_t> requests_{0};
+  mutable std::once_flag first_once_;
+  mutable std::vector<std::uint8_t> first_;
   // Vector reads not yet answered, waited for before the file is closed.
   mutable std::mutex pending_mutex_;
   mutable std::vector<std::shared_future<std::string>> pending_;
 };
+
+// `url`, opened, or the same file when it was one of the last few opened: a
+// run looks at each input several times in a row (checked, counted, its
+// identity taken, its branches checked), which then costs one opening.
+std::shared_ptr<const RemoteFile> open_remote_file(const std::string& url);
 
 // The size and time of `url` without opening it (one round trip).
 struct RemoteStat {

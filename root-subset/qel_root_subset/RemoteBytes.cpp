@@ -18,8 +18,8 @@ constexpr std::size_t kTailBytes = 1u << 20;
 // let go past this, oldest first.
 constexpr std::uint64_t kFetchedBudget = 512u << 20;
 
-qel_remote::RemoteFile open(const std::string& url) try {
-  return qel_remote::RemoteFile(url);
+std::shared_ptr<const qel_remote::RemoteFile> open(const std::string& url) try {
+  return qel_remote::open_remote_file(url);
 } catch (const qel_remote::RemoteError& error) {
   throw RootFileError(error.what());
 }
@@ -27,7 +27,7 @@ qel_remote::RemoteFile open(const std::string& url) try {
 }  // namespace
 
 RemoteBytes::RemoteBytes(const std::string& url) : file_(open(url)) {
-  const std::uint64_t size = file_.size();
+  const std::uint64_t size = file_->size();
   head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes)));
   tail_begin_ = std::max<std::uint64_t>(head_.size(), size > kTailBytes ? size - kTailBytes : 0);
   tail_.resize(static_cast<std::size_t>(size - tail_begin_));
@@ -35,7 +35,7 @@ RemoteBytes::RemoteBytes(const std::string& url) : file_(open(url)) {
   if (!head_.empty()) ends.push_back({0, head_.size(), head_.data()});
   if (!tail_.empty()) ends.push_back({tail_begin_, tail_.size(), tail_.data()});
   if (ends.empty()) return;
-  const std::string problem = file_.read_ranges(ends).get();
+  const std::string problem = file_->read_ranges(ends).get();
   if (!problem.empty())
     throw RootFileError(url + ": cannot read the file's header and keys over XRootD: " + problem);
 }
@@ -75,7 +75,7 @@ void RemoteBytes::read(std::uint64_t offset, std::size_t length, std::vector<std
   }
   const auto failed = [&](const std::string& problem) {
     // `what` often names the file and the offset already.
-    const std::string& url = file_.url();
+    const std::string& url = file_->url();
     const bool named = what.compare(0, url.size() + 2, url + ": ") == 0;
     const std::string thing = named ? what.substr(url.size() + 2) : what;
     const bool placed = thing.find(" at byte ") != std::string::npos;
@@ -90,7 +90,7 @@ void RemoteBytes::read(std::uint64_t offset, std::size_t length, std::vector<std
     return;
   }
   out.resize(length);
-  const std::string problem = file_.try_read(offset, length, out.data());
+  const std::string problem = file_->try_read(offset, length, out.data());
   if (!problem.empty()) throw failed(problem);
 }
 
@@ -113,7 +113,7 @@ void RemoteBytes::prefetch(const std::vector<std::pair<std::uint64_t, std::size_
     fetched_bytes_ += range.second;
   }
   if (wanted.empty()) return;
-  const std::shared_future<std::string> done = file_.read_ranges(wanted);
+  const std::shared_future<std::string> done = file_->read_ranges(wanted);
   for (auto& fetched : batch) fetched->done = done;
   // Bytes never taken are let go; a read still under way keeps its buffer
   // through the RemoteFile, which waits for it before closing.

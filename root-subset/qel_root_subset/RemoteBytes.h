@@ -27,9 +27,8 @@ class RemoteBytes {
   RemoteBytes(const RemoteBytes&) = delete;
   RemoteBytes& operator=(const RemoteBytes&) = delete;
 
-  std::uint64_t size() const { return file_.size(); }
-  std::int64_t modification_time() const { return file_.modification_time(); }
-  std::uint64_t requests() const { return file_.requests(); }
+  std::uint64_t size() const { return file_->size(); }
+  std::int64_t modification_time() const { return file_->modification_time(); }
 
   // Reads as FileBytes::read does; a range asked for by prefetch() waits for
   // its vector read. Throws RootFileError naming the URL and `what`.
@@ -46,7 +45,7 @@ class RemoteBytes {
   };
   bool from_ends(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out) const;
 
-  qel_remote::RemoteFile file_;
+  std::shared_ptr<const qel_remote::RemoteFile> file_;
   // The file's first and last bytes, read at opening.
   std::vector<std::uint8_t> head_;
   std::uint64_t tail_begin_ = 0;

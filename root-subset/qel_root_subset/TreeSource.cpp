@@ -59,11 +59,9 @@ Long64_t count_entries(const std::string& path, const std::string& tree_name, bo
 bool is_root_file(const std::string& path) {
   if (qel_remote::is_remote_url(path)) {
     try {
-      const qel_remote::RemoteFile file(path);
-      std::uint8_t magic[4] = {};
-      if (file.size() < 4) return false;
-      file.read(0, 4, magic, "the file's first bytes");
-      return std::memcmp(magic, "root", 4) == 0;
+      const auto file = qel_remote::open_remote_file(path);
+      const auto& first = file->first_bytes();
+      return first.size() >= 4 && std::memcmp(first.data(), "root", 4) == 0;
     } catch (const qel_remote::RemoteError& error) {
       throw RootFileError(error.what());
     }
