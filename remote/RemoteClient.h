@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 namespace XrdCl {
@@ -8,12 +7,6 @@ class XRootDStatus;
 }
 
 namespace qel_remote {
-
-// A remote input that cannot be opened or read; the text names the URL.
-class RemoteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Sets XRootD's client time-outs to this program's defaults, each unless the
 // user's environment sets it (XRD_REQUESTTIMEOUT and the others, read by

@@ -1,170 +1,37 @@
 #include "RemoteFile.h"
 
-#include <XrdCl/XrdClFile.hh>
-#include <XrdCl/XrdClFileSystem.hh>
-#include <XrdCl/XrdClURL.hh>
-#include <XrdCl/XrdClXRootDResponses.hh>
-
-#include <algorithm>
+#include <dlfcn.h>
 
 namespace qel_remote {
 
 namespace {
 
-// The protocol's limits on one vector read: chunks per request, bytes per chunk.
-constexpr std::size_t kChunksPerRequest = 1024;
-constexpr std::size_t kChunkBytes = 2097136;
-// A request past this many bytes is split: the server answers it in one go.
-constexpr std::size_t kBytesPerRequest = 64u << 20;
-
-[[noreturn]] void fail(const std::string& url, const std::string& what,
-                       const XrdCl::XRootDStatus& status) {
-  throw RemoteError(url + ": " + what + " over XRootD: " + describe(status));
-}
-
-// Passes one vector read's outcome to the future of its ranges.
-class VectorReadDone : public XrdCl::ResponseHandler {
- public:
-  explicit VectorReadDone(std::uint32_t expected) : expected_(expected) {}
-  std::shared_future<std::string> future() { return promise_.get_future().share(); }
-
-  void HandleResponse(XrdCl::XRootDStatus* status, XrdCl::AnyObject* response) override {
-    std::string problem;
-    if (status == nullptr || !status->IsOK()) {
-      problem = status != nullptr ? describe(*status) : "no answer";
+// The module's entry point, loaded once; throws when it cannot be.
+OpenFunction open_function() {
+  static std::mutex mutex;
+  static OpenFunction open = nullptr;
+  static std::string problem;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (open != nullptr) return open;
+  if (problem.empty()) {
+    // Where the build put it, else wherever the loader finds it.
+    void* module = ::dlopen(QEL_XROOTD_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) module = ::dlopen(QEL_XROOTD_MODULE_NAME, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* why = ::dlerror();
+      problem = std::string("the XRootD client module " QEL_XROOTD_MODULE " cannot be loaded (") +
+                (why != nullptr ? why : "unknown reason") +
+                "); install libxrootd-client-dev (scripts/install-deps) and rebuild";
     } else {
-      XrdCl::VectorReadInfo* info = nullptr;
-      if (response != nullptr) response->Get(info);
-      if (info == nullptr || info->GetSize() != expected_)
-        problem = "the server sent " + std::to_string(info != nullptr ? info->GetSize() : 0) +
-                  " of the " + std::to_string(expected_) + " bytes asked for";
+      open = reinterpret_cast<OpenFunction>(::dlsym(module, kOpenSymbol));
+      if (open != nullptr) return open;
+      problem = std::string("the XRootD client module " QEL_XROOTD_MODULE " has no ") + kOpenSymbol;
     }
-    delete status;
-    delete response;
-    promise_.set_value(problem);
-    delete this;
   }
-
- private:
-  std::uint32_t expected_;
-  std::promise<std::string> promise_;
-};
+  throw RemoteError(problem);
+}
 
 }  // namespace
-
-RemoteFile::RemoteFile(const std::string& url) : url_(url), file_(new XrdCl::File()) {
-  use_client_defaults();
-  const XrdCl::XRootDStatus opened = file_->Open(url, XrdCl::OpenFlags::Read);
-  if (!opened.IsOK()) fail(url, "cannot open the input file", opened);
-  XrdCl::StatInfo* info = nullptr;
-  // The answer to the opening carries the file's status.
-  const XrdCl::XRootDStatus looked = file_->Stat(false, info);
-  std::unique_ptr<XrdCl::StatInfo> owned(info);
-  if (!looked.IsOK() || info == nullptr) fail(url, "cannot ask the size of the input file", looked);
-  size_ = info->GetSize();
-  mtime_ = static_cast<std::int64_t>(info->GetModTime());
-}
-
-RemoteFile::~RemoteFile() {
-  // A vector read still under way writes into memory its caller keeps until
-  // the answer: wait for it (at most its time-out) before closing.
-  std::vector<std::shared_future<std::string>> pending;
-  {
-    std::lock_guard<std::mutex> lock(pending_mutex_);
-    pending.swap(pending_);
-  }
-  for (auto& f : pending) f.wait();
-  if (file_->IsOpen()) {
-    const XrdCl::XRootDStatus closed = file_->Close();  // read only: nothing to lose
-    static_cast<void>(closed);
-  }
-}
-
-std::string RemoteFile::try_read(std::uint64_t offset, std::size_t length,
-                                 std::uint8_t* out) const {
-  std::size_t done = 0;
-  while (done < length) {
-    // One request reads at most 4 GB; ask for less.
-    const auto ask = static_cast<std::uint32_t>(std::min<std::size_t>(length - done, 1u << 30));
-    std::uint32_t got = 0;
-    const XrdCl::XRootDStatus status = file_->Read(offset + done, ask, out + done, got);
-    if (!status.IsOK()) return describe(status);
-    if (got == 0) return "the file ended early on the server";
-    done += got;
-  }
-  return "";
-}
-
-void RemoteFile::read(std::uint64_t offset, std::size_t length, std::uint8_t* out,
-                      const std::string& what) const {
-  const std::string problem = try_read(offset, length, out);
-  if (!problem.empty())
-    throw RemoteError(url_ + ": cannot read " + what + " at byte " + std::to_string(offset) +
-                      " over XRootD: " + problem);
-}
-
-std::shared_future<std::string> RemoteFile::read_ranges(const std::vector<Range>& ranges) const {
-  // Ranges are cut into chunks the protocol accepts, the chunks into requests.
-  std::vector<XrdCl::ChunkList> requests(1);
-  std::size_t request_bytes = 0;
-  for (const auto& range : ranges) {
-    for (std::size_t at = 0; at < range.length; at += kChunkBytes) {
-      const std::size_t n = std::min(kChunkBytes, range.length - at);
-      if (requests.back().size() == kChunksPerRequest || request_bytes + n > kBytesPerRequest) {
-        requests.emplace_back();
-        request_bytes = 0;
-      }
-      requests.back().emplace_back(range.offset + at, static_cast<std::uint32_t>(n),
-                                   range.out + at);
-      request_bytes += n;
-    }
-  }
-  std::vector<std::shared_future<std::string>> answers;
-  for (const auto& chunks : requests) {
-    if (chunks.empty()) continue;
-    std::uint32_t bytes = 0;
-    for (const auto& c : chunks) bytes += c.length;
-    auto* done = new VectorReadDone(bytes);
-    auto answer = done->future();
-    const XrdCl::XRootDStatus sent = file_->VectorRead(chunks, nullptr, done);
-    if (!sent.IsOK()) {
-      delete done;  // not sent: the handler is never called
-      std::promise<std::string> failed;
-      failed.set_value(describe(sent));
-      answer = failed.get_future().share();
-    }
-    answers.push_back(answer);
-  }
-  {
-    std::lock_guard<std::mutex> lock(pending_mutex_);
-    // Those already answered need no wait at closing.
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [](const std::shared_future<std::string>& f) {
-                                    return f.wait_for(std::chrono::seconds(0)) ==
-                                           std::future_status::ready;
-                                  }),
-                   pending_.end());
-    pending_.insert(pending_.end(), answers.begin(), answers.end());
-  }
-  if (answers.size() == 1) return answers.front();
-  // Several requests: one future for them all, the first problem if any.
-  return std::async(std::launch::deferred,
-                    [answers] {
-                      for (const auto& a : answers)
-                        if (!a.get().empty()) return a.get();
-                      return std::string();
-                    })
-      .share();
-}
-
-const std::vector<std::uint8_t>& RemoteFile::first_bytes() const {
-  std::call_once(first_once_, [this] {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size_, 256)));
-    read(0, bytes.size(), bytes.data(), "the file's first bytes");
-    first_ = std::move(bytes);
-  });
-  return first_;
-}
 
 std::shared_ptr<const RemoteFile> open_remote_file(const std::string& url) {
   constexpr std::size_t kKept = 4;
@@ -180,28 +47,18 @@ std::shared_ptr<const RemoteFile> open_remote_file(const std::string& url) {
     recent->insert(recent->begin(), file);
     return file;
   }
-  auto file = std::make_shared<const RemoteFile>(url);
+  OpenFunction open = nullptr;
+  try {
+    open = open_function();
+  } catch (const RemoteError& error) {
+    throw RemoteError(url + ": cannot open the input file over XRootD: " + error.what());
+  }
+  std::string problem;
+  std::shared_ptr<const RemoteFile> file(open(url.c_str(), &problem));
+  if (!file) throw RemoteError(url + ": " + problem);
   recent->insert(recent->begin(), file);
   if (recent->size() > kKept) recent->pop_back();
   return file;
-}
-
-RemoteStat stat_remote(const std::string& url) {
-  use_client_defaults();
-  const XrdCl::URL parsed(url);
-  if (!parsed.IsValid())
-    throw RemoteError(url + ": not a valid XRootD URL; give root://host[:port]//path");
-  XrdCl::FileSystem server(parsed);
-  XrdCl::StatInfo* info = nullptr;
-  const XrdCl::XRootDStatus status = server.Stat(parsed.GetPathWithParams(), info);
-  std::unique_ptr<XrdCl::StatInfo> owned(info);
-  if (!status.IsOK() || info == nullptr) fail(url, "cannot look at the input file", status);
-  if (info->TestFlags(XrdCl::StatInfo::IsDir))
-    throw RemoteError(url + ": cannot open the input file: it is a folder on the server");
-  RemoteStat stat;
-  stat.size = info->GetSize();
-  stat.modification_time = static_cast<std::int64_t>(info->GetModTime());
-  return stat;
 }
 
 }  // namespace qel_remote
