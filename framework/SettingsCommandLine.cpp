@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "InputFiles.h"
 #include "ProgramOutcome.h"
+#include "RemoteUrl.h"
 #include "ResultsPlace.h"
 #include "TextFields.h"
 
@@ -140,6 +141,14 @@ void check_distinct_files(const RunSettings& settings) {
       if (same_file(read[i].status, read[j].status))
         throw Error(read[i].path + ": the same file as " + named(read[j]) +
                     ": its entries would be counted twice; give it once, or add "
+                    "--allow-repeated-input to chain it again");
+  // A remote input has no device and inode here: the same URL is the same file.
+  const auto paths = settings.InputPaths();
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    for (std::size_t j = 0; j < i && qel_remote::is_remote_url(paths[i]); ++j)
+      if (paths[i] == paths[j])
+        throw Error(paths[i] + ": given twice (" + inputs +
+                    "): its entries would be counted twice; give it once, or add "
                     "--allow-repeated-input to chain it again");
 }
 
