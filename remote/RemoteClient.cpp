@@ -5,6 +5,7 @@
 #include <XrdCl/XrdClEnv.hh>
 #include <XrdCl/XrdClXRootDResponses.hh>
 
+#include <algorithm>
 #include <mutex>
 
 namespace qel_remote {
@@ -50,7 +51,10 @@ std::string describe(const XrdCl::XRootDStatus& status) {
   using namespace XrdCl;
   std::string said =
       status.GetErrorMessage().empty() ? status.ToString() : status.GetErrorMessage();
-  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  // The server's text may end in a newline or a NUL: one line, without them.
+  said.erase(std::remove(said.begin(), said.end(), '\0'), said.end());
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  while (!said.empty() && said.back() == ' ') said.pop_back();
   switch (status.code) {
     case errInvalidAddr:
       return "the host is unknown (" + status.ToString() + "); check the host name in the URL";
