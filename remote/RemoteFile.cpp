@@ -2,9 +2,25 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace qel_remote {
 
 namespace {
+
+// The installed module beside an installed program ("../lib/exogam/..." from
+// its folder); empty when the program's folder is unknown or has none.
+std::string installed_module() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return {};
+  const fs::path module =
+      (program.parent_path() / QEL_XROOTD_MODULE_FROM_PROGRAM / QEL_XROOTD_MODULE_NAME)
+          .lexically_normal();
+  return fs::is_regular_file(module, error) ? module.string() : std::string();
+}
 
 // The module's entry point, loaded once; throws when it cannot be.
 OpenFunction open_function() {
@@ -14,8 +30,10 @@ OpenFunction open_function() {
   std::lock_guard<std::mutex> lock(mutex);
   if (open != nullptr) return open;
   if (problem.empty()) {
-    // Where the build put it, else wherever the loader finds it.
-    void* module = ::dlopen(QEL_XROOTD_MODULE, RTLD_NOW | RTLD_LOCAL);
+    // The installed one, else where the build put it, else wherever the loader finds it.
+    const std::string installed = installed_module();
+    void* module = installed.empty() ? nullptr : ::dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) module = ::dlopen(QEL_XROOTD_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) module = ::dlopen(QEL_XROOTD_MODULE_NAME, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       const char* why = ::dlerror();
