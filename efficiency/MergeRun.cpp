@@ -132,6 +132,10 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
     }
     SliceRecord record = *coverage.record;
     record.results_hash = xxh64_hex(contents[i]);
+    // The merged exact sums, so that this merge can be merged again exactly.
+    record.sums.clear();
+    for (std::size_t row = 0; row < merged.rows.size(); ++row)
+      if (merged.rows[row].weights) record.sums.emplace_back(row, *merged.rows[row].weights);
     files.set_content(records[i], format_slice_record(record));
   }
   files.install(stale);

@@ -19,6 +19,7 @@
 #include "Errors.h"
 #include "PartLines.h"
 #include "ResultsRootParts.h"
+#include "SliceRecord.h"
 #include "TextFields.h"
 
 namespace qel {
@@ -83,6 +84,10 @@ void check_branches(const ResultsTable& sum, const ResultsTable& part) {
                   "' where " + k.file + " has '" + theirs +
                   "': the files come from other efficiency definitions");
     }
+    if (b.weight != k.weight)
+      throw Error(part.file + ": efficiency '" + name + "' has the weight '" + b.weight +
+                  "' where " + k.file + " has '" + k.weight +
+                  "': the files come from other efficiency definitions");
     // Both titles tell the selection, none included.
     if (b.selection != k.selection)
       throw Error(part.file + ": efficiency '" + name + "' has the selection '" + b.selection +
@@ -142,9 +147,17 @@ class FieldReader {
   std::string where_;
 };
 
-ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column) {
+// Whether `text` is a count as qelefficiency writes one.
+bool count_text(const std::string& text) {
+  return !text.empty() && text.size() <= 20 &&
+         text.find_first_not_of("0123456789") == std::string::npos &&
+         (text == "0" || text[0] != '0');
+}
+
+ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column,
+                    std::array<std::string, 4>* written) {
   const auto f = split_fields(line);
-  const std::size_t fields = kFields + (crystal_column ? 1 : 0);
+  const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0);
   if (f.size() != fields)
     reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
                 std::to_string(f.size()) + ": " + shown(line));
@@ -159,7 +172,7 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
       reader.fail("flange " + shown(row.flange) + " is neither 'all' nor a flange from 1 to 18");
   }
   if (crystal_column) {
-    row.crystal = f[kFields];
+    row.crystal = f[fields - 1];
     if (!row.crystal.empty() &&
         (row.crystal.size() != 1 || row.crystal[0] < '0' || row.crystal[0] >= '0' + kCrystals))
       reader.fail("crystal " + shown(row.crystal) + " is neither empty nor a crystal from 0 to 3");
@@ -170,6 +183,16 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
   row.bin_high = reader.number("bin_high", f[3]);
   if (!(row.bin_low < row.bin_high))
     reader.fail("bin_low " + f[2] + " is not below bin_high " + f[3]);
+  if (written != nullptr) {
+    *written = {f[4], f[5], f[9], f[10]};
+    // Sums of weights are checked against the exact sums of the slice record,
+    // which the efficiency and interval are recomputed from.
+    const char* names[] = {"total", "passed", "total_sumw2", "passed_sumw2"};
+    for (std::size_t i = 0; i < 4; ++i)
+      if (!count_text((*written)[i]) && reader.number(names[i], (*written)[i]) < 0)
+        reader.fail(std::string(names[i]) + " " + (*written)[i] + " is negative");
+    if (!count_text(f[4]) || !count_text(f[5])) return row;
+  }
   row.total = reader.count("total", f[4]);
   row.passed = reader.count("passed", f[5]);
   if (row.passed > row.total) reader.fail("passed " + f[5] + " is above total " + f[4]);
@@ -225,9 +248,12 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
 
   if (!read_line(in, line, ended, where()))
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
-  const std::string with_crystal = std::string(kResultsHeader) + "," + kCrystalColumn;
-  table.crystal_column = line == with_crystal;
-  if (line != kResultsHeader && !table.crystal_column)
+  // The weighted columns, then the crystal column, each when there are.
+  const std::string weighted = std::string(kResultsHeader) + kWeightedColumns;
+  const std::string crystal = std::string(",") + kCrystalColumn;
+  table.weighted = line == weighted || line == weighted + crystal;
+  table.crystal_column = line == kResultsHeader + crystal || line == weighted + crystal;
+  if (line != kResultsHeader && !table.weighted && !table.crystal_column)
     throw Error(where() + "expected the header '" + kResultsHeader + "', found " +
                 shown(line, 2 * std::strlen(kResultsHeader)));
   if (!ended) throw Error(where() + "the file ends inside its header line: truncated");
@@ -235,7 +261,9 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
   while (++number, read_line(in, line, ended, where())) {
     const FieldReader reader(where());
     if (!ended) reader.fail("the last line has no end of line: the file is truncated");
-    ResultRow row = parse_row(line, reader, table.crystal_column);
+    if (table.weighted) table.written.emplace_back();
+    ResultRow row = parse_row(line, reader, table.crystal_column,
+                              table.weighted ? &table.written.back() : nullptr);
     check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader);
     table.rows.push_back(std::move(row));
   }
@@ -263,6 +291,36 @@ ResultsTable read_results(const std::string& path) {
   in.clear();
   in.seekg(0);
   return parse_results(in, path);
+}
+
+void attach_weight_sums(ResultsTable& table, const std::string& record_path) {
+  struct stat status;
+  if (stat(record_path.c_str(), &status) != 0)
+    throw Error(table.file + ": holds sums of weights but no slice record " + record_path +
+                " is beside it with their exact sums; a weighted part is merged only from the "
+                "exact sums of its record (written by a run given --first or --limit): rerun "
+                "its slice");
+  const SliceRecord record = read_slice_record(record_path);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    ResultRow& row = table.rows[i];
+    const std::string where = place(table, i) + ": " + block_text(row) + ", bin " + bin_text(row);
+    const bool recorded = next < record.sums.size() && record.sums[next].first == i;
+    if (recorded) {
+      row.weights = record.sums[next++].second;
+      row.total = row.passed = 0;
+    }
+    if (row_sum_texts(row) == table.written[i]) continue;
+    if (!recorded)
+      throw Error(where + ": holds sums of weights that " + record_path +
+                  " gives no exact sums of; a weighted part is merged only from the exact sums "
+                  "of its record: rerun its slice");
+    throw Error(record_path + ": the exact sums of row " + std::to_string(i) + " do not round to " +
+                where + ": the record is not this part's");
+  }
+  if (next < record.sums.size())
+    throw Error(record_path + ": exact sums of row " + std::to_string(record.sums[next].first) +
+                ", which " + table.file + " does not have: the record is not this part's");
 }
 
 void add_counts(ResultsTable& sum, const ResultsTable& part) {
@@ -300,6 +358,11 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
     if (!same_bits(p.bin_low, s.bin_low) || !same_bits(p.bin_high, s.bin_high))
       throw Error(where + "bin " + bin_text(p) + " of " + block_text(p) + " where " + reference +
                   " has bin " + bin_text(s) + ": the files have other bins");
+    if (p.weights.has_value() != s.weights.has_value())
+      throw Error(where + block_text(p) +
+                  (p.weights ? " is weighted where " + reference + " is not"
+                             : " is not weighted where " + reference + " is") +
+                  ": the files come from other efficiency definitions");
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     if (p.total > kMax - s.total)
       throw Error(where + "total " + number_text(p.total) + " of " + block_text(p) + ", bin " +
@@ -320,8 +383,16 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
   for (const auto& [name, b] : part.branches) sum.branches.emplace(name, b);
   sum.crystal_column = sum.crystal_column || part.crystal_column;
   for (std::size_t i = 0; i < rows; ++i) {
-    sum.rows[i].total += part.rows[i].total;
-    sum.rows[i].passed += part.rows[i].passed;
+    ResultRow& s = sum.rows[i];
+    const ResultRow& p = part.rows[i];
+    s.total += p.total;
+    s.passed += p.passed;
+    if (s.weights) {
+      s.weights->total += p.weights->total;
+      s.weights->passed += p.weights->passed;
+      s.weights->total_sumw2 += p.weights->total_sumw2;
+      s.weights->passed_sumw2 += p.weights->passed_sumw2;
+    }
   }
 }
 
@@ -335,8 +406,13 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
     if (!seen.emplace(status.st_dev, status.st_ino).second)
       throw Error(path + ": given twice; each results file is added once");
   }
-  ResultsTable sum = read_results(paths.front());
-  for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read_results(paths[i]));
+  const auto read = [](const std::string& path) {
+    ResultsTable table = read_results(path);
+    if (table.weighted) attach_weight_sums(table, slice_record_path(path));
+    return table;
+  };
+  ResultsTable sum = read(paths.front());
+  for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read(paths[i]));
   for (auto& row : sum.rows) {
     try {
       set_efficiency(row);
@@ -359,6 +435,7 @@ std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged) {
       d.x_branch = known->second.x_branch;
       d.passed_branch = known->second.passed_branch;
       d.selection = known->second.selection;
+      d.weight = known->second.weight;
     }
     definitions.push_back(std::move(d));
   }
@@ -394,6 +471,12 @@ void check_definitions(const ResultsTable& merged,
       throw Error(where + "efficiency '" + d.name + "' has " + std::to_string(d.bins) +
                   " bins over [" + number_text(d.low) + ", " + number_text(d.high) +
                   "), which are not the bins of " + merged.file + hint);
+    // Sums of weights stand for a weighted definition only, counts for another.
+    for (const auto& row : merged.rows)
+      if (row.name == d.name && row.weights.has_value() != d.weighted())
+        throw Error(where + "efficiency '" + d.name + "' is " + (d.weighted() ? "" : "not ") +
+                    "weighted, but " + merged.file + " holds " +
+                    (d.weighted() ? "counts" : "sums of weights") + " for it" + hint);
     const auto told = merged.branches.find(d.name);
     if (told == merged.branches.end()) continue;
     for (const auto& [what, mine, theirs] :
@@ -404,6 +487,9 @@ void check_definitions(const ResultsTable& merged,
       throw Error(where + "efficiency '" + d.name + "' has the " + what + " '" + mine + "' where " +
                   told->second.file + " has '" + theirs + "'" + hint);
     }
+    if (d.weight != told->second.weight)
+      throw Error(where + "efficiency '" + d.name + "' has the weight '" + d.weight + "' where " +
+                  told->second.file + " has '" + told->second.weight + "'" + hint);
     if (d.selection != told->second.selection)
       throw Error(where + "efficiency '" + d.name + "' has the selection '" + d.selection +
                   "' where " + told->second.file + " has '" + told->second.selection + "'" + hint);

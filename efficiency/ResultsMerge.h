@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <istream>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@ struct EfficiencyBranches {
   std::string x_branch;
   std::string passed_branch;
   std::string selection;  // from the totals' title; empty when the efficiency had none
+  std::string weight;     // the same, for a weighted efficiency
   std::string file;
 };
 
@@ -36,7 +38,21 @@ struct ResultsTable {
   // For a ROOT file: the histogram each row's counts come from, by row
   // ("flange_03/Eff_f3_total"); empty for CSV.
   std::vector<std::string> objects;
+  // Holds sums of weights (a CSV with the columns total_sumw2 and passed_sumw2,
+  // a ROOT file with a histogram of squared weights): such a part is merged
+  // only from the exact sums its slice record carries (attach_weight_sums).
+  bool weighted = false;
+  // Of such a part, what each row holds as written: total, passed,
+  // total_sumw2, passed_sumw2.
+  std::vector<std::array<std::string, 4>> written;
 };
+
+// Gives the weighted rows of `table` (weighted) the exact sums of its part's
+// slice record at `record_path`, after checking that they round to what the
+// part holds, and checks that every other row holds counts. Throws qel::Error
+// naming the part when the record is missing or does not match: a weighted
+// part is never merged from its rounded sums.
+void attach_weight_sums(ResultsTable& table, const std::string& record_path);
 
 // Reads a results file as qelefficiency writes it, and nothing else: the
 // header (with the crystal column or without), then rows of nine fields (ten

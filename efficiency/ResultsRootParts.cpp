@@ -3,6 +3,7 @@
 #include "ResultsRootParts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,6 +51,9 @@ struct Counts {
   std::string path;  // "flange_03/Eff_f3_total", as messages name it
   std::vector<double> edges;
   std::vector<std::uint64_t> slots;
+  // A weighted efficiency's histogram (one with fSumw2): its sums of weights
+  // and of squared weights instead of counts.
+  std::vector<double> sums, sumw2;
   std::string title;
   std::string x_title;
 };
@@ -106,6 +110,7 @@ class ResultsFileReader {
     // The CSV's order: each efficiency's whole array, then its flanges.
     std::vector<ResultRow> rows;
     std::vector<std::string> objects;
+    std::vector<std::array<std::string, 4>> written;
     std::size_t next = 0;
     for (const std::string& name : names) {
       const std::size_t begin = next;
@@ -114,6 +119,8 @@ class ResultsFileReader {
                   table.rows.begin() + static_cast<long>(next));
       objects.insert(objects.end(), table.objects.begin() + static_cast<long>(begin),
                      table.objects.begin() + static_cast<long>(next));
+      written.insert(written.end(), table.written.begin() + static_cast<long>(begin),
+                     table.written.begin() + static_cast<long>(next));
       for (const auto& [flange, key] : flanges) {
         const auto& in = flange_objects[flange];
         ResultsTable block;
@@ -139,10 +146,14 @@ class ResultsFileReader {
         }
         rows.insert(rows.end(), block.rows.begin(), block.rows.end());
         objects.insert(objects.end(), block.objects.begin(), block.objects.end());
+        written.insert(written.end(), block.written.begin(), block.written.end());
+        table.weighted = table.weighted || block.weighted;
       }
     }
     table.rows = std::move(rows);
     table.objects = std::move(objects);
+    table.written = std::move(written);
+    if (!table.weighted) table.written.clear();
     return table;
   }
 
@@ -269,6 +280,24 @@ class ResultsFileReader {
                ") is not finite and above the one before");
     }
     c.edges = *edges;
+    const auto sumw2 = doubles(h, "fSumw2");
+    if (sumw2 && !sumw2->empty()) {
+      // Sums of weights, checked against the exact sums of the part's record.
+      if (sumw2->size() != contents->size())
+        refuse(std::to_string(sumw2->size()) + " sums of squared weights (fSumw2) for " +
+               std::to_string(contents->size()) + " slots");
+      for (const auto* values : {&*contents, &*sumw2})
+        for (std::size_t i = 0; i < values->size(); ++i)
+          if (!((*values)[i] >= 0) || !std::isfinite((*values)[i]))
+            refuse("slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ") holds " +
+                   number_text((*values)[i]) + ", not a sum of weights");
+      c.sums = *contents;
+      c.sumw2 = *sumw2;
+      c.slots.assign(contents->size(), 0);
+      c.title = h.text("fTitle");
+      c.x_title = axis->text("fTitle");
+      return c;
+    }
     for (std::size_t i = 0; i < contents->size(); ++i) {
       const double v = (*contents)[i];
       const std::string slot = "slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ")";
@@ -302,7 +331,19 @@ class ResultsFileReader {
                    std::signbit(total.edges[i]) == std::signbit(passed.edges[i]);
     if (!same_edges)
       fail("histogram '" + passed.path + "' has other bins than '" + total.path + "'");
+    const bool weighted = !total.sumw2.empty();
+    if (weighted != !passed.sumw2.empty())
+      fail("histogram '" + (weighted ? passed.path : total.path) +
+           "' has no sums of squared weights (fSumw2) while '" +
+           (weighted ? total.path : passed.path) + "' has: not written by qelefficiency");
+    table.weighted = table.weighted || weighted;
     for (std::size_t i = 0; i < total.slots.size(); ++i) {
+      if (weighted)
+        table.written.push_back({number_text(total.sums[i]), number_text(passed.sums[i]),
+                                 number_text(total.sumw2[i]), number_text(passed.sumw2[i])});
+      else
+        table.written.push_back({number_text(total.slots[i]), number_text(passed.slots[i]),
+                                 number_text(total.slots[i]), number_text(passed.slots[i])});
       if (passed.slots[i] > total.slots[i])
         fail("histogram '" + passed.path + "': slot " + std::to_string(i) + " (bin " +
              bin_text(total.edges, i) + ") holds " + std::to_string(passed.slots[i]) +
@@ -334,9 +375,20 @@ class ResultsFileReader {
         passed.title.size() > start.size() + end.size())
       b.passed_branch =
           passed.title.substr(start.size(), passed.title.size() - start.size() - end.size());
-    const std::string selected = name + ": entries (selected by ";
-    if (starts_with(total.title, selected) && ends_with(total.title, ")"))
-      b.selection = total.title.substr(selected.size(), total.title.size() - selected.size() - 1);
+    // "(selected by S)", "(weighted by W)" or "(selected by S; weighted by W)":
+    // neither an expression nor a branch holds a ';'.
+    const std::string rules = name + ": entries (";
+    if (starts_with(total.title, rules) && ends_with(total.title, ")")) {
+      std::string rule = total.title.substr(rules.size(), total.title.size() - rules.size() - 1);
+      const std::string selected = "selected by ", weighted = "weighted by ";
+      if (starts_with(rule, selected)) {
+        const std::size_t cut = rule.find("; ");
+        b.selection = rule.substr(
+            selected.size(), cut == std::string::npos ? std::string::npos : cut - selected.size());
+        rule = cut == std::string::npos ? "" : rule.substr(cut + 2);
+      }
+      if (starts_with(rule, weighted)) b.weight = rule.substr(weighted.size());
+    }
     return b;
   }
 

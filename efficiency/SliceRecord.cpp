@@ -168,6 +168,20 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
       if (r.entries_line != 0) check_range(at, range, r.entries);
       range_lines.push_back(number);
       r.ranges.push_back(range);
+    } else if (key == "sums") {
+      const auto w = fields(4);
+      const std::uint64_t row = at.count("the row", w[0]);
+      if (!r.sums.empty() && row <= r.sums.back().first)
+        at.fail("row " + w[0] + " does not follow row " + std::to_string(r.sums.back().first) +
+                ": the sums' rows increase");
+      WeightSums sums;
+      ExactSum* targets[] = {&sums.total, &sums.passed, &sums.total_sumw2, &sums.passed_sumw2};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto value = ExactSum::from_text(w[i + 1]);
+        if (!value) at.fail("'" + w[i + 1] + "' is not an exact sum as qelefficiency writes it");
+        *targets[i] = *value;
+      }
+      r.sums.emplace_back(static_cast<std::size_t>(row), std::move(sums));
     } else {
       at.fail("unknown line '" + line + "': not a slice record of qelefficiency");
     }
@@ -228,6 +242,9 @@ std::string format_slice_record(const SliceRecord& r) {
   text += "results " + r.results_hash + "\n";
   for (const auto& range : r.ranges)
     text += "range " + std::to_string(range.first) + " " + std::to_string(range.end) + "\n";
+  for (const auto& [row, sums] : r.sums)
+    text += "sums " + std::to_string(row) + " " + sums.total.text() + " " + sums.passed.text() +
+            " " + sums.total_sumw2.text() + " " + sums.passed_sumw2.text() + "\n";
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChainRecord.h"
+#include "ResultsCsv.h"
 
 namespace qel {
 
@@ -47,6 +48,9 @@ struct SliceRecord {
   std::string results_hash;
   int results_line = 0;
   std::vector<EntryRange> ranges;  // sorted, disjoint
+  // The exact sums of the part's weighted rows, by row (from 0), increasing;
+  // none when no efficiency is weighted.
+  std::vector<std::pair<std::size_t, WeightSums>> sums;
 };
 
 // Reads a slice record; a line that is not one of its facts, a fact missing or

@@ -20,6 +20,7 @@ std::string refusal(BranchRole role, const BranchKind& kind, TTree& tree,
   if (role == BranchRole::kBinned) return kind.what + "; only one value per entry can be binned";
   if (role == BranchRole::kInExpression)
     return kind.what + "; an expression reads one value per entry";
+  if (role == BranchRole::kWeight) return kind.what + "; a weight is one number per entry";
   if (kind.type) {
     return std::string(type_name(*kind.type)) +
            "; a passed branch must be of an integer type or Bool_t";
@@ -43,6 +44,7 @@ void BranchTypeCheck::CheckFile(TTree& tree, const std::string& path) {
         if (!kind.type) throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kInExpression:
+      case BranchRole::kWeight:
         if (!kind.type) throw Error(where + refusal(request.role, kind, tree, request.branch));
         break;
       case BranchRole::kPassed:

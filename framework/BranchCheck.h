@@ -14,8 +14,9 @@ namespace qel {
 // What a branch is read for: binned (an efficiency's x branch: any number),
 // tested for passing (an integer or Bool_t, passed when not zero), or looked
 // for as an optional integer (Flange: without it the results are whole-array
-// only, so its absence is no error), or read by an expression (any number).
-enum class BranchRole { kBinned, kPassed, kOptionalInteger, kInExpression };
+// only, so its absence is no error), read by an expression (any number), or
+// weighing the entries of an efficiency (any number).
+enum class BranchRole { kBinned, kPassed, kOptionalInteger, kInExpression, kWeight };
 
 // A branch that the run reads, its role, and who asked for it ("eff.txt:4", the
 // detector file), named in every message about the branch.

@@ -184,7 +184,7 @@ std::string slice_record_text(const ChainFacts& chain, const SliceFacts& slice,
   if (!slice.crystal.empty()) out += "crystal " + escaped_record_path(slice.crystal) + "\n";
   out += "results " + xxh64_hex(results) + "\n";
   out += "range " + std::to_string(slice.first) + " " + std::to_string(slice.end) + "\n";
-  return out;
+  return out + slice.sums;
 }
 
 std::string slice_record_path(std::string_view results_path) {

@@ -1,5 +1,6 @@
 #include "ClopperPearson.h"
 
+#include <algorithm>
 #include <boost/math/distributions/beta.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <stdexcept>
@@ -42,7 +43,52 @@ void wide_bounds(std::uint64_t passed, std::uint64_t total, double level, Wide& 
   }
 }
 
+// The bounds for real numbers of entries (k of n, 0 <= k <= n, n > 0).
+template <typename Real>
+void real_bounds(const Real& k, const Real& n, double level, Real& lower, Real& upper) {
+  const Real tail = (1 - level) / 2;
+  lower = 0;
+  upper = 1;
+  if (k > 0)
+    lower = boost::math::quantile(boost::math::beta_distribution<Real>(k, n - k + 1), tail);
+  if (k < n)
+    upper = boost::math::quantile(boost::math::beta_distribution<Real>(k + 1, n - k), 1 - tail);
+}
+
 }  // namespace
+
+EfficiencyInterval weighted_efficiency_interval(double passed, double total, double total_sumw2,
+                                                double level) {
+  EfficiencyInterval result;
+  result.efficiency = passed / total;
+  const auto distances = [&result](double lower, double upper) {
+    result.error_low = std::max(0.0, result.efficiency - lower);
+    result.error_high = std::max(0.0, upper - result.efficiency);
+  };
+  // Scaled so that a bin of unit weights gets its counts back exactly.
+  const double scale = total / total_sumw2;
+  const double n = total * scale;
+  const double k = std::min(passed * scale, n);
+  if (n <= static_cast<double>(kDoubleIntervalTotal)) {
+    double lower, upper;
+    real_bounds(k, n, level, lower, upper);
+    distances(lower, upper);
+    return result;
+  }
+  Wide lower, upper;
+  try {
+    real_bounds(Wide(k), Wide(n), level, lower, upper);
+  } catch (const std::runtime_error&) {
+    throw Error("cannot work out the Clopper-Pearson interval of " + std::to_string(k) +
+                " effective passed of " + std::to_string(n) +
+                " effective entries to a double's digits: numbers this large and this uneven "
+                "are beyond the beta quantiles");
+  }
+  const Wide efficiency = Wide(passed) / Wide(total);
+  result.error_low = std::max(0.0, static_cast<double>(efficiency - lower));
+  result.error_high = std::max(0.0, static_cast<double>(upper - efficiency));
+  return result;
+}
 
 Interval clopper_pearson(std::uint64_t passed, std::uint64_t total, double level) {
   Interval interval;

@@ -39,4 +39,12 @@ struct EfficiencyInterval {
 EfficiencyInterval efficiency_interval(std::uint64_t passed, std::uint64_t total,
                                        double level = kOneSigma);
 
+// The efficiency of weighted entries: passed / total (sums of weights, total
+// above 0) rounded once, with the Clopper-Pearson interval over the effective
+// numbers of entries: n_eff = total^2 / total_sumw2 entries, of which
+// passed * total / total_sumw2 passed (the passed sum scaled by the same
+// factor). With unit weights these are the counts themselves.
+EfficiencyInterval weighted_efficiency_interval(double passed, double total, double total_sumw2,
+                                                double level = kOneSigma);
+
 }  // namespace qel

@@ -13,6 +13,7 @@
 #include "ChainRecord.h"
 #include "DetectorConfiguration.h"
 #include "EntrySource.h"
+#include "EntryWeight.h"
 #include "Errors.h"
 #include "ExpressionBlock.h"
 #include "InputWarnings.h"
@@ -60,6 +61,11 @@ std::vector<qel::BranchRequest> branch_requests(
     else
       add(d.passed_branch, qel::BranchRole::kPassed, line);
     if (!d.selection.empty()) add_expression(d.selection, "selection", line);
+    if (d.weight_is_expression())
+      add_expression(d.weight, "weight", line);
+    else if (d.weighted())
+      add(d.weight, qel::BranchRole::kWeight,
+          line + ", column " + std::to_string(d.weight_column) + ", the weight");
   }
   if (detector_file.empty()) return requests;
   // A bare branch keeps the rules of Flange: an integer, and without it
@@ -97,6 +103,7 @@ struct DetectorManager::Values {
     qel::EfficiencyHistogram* histogram;
     qel::NumericBranchValue* x;
     qel::NumericBranchValue* passed;
+    qel::NumericBranchValue* weight;  // null: unweighted
   };
   std::map<std::string, std::unique_ptr<qel::NumericBranchValue>> by_branch;
   // The flange's and the crystal's values; null without flange results, or
@@ -106,6 +113,7 @@ struct DetectorManager::Values {
   // The efficiencies with an expression or a selection, counted a block of
   // entries at a time; null when there are none.
   std::unique_ptr<qel::ExpressionBlock> block;
+  bool weighted = false;  // a binding has a weight
 };
 
 DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
@@ -279,7 +287,9 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
       values_->block->Add(histogram, value_of);
       continue;
     }
-    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch)});
+    values_->weighted = values_->weighted || d.weighted();
+    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch),
+                                 d.weighted() ? value_of(d.weight) : nullptr});
   }
   if (!flanges.empty())
     values_->flange = std::make_unique<qel::EntrySource>(settings().FlangeSource, value_of);
@@ -295,9 +305,13 @@ void DetectorManager::FillHistogramsEfficiency() {
     FillWithExpressions();
     return;
   }
-  if (values_->flange == nullptr) {
+  if (values_->flange == nullptr && !values_->weighted) {
     for (const auto& b : values_->bindings)
       b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), 0);
+    return;
+  }
+  if (values_->flange == nullptr) {
+    FillPlain(qel::EntryPlace{});
     return;
   }
   const double flange = values_->flange->Value();
@@ -309,12 +323,46 @@ void DetectorManager::FillHistogramsEfficiency() {
 
 bool DetectorManager::FillPlain(const qel::EntryPlace& place) {
   bool passed = false;
+  qel::NumericBranchValue* weighed = nullptr;
+  double w = 0;
   for (const auto& b : values_->bindings) {
     const bool passed_here = b.passed->IsNonZero();
     passed = passed || passed_here;
-    b.histogram->fill(b.x->AsDouble(), passed_here, place.flange, place.crystal);
+    if (b.weight == nullptr) {
+      b.histogram->fill(b.x->AsDouble(), passed_here, place.flange, place.crystal);
+      continue;
+    }
+    // Efficiencies weighed by one branch read it once per entry.
+    if (b.weight != weighed) {
+      weighed = b.weight;
+      w = weighed->AsDouble();
+    }
+    if (!qel::weight_accepted(w)) RefuseWeight({filled_ - 1, &b.histogram->definition(), w});
+    b.histogram->fill_weighted(b.x->AsDouble(), passed_here, place.flange, w, place.crystal);
   }
   return passed;
+}
+
+void DetectorManager::RefuseWeight(const qel::RefusedWeight& refused) {
+  // The pass's entry as the chain's, then as its file's.
+  const qel::ChainFacts& chain = input().Chain();
+  std::uint64_t entry =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(settings().FirstEntry), chain.entries) +
+      refused.entry;
+  const std::uint64_t chain_entry = entry;
+  std::string file;
+  for (const auto& in : chain.inputs) {
+    file = in.path;
+    if (entry < in.entries) break;
+    entry -= in.entries;
+  }
+  const qel::EfficiencyDefinition& d = *refused.definition;
+  throw qel::Error(file + ": entry " + std::to_string(entry) + " (entry " +
+                   std::to_string(chain_entry) + " of the chain): the weight \"" + d.weight +
+                   "\" of efficiency '" + d.name + "' (" + d.source + ":" + std::to_string(d.line) +
+                   ", column " + std::to_string(d.weight_column) + ") is " +
+                   qel::weight_refusal(refused.weight) +
+                   "; fix the weights, or leave such entries out with select=");
 }
 
 void DetectorManager::FillWithExpressions() {
@@ -327,12 +375,20 @@ void DetectorManager::FillWithExpressions() {
     place = places_.of(flange, crystal);
   }
   const bool passed = FillPlain(place);
-  block.Take(flange, crystal, place, passed);
+  try {
+    block.Take(flange, crystal, place, passed);
+  } catch (const qel::RefusedWeight& refused) {
+    RefuseWeight(refused);
+  }
 }
 
 void DetectorManager::Efficiency() {
   if (reader_ != nullptr) qel::check_reading_finished(*reader_);
-  if (values_ && values_->block) values_->block->Count();
+  try {
+    if (values_ && values_->block) values_->block->Count();
+  } catch (const qel::RefusedWeight& refused) {
+    RefuseWeight(refused);
+  }
   results_.clear();
   for (const auto& histogram : histograms().Histograms()) {
     auto rows = histogram.results();
@@ -373,6 +429,7 @@ void DetectorManager::WriteHistogramsEfficiency() {
                           s.CrystalSource};
     slice.first = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.FirstEntry), chain.entries);
     slice.end = slice.first + filled_;
+    slice.sums = qel::weight_sums_lines(results_);
     for (const auto& recorded : recorded_)
       companions.emplace_back(
           qel::slice_record_path(recorded),

@@ -21,8 +21,9 @@ class RootOutput;
 class TTreeReader;
 
 namespace qel {
+struct RefusedWeight;
 struct RunSettings;
-}
+}  // namespace qel
 
 namespace QelL {
 
@@ -97,6 +98,9 @@ class DetectorManager {
   bool FillPlain(const qel::EntryPlace& place);
   // FillHistogramsEfficiency's way when an efficiency has an expression.
   void FillWithExpressions();
+  // Stops the pass at an entry whose weight is not accepted, naming its file
+  // and entry.
+  [[noreturn]] void RefuseWeight(const qel::RefusedWeight& refused);
 
   const qel::RunSettings& settings();
   RootInput& input();

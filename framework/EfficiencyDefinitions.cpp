@@ -16,6 +16,18 @@ namespace {
 
 #define QEL_EFFICIENCY_LINE "'Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>'"
 constexpr const char* kLineForm = "expected " QEL_EFFICIENCY_LINE;
+constexpr const char* kKeywords =
+    "select=\"<expression>\", unit=\"<unit of x>\" and weight=<branch or expression>";
+
+// The column (from 1) where the value of `keyword` starts on the line, past an
+// opening quote.
+int value_column(const std::string& text, const std::string& keyword) {
+  std::size_t at = text.find(keyword);
+  if (at == std::string::npos) return 0;
+  at += keyword.size();
+  if (at < text.size() && text[at] == '"') ++at;
+  return static_cast<int>(at) + 1;
+}
 
 // Whether `text` holds a UTF-8 sequence of a printable character (U+00A0 on)
 // at `at`; advances `at` past it.
@@ -156,7 +168,6 @@ class DefinitionLines {
     if (!is_branch_name(d.x_branch)) check_expression(d.x_branch, "x expression", where);
     if (!is_branch_name(d.passed_branch))
       check_expression(d.passed_branch, "passed expression", where);
-    bool selected = false;
     for (std::size_t i = 7; i < w.size(); ++i) {
       const std::string key = w[i].substr(0, w[i].find('='));
       const std::string value = w[i].substr(key.size() + 1);
@@ -164,14 +175,21 @@ class DefinitionLines {
         set_unit(d, value, where);
         continue;
       }
-      if (key != "select")
-        throw Error(where + "unknown keyword '" + shown_word(key) +
-                    "=', the keywords known are select=\"<expression>\" and unit=\"<unit of "
-                    "x>\"");
-      if (selected) throw Error(where + "select= is given twice; join the selections with &&");
-      check_expression(value, "selection", where);
-      d.selection = value;
-      selected = true;
+      if (key != "select" && key != "weight")
+        throw Error(where + "unknown keyword '" + shown_word(key) + "=', the keywords known are " +
+                    kKeywords);
+      std::string& field = key == "select" ? d.selection : d.weight;
+      if (!field.empty() || (value.empty() && key == "weight"))
+        throw Error(where + key + "= is given " + (value.empty() ? "no value" : "twice") +
+                    (key == "select" ? "; join the selections with &&"
+                                     : "; give one weight, a branch or an expression"));
+      if (key == "select") {
+        check_expression(value, "selection", where);
+      } else {
+        d.weight_column = value_column(line.text, "weight=");
+        if (!is_branch_name(value)) check_expression(value, "weight expression", where);
+      }
+      field = value;
     }
 
     const auto bins = parse_int(w[3]);
@@ -227,6 +245,9 @@ bool EfficiencyDefinition::x_is_expression() const {
 }
 bool EfficiencyDefinition::passed_is_expression() const {
   return !is_branch_name(passed_branch);
+}
+bool EfficiencyDefinition::weight_is_expression() const {
+  return weighted() && !is_branch_name(weight);
 }
 
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path) {

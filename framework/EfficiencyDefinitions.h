@@ -15,7 +15,9 @@ namespace qel {
 // x and passed may each be an expression of branches instead (a field that is
 // no bare branch name, double-quoted when it holds blanks), and the keyword
 // select="<expression>" after the six fields keeps only the entries where the
-// selection is not zero: the others count nowhere; unit="<unit>" states x's unit.
+// selection is not zero: the others count nowhere; unit="<unit>" states x's
+// unit. The keyword weight=<branch or expression> weighs each entry: totals and
+// passed counts are then sums of weights.
 // `source` and `line` say where it was defined, so that a problem with its
 // branches in the input can point back at the line that asked for them.
 struct EfficiencyDefinition {
@@ -30,12 +32,17 @@ struct EfficiencyDefinition {
   std::string selection;  // empty: every entry counts
   // unit="keV": the unit x is in, for the plots' axis titles; it changes no count.
   std::string x_unit = "";  // empty: not stated
+  std::string weight = "";  // empty: every entry counts once
+  int weight_column = 0;    // where the weight's value starts on its line
   // Whether x, passed is an expression rather than one branch.
   bool x_is_expression() const;
   bool passed_is_expression() const;
+  bool weighted() const { return !weight.empty(); }
+  bool weight_is_expression() const;
   // Whether the efficiency needs an expression evaluated (a selection counts).
   bool has_expression() const {
-    return x_is_expression() || passed_is_expression() || !selection.empty();
+    return x_is_expression() || passed_is_expression() || !selection.empty() ||
+           (weighted() && weight_is_expression());
   }
 };
 

@@ -30,6 +30,11 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
                                            : definition_.low + bin_width_ * i);
   }
   edges_.push_back(definition_.high);
+  if (definition_.weighted()) {
+    for (auto* sums : {&total_w_, &total_w2_, &passed_w_, &passed_w2_}) sums->resize(total_.size());
+    passed_by_flange_w_.resize(passed_by_flange_.size());
+    passed_by_flange_w2_.resize(passed_by_flange_.size());
+  }
   flange_index_.fill(-1);
   for (std::size_t i = 0; i < flanges_.size(); ++i)
     flange_index_[flanges_[i]] = static_cast<int>(i);
@@ -43,7 +48,8 @@ std::uint64_t EfficiencyHistogram::entries() const {
 
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
                         const std::string& flange, const std::uint64_t* total,
-                        const std::uint64_t* passed, const std::string& crystal) {
+                        const std::uint64_t* passed, const std::string& crystal,
+                        std::array<const ExactSum*, 4> sums) {
   const int bins = histogram.definition().bins;
   const double infinity = std::numeric_limits<double>::infinity();
   for (int slot = 0; slot <= bins + 1; ++slot) {
@@ -53,8 +59,13 @@ void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram&
     row.crystal = crystal;
     row.bin_low = slot == 0 ? -infinity : histogram.edge(slot - 1);
     row.bin_high = slot == bins + 1 ? infinity : histogram.edge(slot);
-    row.total = total[slot];
-    row.passed = passed[slot];
+    if (sums[0] != nullptr) {
+      const auto at = static_cast<std::size_t>(slot);
+      row.weights = WeightSums{sums[0][at], sums[1][at], sums[2][at], sums[3][at]};
+    } else {
+      row.total = total[slot];
+      row.passed = passed[slot];
+    }
     set_efficiency(row);
     rows.push_back(std::move(row));
   }
@@ -62,13 +73,24 @@ void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram&
 
 std::vector<ResultRow> EfficiencyHistogram::results() const {
   std::vector<ResultRow> rows;
-  append_result_rows(rows, *this, "all", total_.data(), passed_.data());
+  const bool weighted = definition_.weighted();
+  // The sums of the block of passed entries that starts at `at`, with the totals'.
+  const auto sums = [&](const std::vector<ExactSum>& passed_w,
+                        const std::vector<ExactSum>& passed_w2, std::size_t at) {
+    if (!weighted) return std::array<const ExactSum*, 4>{nullptr, nullptr, nullptr, nullptr};
+    return std::array<const ExactSum*, 4>{total_w_.data(), passed_w.data() + at, total_w2_.data(),
+                                          passed_w2.data() + at};
+  };
+  append_result_rows(rows, *this, "all", total_.data(), passed_.data(), "",
+                     sums(passed_w_, passed_w2_, 0));
   for (std::size_t i = 0; i < flanges_.size(); ++i) {
     const std::string flange = std::to_string(flanges_[i]);
-    for (std::size_t b = 0; b < blocks_per_flange_; ++b)
-      append_result_rows(rows, *this, flange, total_.data(),
-                         passed_by_flange_.data() + (i * blocks_per_flange_ + b) * total_.size(),
-                         b == 0 ? "" : std::to_string(b - 1));
+    for (std::size_t b = 0; b < blocks_per_flange_; ++b) {
+      const std::size_t at = (i * blocks_per_flange_ + b) * total_.size();
+      append_result_rows(rows, *this, flange, total_.data(), passed_by_flange_.data() + at,
+                         b == 0 ? "" : std::to_string(b - 1),
+                         sums(passed_by_flange_w_, passed_by_flange_w2_, at));
+    }
   }
   return rows;
 }

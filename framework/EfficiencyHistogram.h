@@ -8,6 +8,7 @@
 
 #include "DetectorConfiguration.h"
 #include "EfficiencyDefinitions.h"
+#include "ExactSum.h"
 #include "ResultsCsv.h"
 
 namespace qel {
@@ -64,6 +65,32 @@ class EfficiencyHistogram {
       ++passed_by_flange_[(block + 1 + static_cast<std::size_t>(crystal)) * total_.size() + slot];
   }
 
+  // Counts one entry of weight w (finite, not negative: see weight_refusal) for a
+  // weighted efficiency: its sums of weights and of squared weights grow by w
+  // and w * w, exactly, whatever the order of the entries.
+  void fill_weighted(double x, bool passed, int flange, double w, int crystal = -1) {
+    smallest_ = x < smallest_ ? x : smallest_;
+    largest_ = x > largest_ ? x : largest_;
+    const std::size_t slot = slot_of(x);
+    const double w2 = w * w;
+    ++total_[slot];
+    total_w_[slot].add(w);
+    total_w2_[slot].add(w2);
+    if (!passed) return;
+    ++passed_[slot];
+    passed_w_[slot].add(w);
+    passed_w2_[slot].add(w2);
+    if (flange < kFirstFlange || flange > kLastFlange || flange_index_[flange] < 0) return;
+    const std::size_t block = static_cast<std::size_t>(flange_index_[flange]) * blocks_per_flange_;
+    passed_by_flange_w_[block * total_.size() + slot].add(w);
+    passed_by_flange_w2_[block * total_.size() + slot].add(w2);
+    if (crystal >= 0 && static_cast<std::size_t>(crystal) + 1 < blocks_per_flange_) {
+      const std::size_t at = (block + 1 + static_cast<std::size_t>(crystal)) * total_.size() + slot;
+      passed_by_flange_w_[at].add(w);
+      passed_by_flange_w2_[at].add(w2);
+    }
+  }
+
   // The whole array's counts: every entry, those in the underflow and those in
   // the overflow (a NaN x among them).
   std::uint64_t entries() const;
@@ -92,6 +119,9 @@ class EfficiencyHistogram {
   // One block of bins + 2 counters per listed flange (and per crystal of it),
   // back to back.
   std::vector<std::uint64_t> passed_by_flange_;
+  // A weighted efficiency's sums, laid out as the counts (empty otherwise).
+  std::vector<ExactSum> total_w_, total_w2_, passed_w_, passed_w2_;
+  std::vector<ExactSum> passed_by_flange_w_, passed_by_flange_w2_;
   double smallest_;
   double largest_;
 };
@@ -99,9 +129,12 @@ class EfficiencyHistogram {
 // Appends the rows of one block of counters of `histogram` (bins + 2 each,
 // underflow to overflow) for `flange` ("all" or a flange number) and
 // `crystal` (empty for the flange's or the whole array's block), with
-// efficiencies and intervals. results() is made of such blocks.
+// efficiencies and intervals. results() is made of such blocks. A weighted
+// efficiency's block gives its sums too (bins + 2 each), in the order of
+// WeightSums; its rows then carry those instead of the counts.
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
                         const std::string& flange, const std::uint64_t* total,
-                        const std::uint64_t* passed, const std::string& crystal = "");
+                        const std::uint64_t* passed, const std::string& crystal = "",
+                        std::array<const ExactSum*, 4> sums = {nullptr, nullptr, nullptr, nullptr});
 
 }  // namespace qel

@@ -1,5 +1,7 @@
 #include "ExpressionBlock.h"
 
+#include "EntryWeight.h"
+
 namespace qel {
 
 ExpressionBlock::ExpressionBlock(EntryPlaces& places)
@@ -43,17 +45,20 @@ ExpressionBlock::Operand ExpressionBlock::operand(const std::string& text, bool 
 void ExpressionBlock::Add(EfficiencyHistogram& histogram, const ValueOf& value_of) {
   const EfficiencyDefinition& d = histogram.definition();
   Efficiency e{&histogram, operand(d.x_branch, d.x_is_expression(), value_of),
-               operand(d.passed_branch, d.passed_is_expression(), value_of), Operand{}};
+               operand(d.passed_branch, d.passed_is_expression(), value_of), Operand{}, Operand{}};
   if (!d.selection.empty()) e.selection = operand(d.selection, true, value_of);
+  if (d.weighted()) e.weight = operand(d.weight, d.weight_is_expression(), value_of);
   efficiencies_.push_back(std::move(e));
 }
 
 void ExpressionBlock::Count() {
   const int count = count_;
   count_ = 0;
+  const std::uint64_t first = first_;
+  first_ += static_cast<std::uint64_t>(count);
   if (count == 0) return;
   for (auto& e : efficiencies_)
-    for (Operand* o : {&e.x, &e.passed, &e.selection})
+    for (Operand* o : {&e.x, &e.passed, &e.selection, &e.weight})
       if (o->expression) o->expression->Evaluate(o->results.get(), count);
   const EntryPlace* places = places_.get();
   bool* passed_elsewhere = passed_elsewhere_.get();
@@ -61,9 +66,22 @@ void ExpressionBlock::Count() {
     const double* x = e.x.values;
     const double* passed = e.passed.values;
     const double* selection = e.selection.values;
+    const double* weight = e.weight.values;
     EfficiencyHistogram& histogram = *e.histogram;
     // An entry the selection leaves out counts nowhere: neither in the
-    // totals nor among the passed entries of any flange.
+    // totals nor among the passed entries of any flange. Nor is it weighed.
+    if (weight != nullptr) {
+      for (int i = 0; i < count; ++i) {
+        if (selection != nullptr && selection[i] == 0) continue;
+        const bool passed_here = passed[i] != 0;
+        passed_elsewhere[i] = passed_elsewhere[i] || passed_here;
+        if (!weight_accepted(weight[i]))
+          throw RefusedWeight{first + static_cast<std::uint64_t>(i), &histogram.definition(),
+                              weight[i]};
+        histogram.fill_weighted(x[i], passed_here, places[i].flange, weight[i], places[i].crystal);
+      }
+      continue;
+    }
     for (int i = 0; i < count; ++i) {
       if (selection != nullptr && selection[i] == 0) continue;
       const bool passed_here = passed[i] != 0;

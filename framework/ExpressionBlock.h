@@ -44,7 +44,8 @@ class ExpressionBlock {
     passed_elsewhere_[count_] = passed;
     if (++count_ == kEntries) Count();
   }
-  // Counts the entries kept so far.
+  // Counts the entries kept so far. Throws RefusedWeight for an entry that
+  // counts with a weight not accepted.
   void Count();
 
  private:
@@ -60,7 +61,7 @@ class ExpressionBlock {
   };
   struct Efficiency {
     EfficiencyHistogram* histogram;
-    Operand x, passed, selection;
+    Operand x, passed, selection, weight;
   };
 
   double* column_of(const std::string& branch, const ValueOf& value_of);
@@ -79,6 +80,7 @@ class ExpressionBlock {
   std::unique_ptr<EntryPlace[]> places_;
   std::unique_ptr<bool[]> passed_elsewhere_;
   int count_ = 0;
+  std::uint64_t first_ = 0;  // the pass's entries counted in earlier blocks
 };
 
 }  // namespace qel

@@ -1,5 +1,7 @@
 #include "ResultsCsv.h"
 
+#include <algorithm>
+
 #include "ClopperPearson.h"
 
 namespace qel {
@@ -8,6 +10,16 @@ void set_efficiency(ResultRow& row) {
   row.efficiency.reset();
   row.error_low = 0;
   row.error_high = 0;
+  if (row.weights) {
+    const RowSums sums = row_sums(row);
+    if (!(sums.total > 0)) return;
+    const EfficiencyInterval e =
+        weighted_efficiency_interval(sums.passed, sums.total, sums.total_sumw2);
+    row.efficiency = e.efficiency;
+    row.error_low = e.error_low;
+    row.error_high = e.error_high;
+    return;
+  }
   if (row.total == 0) return;
   const EfficiencyInterval e = efficiency_interval(row.passed, row.total);
   row.efficiency = e.efficiency;
@@ -15,11 +27,46 @@ void set_efficiency(ResultRow& row) {
   row.error_high = e.error_high;
 }
 
+RowSums row_sums(const ResultRow& row) {
+  if (!row.weights) {
+    const auto total = static_cast<double>(row.total), passed = static_cast<double>(row.passed);
+    return {total, passed, total, passed};
+  }
+  const WeightSums& w = *row.weights;
+  return {w.total.value(), w.passed.value(), w.total_sumw2.value(), w.passed_sumw2.value()};
+}
+
+std::array<std::string, 4> row_sum_texts(const ResultRow& row) {
+  if (!row.weights) {
+    const std::string total = number_text(row.total), passed = number_text(row.passed);
+    return {total, passed, total, passed};
+  }
+  const RowSums s = row_sums(row);
+  return {number_text(s.total), number_text(s.passed), number_text(s.total_sumw2),
+          number_text(s.passed_sumw2)};
+}
+
+std::string weight_sums_lines(const std::vector<ResultRow>& rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].weights) continue;
+    const WeightSums& w = *rows[i].weights;
+    out += "sums " + std::to_string(i) + " " + w.total.text() + " " + w.passed.text() + " " +
+           w.total_sumw2.text() + " " + w.passed_sumw2.text() + "\n";
+  }
+  return out;
+}
+
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column) {
+  const bool weighted =
+      std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.weights; });
   std::string out = kResultsHeader;
+  if (weighted) out += kWeightedColumns;
   if (crystal_column) out += std::string(",") + kCrystalColumn;
   out += '\n';
   for (const auto& row : rows) {
+    const std::array<std::string, 4> sums =
+        weighted ? row_sum_texts(row) : std::array<std::string, 4>{};
     out += row.name;
     out += ',';
     out += row.flange;
@@ -28,10 +75,14 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
     out += ',';
     append_number_text(out, row.bin_high);
     out += ',';
-    append_number_text(out, row.total);
-    out += ',';
-    append_number_text(out, row.passed);
-    out += ',';
+    if (weighted) {
+      out += sums[0] + ',' + sums[1] + ',';
+    } else {
+      append_number_text(out, row.total);
+      out += ',';
+      append_number_text(out, row.passed);
+      out += ',';
+    }
     if (row.efficiency) {
       append_number_text(out, *row.efficiency);
       out += ',';
@@ -41,6 +92,7 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
     } else {
       out += ",,";
     }
+    if (weighted) out += ',' + sums[2] + ',' + sums[3];
     if (crystal_column) {
       out += ',';
       out += row.crystal;

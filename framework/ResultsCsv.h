@@ -1,12 +1,22 @@
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ExactSum.h"
+
 namespace qel {
+
+// The exact sums of a weighted efficiency's bin: of the weights of its entries
+// and of those that passed, and of their squares (each square rounded to a
+// double, as a weighted histogram fill adds it).
+struct WeightSums {
+  ExactSum total, passed, total_sumw2, passed_sumw2;
+};
 
 // One row of the results: one bin of one efficiency, for the whole array
 // (flange "all"), one flange, or one crystal of a flange. The underflow bin has bin_low -inf and
@@ -21,11 +31,17 @@ struct ResultRow {
   std::optional<double> efficiency;
   double error_low = 0, error_high = 0;
   std::string crystal = "";  // "0" to "3" in a crystal's block; empty elsewhere
+  // A weighted efficiency's bin: its sums, for which total and passed stand
+  // (left 0 then).
+  std::optional<WeightSums> weights{};
 };
 
 // Sets the row's efficiency and its Clopper-Pearson interval from its total and
-// passed counts (passed <= total); none when the total is 0. The one place that
-// derives them, so that results merged from several files match a single run's.
+// passed counts (passed <= total); none when the total is 0. A weighted bin's
+// come from its sums of weights: the efficiency is their ratio, the interval
+// Clopper-Pearson's over the effective numbers of entries (see
+// weighted_efficiency_interval). The one place that derives them, so that
+// results merged from several files match a single run's.
 void set_efficiency(ResultRow& row);
 
 // A number as the results are written: the shortest text that reads back to
@@ -47,13 +63,33 @@ constexpr const char* kResultsHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
 // Appended to the header, as the last column, when the run has crystal blocks.
 constexpr const char* kCrystalColumn = "crystal";
+// The two columns that come after error_high (before crystal) when an
+// efficiency of the results is weighted.
+constexpr const char* kWeightedColumns = ",total_sumw2,passed_sumw2";
+
+// The four sums a row writes: total, passed, total_sumw2, passed_sumw2. An
+// unweighted row's sums of squares are its counts.
+struct RowSums {
+  double total, passed, total_sumw2, passed_sumw2;
+};
+RowSums row_sums(const ResultRow& row);
+// The written texts of the same (counts as integers).
+std::array<std::string, 4> row_sum_texts(const ResultRow& row);
+
+// The exact sums of the weighted rows, for a slice record: one line
+// "sums ROW TOTAL PASSED TOTAL_SUMW2 PASSED_SUMW2" per weighted row (ROW from 0,
+// the row's place in the results; the sums as ExactSum::text writes them);
+// empty when no row is weighted.
+std::string weight_sums_lines(const std::vector<ResultRow>& rows);
 
 // The results as CSV: the header, then one line per row. Numbers are written in
 // the shortest form that reads back to the same double; error_low and
 // error_high are the distances from the efficiency down to the lower bound and
-// up to the upper bound. A bin without entries leaves those three fields empty.
-// With `crystal_column`, each line ends with its row's crystal (empty outside
-// a crystal's block), so that columns read by position stay where they were.
+// up to the upper bound. A bin without entries (or whose weights sum to 0)
+// leaves those three fields empty. When a row is weighted, every line gets
+// total_sumw2 and passed_sumw2 after error_high. With `crystal_column`, each line ends with its
+// row's crystal (empty outside a crystal's block), so that columns read by position stay where they
+// were.
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column = false);
 
 }  // namespace qel

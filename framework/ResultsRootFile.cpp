@@ -82,6 +82,15 @@ class ObjectNames {
   std::map<std::string, std::map<std::string, std::string>> names_in_;
 };
 
+// What the totals' title tells after "<label>: entries": the selection and the
+// weight, when there are.
+std::string entries_rule(const EfficiencyDefinition& d) {
+  if (d.selection.empty() && d.weight.empty()) return "";
+  if (d.weight.empty()) return " (selected by " + d.selection + ")";
+  if (d.selection.empty()) return " (weighted by " + d.weight + ")";
+  return " (selected by " + d.selection + "; weighted by " + d.weight + ")";
+}
+
 }  // namespace
 
 bool is_root_file_name(const std::string& path) {
@@ -155,9 +164,15 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
 
     root_writer::Histogram1D total, passed;
     for (std::size_t i = b.begin + 1; i < b.end; ++i) total.edges.push_back(rows[i].bin_low);
+    // A weighted efficiency's histograms hold the sums of weights, with the
+    // sums of their squares as ROOT's weighted fills keep them.
     for (std::size_t i = b.begin; i < b.end; ++i) {
-      total.contents.push_back(static_cast<double>(rows[i].total));
-      passed.contents.push_back(static_cast<double>(rows[i].passed));
+      const RowSums sums = row_sums(rows[i]);
+      total.contents.push_back(sums.total);
+      passed.contents.push_back(sums.passed);
+      if (!rows[i].weights) continue;
+      total.sumw2.push_back(sums.total_sumw2);
+      passed.sumw2.push_back(sums.passed_sumw2);
     }
     passed.edges = total.edges;
     total.x_title = passed.x_title = definition.x_branch;
@@ -168,9 +183,7 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
       pass_rule += " and " + term(labels.crystal.empty() ? "crystal" : labels.crystal) +
                    " == " + first.crystal;
     total.name = results_object_name(first.name, first.flange, "total", first.crystal);
-    total.title = definition.selection.empty()
-                      ? label + ": entries"
-                      : label + ": entries (selected by " + definition.selection + ")";
+    total.title = label + ": entries" + entries_rule(definition);
     total.y_title = "entries";
     passed.name = results_object_name(first.name, first.flange, "passed", first.crystal);
     // Results merged from CSV parts alone do not know the passed branch.

@@ -50,13 +50,18 @@ void write_th1d(ObjectWriter& w, const Histogram1D& h) {
     throw std::invalid_argument("histogram '" + h.name + "': " + std::to_string(h.edges.size()) +
                                 " edges and " + std::to_string(h.contents.size()) + " contents");
   const int bins = static_cast<int>(h.edges.size()) - 1;
-  double entries = 0, sum = 0, sum_x = 0, sum_x2 = 0;
+  if (!h.sumw2.empty() && h.sumw2.size() != h.contents.size())
+    throw std::invalid_argument("histogram '" + h.name + "': " + std::to_string(h.sumw2.size()) +
+                                " sums of squared weights for " +
+                                std::to_string(h.contents.size()) + " contents");
+  double entries = 0, sum = 0, sum_w2 = 0, sum_x = 0, sum_x2 = 0;
   for (std::size_t slot = 0; slot < h.contents.size(); ++slot) {
     const double c = h.contents[slot];
     entries += c;
     if (slot == 0 || slot == h.contents.size() - 1) continue;
     const double centre = (h.edges[slot - 1] + h.edges[slot]) / 2;
     sum += c;
+    sum_w2 += h.sumw2.empty() ? c : h.sumw2[slot];
     sum_x += c * centre;
     sum_x2 += c * centre * centre;
   }
@@ -75,16 +80,16 @@ void write_th1d(ObjectWriter& w, const Histogram1D& h) {
   out.i16(0);     // bar offset
   out.i16(1000);  // bar width
   out.f64(entries);
-  out.f64(sum);  // sum of weights
-  out.f64(sum);  // of squared weights: unit weights
+  out.f64(sum);     // sum of weights
+  out.f64(sum_w2);  // of squared weights
   out.f64(sum_x);
   out.f64(sum_x2);
   out.f64(kUnsetRange);
   out.f64(kUnsetRange);
-  out.f64(0);        // no normalisation
-  array_d(out, {});  // contours
-  array_d(out, {});  // squared weights: not kept
-  out.tstring("");   // draw option
+  out.f64(0);             // no normalisation
+  array_d(out, {});       // contours
+  array_d(out, h.sumw2);  // squared weights per slot: none for unit weights
+  out.tstring("");        // draw option
   // The list of fitted functions, never null, streamed in place.
   const std::size_t functions = w.begin_list("", 0);
   w.end_object(functions);

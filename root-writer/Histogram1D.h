@@ -19,12 +19,16 @@ struct Histogram1D {
   std::vector<double> edges;
   // bins + 2 values: the underflow, the bins, the overflow.
   std::vector<double> contents;
+  // The sums of squared weights of the same slots, as ROOT keeps them (fSumw2)
+  // for weighted fills; empty for unit weights.
+  std::vector<double> sumw2;
 };
 
 // Streams `h` as a TH1D (version 1, over TH1 version 3, TAxis 6, TAttAxis 4)
 // in place, as a record's top object: the statistics of unit-weight fills
-// (entries over every slot, sums over the bins at their centres), no sums of
-// squared weights (the errors are the square roots of the contents).
+// (entries over every slot, sums over the bins at their centres) and, when `h`
+// has them, the sums of squared weights (fSumw2, their sum over the bins in
+// fTsumw2); without them the errors are the square roots of the contents.
 void write_th1d(ObjectWriter& w, const Histogram1D& h);
 
 }  // namespace root_writer

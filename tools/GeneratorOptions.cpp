@@ -124,6 +124,8 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
         }
         return std::string();
       });
+  app.add_flag("--weight", options.weight,
+               "Add a last branch Weight/D, an angular-correlation weight of each entry");
   app.footer("Units: Energy (and --range) in keV; Theta and Phi in radians.");
   app.set_version_flag("--version", std::string("generate_sample ") + EXOGAM_VERSION);
 

@@ -33,6 +33,7 @@ struct GeneratorOptions {
   // SOURCE_DATE_EPOCH: a ROOT file dated then (UTC), with a UUID from the
   // settings, so that one command always gives the same bytes.
   std::optional<std::time_t> source_date_epoch;
+  bool weight = false;  // --weight: a last branch Weight/D (sample_weight)
 };
 
 // "text tree", "Geant4 CSV ntuple" or "ROOT file, zlib level 1" and the like,

@@ -22,6 +22,7 @@ std::vector<root_writer::BranchDefinition> branches(const GeneratorOptions& opti
     all.push_back({"Crystal", LeafType::int32});
     all.push_back({"DetID", LeafType::int32});
   }
+  if (options.weight) all.push_back({"Weight", LeafType::double64});
   return all;
 }
 
@@ -42,7 +43,9 @@ root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
 
 RootSampleWriter::RootSampleWriter(OutputFile& file, const GeneratorOptions& options)
     : tree_(file, options.tree, branches(options), writer_options(options)),
-      crystals_(options.crystals) {}
+      crystals_(options.crystals),
+      weight_(options.weight),
+      weight_index_(options.crystals ? kDetectorId + 1 : kFlange + 1) {}
 
 void RootSampleWriter::write(const SampleEvent& event) {
   tree_.set(kEnergy, event.energy_keV);
@@ -54,6 +57,7 @@ void RootSampleWriter::write(const SampleEvent& event) {
     tree_.set(kCrystal, event.crystal);
     tree_.set(kDetectorId, event.detector_id);
   }
+  if (weight_) tree_.set(weight_index_, sample_weight(event));
   tree_.end_entry();
 }
 

@@ -8,7 +8,7 @@ namespace sample {
 
 // Writes events as a ROOT file holding one flat tree with the branches
 // Energy/D, Theta/D, Phi/D, FullEnergy/I and Flange/I (and, with crystals,
-// Crystal/I and DetID/I).
+// Crystal/I and DetID/I; and, last, Weight/D with --weight).
 class RootSampleWriter : public SampleSink {
  public:
   RootSampleWriter(OutputFile& file, const GeneratorOptions& options);
@@ -19,6 +19,8 @@ class RootSampleWriter : public SampleSink {
  private:
   root_writer::TreeFileWriter tree_;
   bool crystals_;
+  bool weight_;
+  std::size_t weight_index_;  // the last branch, after the crystals
 };
 
 }  // namespace sample

@@ -42,4 +42,9 @@ SampleEvent EventGenerator::next() {
   return event;
 }
 
+double sample_weight(const SampleEvent& event) {
+  const double c2 = std::cos(event.theta) * std::cos(event.theta);
+  return 1 + 0.1020 * c2 + 0.0091 * c2 * c2;
+}
+
 }  // namespace sample

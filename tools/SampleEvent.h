@@ -21,6 +21,12 @@ struct SampleEvent {
   int detector_id = -1;
 };
 
+// The weight --weight writes with an event: the angular correlation
+// W(theta) = 1 + a2 cos^2 theta + a4 cos^4 theta of a gamma-gamma cascade
+// (60Co's coefficients, a2 = 0.1020, a4 = 0.0091), a function of the drawn
+// direction, so that the other values stay those of the same seed without it.
+double sample_weight(const SampleEvent& event);
+
 // Draws events one after another from a seeded std::mt19937_64, whose sequence
 // the standard fixes, so that a seed always gives the same sample.
 //

@@ -10,10 +10,11 @@ std::unique_ptr<SampleSink> make_sample_sink(const GeneratorOptions& options, Ou
     return std::make_unique<RootSampleWriter>(file, options);
   }
   if (options.format == OutputFormat::g4csv) {
-    return std::make_unique<TextSampleWriter>(file,
-                                              geant4_csv_style(options.tree, options.crystals));
+    return std::make_unique<TextSampleWriter>(
+        file, geant4_csv_style(options.tree, options.crystals, options.weight));
   }
-  return std::make_unique<TextSampleWriter>(file, text_tree_style(options.crystals));
+  return std::make_unique<TextSampleWriter>(file,
+                                            text_tree_style(options.crystals, options.weight));
 }
 
 }  // namespace sample

@@ -8,24 +8,25 @@ namespace sample {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
-// Three doubles of at most 24 characters, four ints of at most 11, separators, newline.
-constexpr std::size_t kMaxLineBytes = 3 * 24 + 4 * 11 + 7;
+// Four doubles of at most 24 characters, four ints of at most 11, separators, newline.
+constexpr std::size_t kMaxLineBytes = 4 * 24 + 4 * 11 + 8;  // with a weight
 
 }  // namespace
 
-LineStyle text_tree_style(bool crystals) {
+LineStyle text_tree_style(bool crystals, bool weight) {
   return {std::string("Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I") +
-              (crystals ? ":Crystal/I:DetID/I\n" : "\n"),
-          ' ', 0, crystals};
+              (crystals ? ":Crystal/I:DetID/I" : "") + (weight ? ":Weight/D" : "") + "\n",
+          ' ', 0, crystals, weight};
 }
 
-LineStyle geant4_csv_style(const std::string& title, bool crystals) {
+LineStyle geant4_csv_style(const std::string& title, bool crystals, bool weight) {
   return {"#class tools::wcsv::ntuple\n#title " + title +
               "\n#separator 44\n#vector_separator 59\n#column double Energy\n"
               "#column double Theta\n#column double Phi\n#column int FullEnergy\n"
               "#column int Flange\n" +
-              (crystals ? "#column int Crystal\n#column int DetID\n" : ""),
-          ',', 6, crystals};
+              (crystals ? "#column int Crystal\n#column int DetID\n" : "") +
+              (weight ? "#column double Weight\n" : ""),
+          ',', 6, crystals, weight};
 }
 
 TextSampleWriter::TextSampleWriter(OutputFile& file, LineStyle style)
@@ -61,6 +62,10 @@ void TextSampleWriter::write(const SampleEvent& event) {
     p = std::to_chars(p, end, event.crystal).ptr;
     *p++ = separator;
     p = std::to_chars(p, end, event.detector_id).ptr;
+  }
+  if (style_.weight) {
+    *p++ = separator;
+    p = put(p, end, sample_weight(event));
   }
   *p++ = '\n';
   used_ = static_cast<std::size_t>(p - buffer_.data());

@@ -17,17 +17,19 @@ struct LineStyle {
   char separator;
   int double_digits;
   bool crystals = false;  // each line ends with the crystal and the detector id
+  bool weight = false;    // then with the entry's sample_weight
 };
 
 // ROOT's text format for trees: the branch line
 // `Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I`, values between single
 // blanks, doubles in their shortest exact form.
 // With `crystals`, Crystal/I and DetID/I follow.
-LineStyle text_tree_style(bool crystals = false);
+// With `weight`, Weight/D comes last.
+LineStyle text_tree_style(bool crystals = false, bool weight = false);
 // A Geant4 CSV ntuple of title `title` as Geant4's CSV writer writes it: its
 // commented header, values between commas, doubles as `operator<<` writes
 // them by default (6 significant digits, so not the generated bits).
-LineStyle geant4_csv_style(const std::string& title, bool crystals = false);
+LineStyle geant4_csv_style(const std::string& title, bool crystals = false, bool weight = false);
 
 // Writes events one entry per line in `style`; ints are written plainly.
 class TextSampleWriter : public SampleSink {

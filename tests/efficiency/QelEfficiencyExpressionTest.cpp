@@ -165,9 +165,9 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
        "'\"'"},
       {e + "FullEnergy select=Theta<1 select=Phi<1",
        "qelefficiency: eff.txt:1: select= is given twice; join the selections with &&"},
-      {e + "FullEnergy weight=Theta",
-       "qelefficiency: eff.txt:1: unknown keyword 'weight=', the keywords known are "
-       "select=\"<expression>\" and unit=\"<unit of x>\""},
+      {e + "FullEnergy wieght=Theta",
+       "qelefficiency: eff.txt:1: unknown keyword 'wieght=', the keywords known are "
+       "select=\"<expression>\", unit=\"<unit of x>\" and weight=<branch or expression>"},
       {e + "FullEnergy select=\"Thetaa < 1\"",
        in_tree + "'Thetaa' (asked for by eff.txt:1, column 1 of the selection \"Thetaa < 1\") is "
                  "missing; the tree holds 'Theta', 'Energy', 'Phi', 'Flange', 'FullEnergy'"},
