@@ -8,7 +8,7 @@
 namespace {
 
 qel::EfficiencyDefinition definition(int bins, double low, double high) {
-  return {"E", "Energy", bins, low, high, "FullEnergy", "eff.txt", 1, "", "", 0};
+  return {"E", "Energy", bins, low, high, "FullEnergy", "eff.txt", 1, ""};
 }
 
 TEST(EfficiencyHistogram, PutsValuesInHalfOpenBinsWithUnderAndOverflow) {
