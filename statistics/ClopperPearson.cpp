@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Errors.h"
+#include "ProgramError.h"
 
 namespace qel {
 
@@ -16,8 +16,9 @@ using Wide = boost::multiprecision::cpp_bin_float_50;
 constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
 
 // The bounds in `Real`, from counts converted to it.
-template <typename Real>
-void bounds(std::uint64_t passed, std::uint64_t total, double level, Real& lower, Real& upper) {
+template <typename Real, typename Count>
+void bounds(Count passed, Count total, double level, Real& lower, Real& upper) {
+  check_level(level);
   const Real tail = (1 - level) / 2;
   const Real k = static_cast<Real>(passed);
   const Real n = static_cast<Real>(total);
@@ -36,10 +37,11 @@ void wide_bounds(std::uint64_t passed, std::uint64_t total, double level, Wide& 
   try {
     bounds(passed, total, level, lower, upper);
   } catch (const std::runtime_error&) {
-    throw Error("cannot work out the Clopper-Pearson interval of " + std::to_string(passed) +
-                " passed of " + std::to_string(total) +
-                " entries to a double's digits: counts this large and this uneven are beyond "
-                "the beta quantiles");
+    throw exogam::Error(
+        "cannot work out the Clopper-Pearson interval of " + std::to_string(passed) +
+        " passed of " + std::to_string(total) +
+        " entries to a double's digits: counts this large and this uneven are beyond "
+        "the beta quantiles");
   }
 }
 
@@ -103,6 +105,12 @@ Interval clopper_pearson(std::uint64_t passed, std::uint64_t total, double level
   return interval;
 }
 
+Interval clopper_pearson_effective(double passed, double total, double level) {
+  Interval interval;
+  bounds(passed, total, level, interval.lower, interval.upper);
+  return interval;
+}
+
 double efficiency_ratio(std::uint64_t passed, std::uint64_t total) {
   // Counts up to 2^53 are exact in doubles, so their quotient is rounded once.
   // 166 bits hold any two 64-bit counts, and keep their quotient far enough
@@ -112,6 +120,7 @@ double efficiency_ratio(std::uint64_t passed, std::uint64_t total) {
 }
 
 EfficiencyInterval efficiency_interval(std::uint64_t passed, std::uint64_t total, double level) {
+  check_level(level);
   EfficiencyInterval result;
   if (total <= kDoubleIntervalTotal) {
     result.efficiency = efficiency_ratio(passed, total);

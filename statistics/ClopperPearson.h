@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-namespace qel {
+#include "ConfidenceLevel.h"
+#include "Interval.h"
 
-// The probability content of one standard deviation of a normal distribution,
-// erf(1/sqrt(2)) = 68.27 %: the usual "1 sigma" interval of an efficiency.
-constexpr double kOneSigma = 0.682689492137085897;
+namespace qel {
 
 // Totals up to this are worked out in doubles. Above it the beta quantiles in
 // double lose digits as the counts grow (some 1e-11 of the interval's width
@@ -14,15 +13,15 @@ constexpr double kOneSigma = 0.682689492137085897;
 // digits, which is slow (about 0.1 s a bin) but only merged results reach it.
 constexpr std::uint64_t kDoubleIntervalTotal = std::uint64_t{1} << 32;
 
-struct Interval {
-  double lower = 0;
-  double upper = 1;
-};
-
 // The Clopper-Pearson central interval for `passed` successes in `total` trials
-// (passed <= total, total > 0), from the beta quantiles. The lower bound is 0
-// when nothing passed and the upper bound 1 when everything passed.
+// (passed <= total, total > 0), from the beta quantiles: each bound leaves
+// (1 - level) / 2 of the binomial tail beyond the count seen. The lower bound
+// is 0 when nothing passed and the upper bound 1 when everything passed.
 Interval clopper_pearson(std::uint64_t passed, std::uint64_t total, double level = kOneSigma);
+
+// The same for counts that need not be whole (effective entries of weighted
+// bins): the beta quantiles take any positive parameters.
+Interval clopper_pearson_effective(double passed, double total, double level = kOneSigma);
 
 // passed / total (total > 0) rounded once to the nearest double.
 double efficiency_ratio(std::uint64_t passed, std::uint64_t total);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "ClopperPearson.h"
-#include "Errors.h"
+#include "ProgramError.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST(ClopperPearson, RefusesCountsTooUnevenForTheQuantiles) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   for (const std::uint64_t passed : {std::uint64_t{1} << 45, kMax - (std::uint64_t{1} << 45)}) {
     SCOPED_TRACE(passed);
-    EXPECT_THROW(qel::efficiency_interval(passed, kMax), qel::Error);
+    EXPECT_THROW(qel::efficiency_interval(passed, kMax), exogam::Error);
   }
 }
 
