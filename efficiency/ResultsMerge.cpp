@@ -27,8 +27,8 @@ namespace qel {
 namespace {
 
 constexpr std::size_t kFields = 9;
-// A results line holds nine short fields and a name from a settings line; a
-// longer line is not a results file, and is not held in memory.
+// A results line holds nine short fields (ten with the interval column) and a name from a settings
+// line; a longer line is not a results file, and is not held in memory.
 constexpr std::size_t kMaxLine = 2 * kMaxSettingsLine;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -155,14 +155,24 @@ bool count_text(const std::string& text) {
 }
 
 ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column,
-                    std::array<std::string, 4>* written) {
+                    std::array<std::string, 4>* written, bool with_interval) {
   const auto f = split_fields(line);
-  const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0);
+  const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) +
+                             (with_interval ? 1 : 0);
   if (f.size() != fields)
     reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
                 std::to_string(f.size()) + ": " + shown(line));
   ResultRow row;
   row.name = f[0];
+  if (with_interval) {
+    const std::string& text = f.back();
+    const auto interval = read_description(text);
+    if (!interval)
+      reader.fail("interval " + shown(text) +
+                  " is not an interval as qelefficiency writes it ('<method> <level>', as "
+                  "'jeffreys 0.9')");
+    row.interval = *interval;
+  }
   if (row.name.empty()) reader.fail("the efficiency name is empty");
   row.flange = f[1];
   if (row.flange != "all") {
@@ -172,7 +182,7 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
       reader.fail("flange " + shown(row.flange) + " is neither 'all' nor a flange from 1 to 18");
   }
   if (crystal_column) {
-    row.crystal = f[fields - 1];
+    row.crystal = f[kFields + (written != nullptr ? 2 : 0)];
     if (!row.crystal.empty() &&
         (row.crystal.size() != 1 || row.crystal[0] < '0' || row.crystal[0] >= '0' + kCrystals))
       reader.fail("crystal " + shown(row.crystal) + " is neither empty nor a crystal from 0 to 3");
@@ -210,9 +220,11 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
                 " = " + expected);
   // The interval is recomputed for the merged file; here it need only be a
   // written distance, not a blank or a word.
+  // Only a prior can put the interval beside passed / total, not around it.
+  const bool may_exclude = is_bayesian(row.interval.method);
   for (const auto& [name, index] :
        {std::pair<const char*, int>{"error_low", 7}, {"error_high", 8}}) {
-    if (reader.number(name, f[static_cast<std::size_t>(index)]) < 0)
+    if (reader.number(name, f[static_cast<std::size_t>(index)]) < 0 && !may_exclude)
       reader.fail(std::string(name) + " " + f[static_cast<std::size_t>(index)] + " is negative");
   }
   return row;
@@ -248,7 +260,13 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
 
   if (!read_line(in, line, ended, where()))
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
-  // The weighted columns, then the crystal column, each when there are.
+  // The weighted columns, then the crystal column, each when there are; the
+  // interval column, when there is one, comes last.
+  const std::string interval_column = std::string(",") + kIntervalColumn;
+  const bool with_interval = line.size() > interval_column.size() &&
+                             line.compare(line.size() - interval_column.size(),
+                                          interval_column.size(), interval_column) == 0;
+  if (with_interval) line.resize(line.size() - interval_column.size());
   const std::string weighted = std::string(kResultsHeader) + kWeightedColumns;
   const std::string crystal = std::string(",") + kCrystalColumn;
   table.weighted = line == weighted || line == weighted + crystal;
@@ -263,7 +281,7 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
     if (!ended) reader.fail("the last line has no end of line: the file is truncated");
     if (table.weighted) table.written.emplace_back();
     ResultRow row = parse_row(line, reader, table.crystal_column,
-                              table.weighted ? &table.written.back() : nullptr);
+                              table.weighted ? &table.written.back() : nullptr, with_interval);
     check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader);
     table.rows.push_back(std::move(row));
   }
@@ -363,6 +381,11 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
                   (p.weights ? " is weighted where " + reference + " is not"
                              : " is not weighted where " + reference + " is") +
                   ": the files come from other efficiency definitions");
+    if (p.interval != s.interval)
+      throw Error(where + block_text(p) + ", bin " + bin_text(p) + " has intervals '" +
+                  describe(p.interval) + "' where " + reference + " has '" + describe(s.interval) +
+                  "': the parts were computed with other intervals; merge parts run with the "
+                  "same --interval and --level");
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     if (p.total > kMax - s.total)
       throw Error(where + "total " + number_text(p.total) + " of " + block_text(p) + ", bin " +

@@ -93,7 +93,7 @@ class ResultsFileReader {
       const Counts total = counts(top_objects, "", name, "all", "total");
       const Counts passed = counts(top_objects, "", name, "all", "passed");
       table.branches[name] = branches_of(name, total, passed);
-      add_block(table, name, "all", total, passed);
+      add_block(table, name, "all", total, passed, interval_of(top_objects, "", name, "all"));
     }
     std::map<std::string, std::map<std::string, KeyHeader>> flange_objects;
     bool crystals = false;  // a run with crystal blocks writes them for every flange
@@ -125,7 +125,8 @@ class ResultsFileReader {
         const auto& in = flange_objects[flange];
         ResultsTable block;
         const Counts passed = counts(in, key.name + "/", name, flange, "passed");
-        add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"), passed);
+        add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total"), passed,
+                  interval_of(in, key.name + "/", name, flange));
         // What gave the flange and the crystal, as the first titles that tell it say.
         const std::string rule =
             name + ", flange " + flange + ": passed entries (" + table.branches[name].passed_branch;
@@ -135,7 +136,8 @@ class ResultsFileReader {
           const std::string crystal = std::to_string(c);
           const Counts crystal_passed = counts(in, key.name + "/", name, flange, "passed", crystal);
           add_block(block, name, flange, counts(in, key.name + "/", name, flange, "total", crystal),
-                    crystal_passed, crystal);
+                    crystal_passed, interval_of(in, key.name + "/", name, flange, crystal),
+                    crystal);
           if (table.crystal_term.empty() && !table.flange_term.empty())
             table.crystal_term =
                 between(crystal_passed.title,
@@ -323,8 +325,30 @@ class ResultsFileReader {
     return "[" + number_text(low_of(edges, slot)) + ", " + number_text(high_of(edges, slot)) + ")";
   }
 
+  // The interval a block's efficiency graph names in its title: the default
+  // one unless the title names another as qelefficiency writes it.
+  IntervalChoice interval_of(const std::map<std::string, KeyHeader>& objects,
+                             const std::string& prefix, const std::string& name,
+                             const std::string& flange, const std::string& crystal = "") const {
+    const std::string graph = results_object_name(name, flange, "eff", crystal);
+    const auto found = objects.find(graph);
+    if (found == objects.end()) return {};
+    const std::string& title = found->second.title;
+    std::string label = flange == "all" ? name : name + ", flange " + flange;
+    if (!crystal.empty()) label += ", crystal " + crystal;
+    const std::string start = label + ": efficiency, " + kRootIntervalsTitle;
+    if (!starts_with(title, start)) return {};
+    const std::string text = title.substr(start.size(), title.find(';') - start.size());
+    const auto interval = read_description(text);
+    if (!interval)
+      fail("graph '" + prefix + graph + "': its title names the intervals '" + text +
+           "', not as qelefficiency writes them ('jeffreys 0.9')");
+    return *interval;
+  }
+
   void add_block(ResultsTable& table, const std::string& name, const std::string& flange,
-                 const Counts& total, const Counts& passed, const std::string& crystal = "") const {
+                 const Counts& total, const Counts& passed, const IntervalChoice& interval,
+                 const std::string& crystal = "") const {
     bool same_edges = total.edges.size() == passed.edges.size();
     for (std::size_t i = 0; same_edges && i < total.edges.size(); ++i)
       same_edges = total.edges[i] == passed.edges[i] &&
@@ -357,6 +381,7 @@ class ResultsFileReader {
       row.bin_high = high_of(total.edges, i);
       row.total = total.slots[i];
       row.passed = passed.slots[i];
+      row.interval = interval;
       table.rows.push_back(std::move(row));
       table.objects.push_back(total.path);
     }

@@ -204,6 +204,7 @@ void DetectorManager::ReadEfficiencyFile(std::string path) {
     qel::check_recorded_file(path, "efficiency file");
     definitions_hash_ = hash.hex();
   }
+  for (auto& definition : definitions_) qel::apply_run_interval(definition, settings().Interval);
 }
 
 void DetectorManager::InitializeRootInput() {

@@ -17,7 +17,8 @@ namespace {
 #define QEL_EFFICIENCY_LINE "'Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>'"
 constexpr const char* kLineForm = "expected " QEL_EFFICIENCY_LINE;
 constexpr const char* kKeywords =
-    "select=\"<expression>\", unit=\"<unit of x>\" and weight=<branch or expression>";
+    "select=\"<expression>\", unit=\"<unit of x>\", weight=<branch or expression>, "
+    "interval=<method> and level=<probability>";
 
 // The column (from 1) where the value of `keyword` starts on the line, past an
 // opening quote.
@@ -175,6 +176,20 @@ class DefinitionLines {
         set_unit(d, value, where);
         continue;
       }
+      if (key == "interval" || key == "level") {
+        bool& given = key == "interval" ? d.interval_given : d.level_given;
+        if (given) throw Error(where + key + "= is given twice; give it once");
+        try {
+          if (key == "interval")
+            read_method_text(value, d.interval);
+          else
+            d.interval.level = read_level(value);
+        } catch (const Error& e) {
+          throw Error(where + e.what());
+        }
+        given = true;
+        continue;
+      }
       if (key != "select" && key != "weight")
         throw Error(where + "unknown keyword '" + shown_word(key) + "=', the keywords known are " +
                     kKeywords);
@@ -273,6 +288,18 @@ std::vector<EfficiencyDefinition> parse_efficiency_definitions_in_blocks(std::is
   DefinitionLines lines(name, blocks);
   for_each_text_line(in, name, "efficiency file", std::ref(lines));
   return lines.take_definitions();
+}
+
+void apply_run_interval(EfficiencyDefinition& definition, const IntervalChoice& run) {
+  const double level = definition.interval.level;
+  if (!definition.interval_given) definition.interval = run;
+  definition.interval.level = definition.level_given ? level : run.level;
+  // Weighted bins have effective entries, which need not be whole.
+  if (!definition.weight.empty() && !takes_effective_counts(definition.interval.method))
+    throw Error(definition.source + ":" + std::to_string(definition.line) +
+                ": efficiency '" + definition.name + "' is weighted, and the " +
+                method_name(definition.interval.method) + " interval is made for whole counts only; choose another for it (interval=), "
+                "such as clopper-pearson, which takes its effective entries");
 }
 
 }  // namespace qel

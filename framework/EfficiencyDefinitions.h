@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IntervalMethod.h"
 #include "TextFields.h"
 
 namespace qel {
@@ -34,6 +35,12 @@ struct EfficiencyDefinition {
   std::string x_unit = "";  // empty: not stated
   std::string weight = "";  // empty: every entry counts once
   int weight_column = 0;    // where the weight's value starts on its line
+  // The interval of its results: interval=<method> and level=<probability>
+  // give the definition's own; a part not given is the run's (--interval,
+  // --level; see apply_run_interval).
+  IntervalChoice interval = {};
+  bool interval_given = false;
+  bool level_given = false;
   // Whether x, passed is an expression rather than one branch.
   bool x_is_expression() const;
   bool passed_is_expression() const;
@@ -45,6 +52,9 @@ struct EfficiencyDefinition {
            (weighted() && weight_is_expression());
   }
 };
+
+// Gives `definition` the run's method and level where its own keywords gave none.
+void apply_run_interval(EfficiencyDefinition& definition, const IntervalChoice& run);
 
 // Largest bin count accepted: the counters of every bin are kept in memory.
 constexpr int kMaxBins = 1000000;

@@ -66,6 +66,7 @@ void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram&
       row.total = total[slot];
       row.passed = passed[slot];
     }
+    row.interval = histogram.definition().interval;
     set_efficiency(row);
     rows.push_back(std::move(row));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BinomialInterval.h"
 #include "ClopperPearson.h"
 
 namespace qel {
@@ -13,15 +14,26 @@ void set_efficiency(ResultRow& row) {
   if (row.weights) {
     const RowSums sums = row_sums(row);
     if (!(sums.total > 0)) return;
-    const EfficiencyInterval e =
-        weighted_efficiency_interval(sums.passed, sums.total, sums.total_sumw2);
-    row.efficiency = e.efficiency;
-    row.error_low = e.error_low;
-    row.error_high = e.error_high;
+    if (row.interval.method == IntervalMethod::clopper_pearson) {
+      const EfficiencyInterval e = weighted_efficiency_interval(sums.passed, sums.total,
+                                                                sums.total_sumw2, row.interval.level);
+      row.efficiency = e.efficiency;
+      row.error_low = e.error_low;
+      row.error_high = e.error_high;
+      return;
+    }
+    // The other methods over the same effective entries as Clopper-Pearson's.
+    const double scale = sums.total / sums.total_sumw2;
+    const double entries = sums.total * scale;
+    const Interval interval =
+        effective_interval(row.interval, std::min(sums.passed * scale, entries), entries);
+    row.efficiency = sums.passed / sums.total;
+    row.error_low = *row.efficiency - interval.lower;
+    row.error_high = interval.upper - *row.efficiency;
     return;
   }
   if (row.total == 0) return;
-  const EfficiencyInterval e = efficiency_interval(row.passed, row.total);
+  const EfficiencyInterval e = efficiency_interval(row.interval, row.passed, row.total);
   row.efficiency = e.efficiency;
   row.error_low = e.error_low;
   row.error_high = e.error_high;
@@ -57,12 +69,20 @@ std::string weight_sums_lines(const std::vector<ResultRow>& rows) {
   return out;
 }
 
+bool needs_interval_column(const std::vector<ResultRow>& rows) {
+  for (const auto& row : rows)
+    if (!is_default(row.interval)) return true;
+  return false;
+}
+
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column) {
   const bool weighted =
       std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.weights; });
+  const bool intervals = needs_interval_column(rows);
   std::string out = kResultsHeader;
   if (weighted) out += kWeightedColumns;
   if (crystal_column) out += std::string(",") + kCrystalColumn;
+  if (intervals) out += std::string(",") + kIntervalColumn;
   out += '\n';
   for (const auto& row : rows) {
     const std::array<std::string, 4> sums =
@@ -96,6 +116,10 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
     if (crystal_column) {
       out += ',';
       out += row.crystal;
+    }
+    if (intervals) {
+      out += ',';
+      out += describe(row.interval);
     }
     out += '\n';
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExactSum.h"
+#include "IntervalMethod.h"
 
 namespace qel {
 
@@ -34,14 +35,17 @@ struct ResultRow {
   // A weighted efficiency's bin: its sums, for which total and passed stand
   // (left 0 then).
   std::optional<WeightSums> weights{};
+  // The interval the errors are of: its efficiency's (the default, 68.27 %
+  // Clopper-Pearson, unless the run or the definition chose another).
+  IntervalChoice interval = {};
 };
 
-// Sets the row's efficiency and its Clopper-Pearson interval from its total and
+// Sets the row's efficiency and its interval (row.interval) from its total and
 // passed counts (passed <= total); none when the total is 0. A weighted bin's
 // come from its sums of weights: the efficiency is their ratio, the interval
-// Clopper-Pearson's over the effective numbers of entries (see
-// weighted_efficiency_interval). The one place that derives them, so that
-// results merged from several files match a single run's.
+// over the effective numbers of entries (see weighted_efficiency_interval for
+// Clopper-Pearson's). The one place that derives them, so that results merged
+// from several files match a single run's.
 void set_efficiency(ResultRow& row);
 
 // A number as the results are written: the shortest text that reads back to
@@ -82,14 +86,24 @@ std::array<std::string, 4> row_sum_texts(const ResultRow& row);
 // empty when no row is weighted.
 std::string weight_sums_lines(const std::vector<ResultRow>& rows);
 
+// The column added after error_high when some row's interval is not the
+// default one: each row's interval as describe() writes it.
+constexpr const char* kIntervalColumn = "interval";
+
+// Whether the results need the interval column: some row has another interval
+// than the default one.
+bool needs_interval_column(const std::vector<ResultRow>& rows);
+
 // The results as CSV: the header, then one line per row. Numbers are written in
 // the shortest form that reads back to the same double; error_low and
 // error_high are the distances from the efficiency down to the lower bound and
 // up to the upper bound. A bin without entries (or whose weights sum to 0)
 // leaves those three fields empty. When a row is weighted, every line gets
-// total_sumw2 and passed_sumw2 after error_high. With `crystal_column`, each line ends with its
-// row's crystal (empty outside a crystal's block), so that columns read by position stay where they
-// were.
+// total_sumw2 and passed_sumw2 after error_high. With `crystal_column`, each
+// line ends with its row's crystal (empty outside a crystal's block), so that
+// columns read by position stay where they were. When needs_interval_column(),
+// one more column, `interval`, after all the others, names each row's interval
+// ("jeffreys 0.9"); otherwise there is none.
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column = false);
 
 }  // namespace qel

@@ -194,8 +194,13 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
 
     root_writer::ErrorsGraph efficiency;
     efficiency.name = results_object_name(first.name, first.flange, "eff", first.crystal);
-    efficiency.title = label + ": efficiency, 68.27 % Clopper-Pearson intervals;" +
-                       definition.x_branch + ";efficiency";
+    // The default interval keeps the title it always had; another is named as
+    // the CSV's interval column names it, for qelmerge to read back.
+    const std::string intervals = is_default(first.interval)
+                                      ? "68.27 % Clopper-Pearson intervals"
+                                      : kRootIntervalsTitle + describe(first.interval);
+    efficiency.title =
+        label + ": efficiency, " + intervals + ";" + definition.x_branch + ";efficiency";
     for (std::size_t i = b.begin + 1; i + 1 < b.end; ++i) {
       const ResultRow& row = rows[i];
       if (!row.efficiency) continue;
@@ -214,7 +219,10 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     both.passed = passed;
     both.total = total;
     both.statistic_option = root_writer::kStatisticClopperPearson;
-    both.confidence_level = kOneSigma;
+    both.confidence_level = first.interval.level;
+    // Only Clopper-Pearson's statistic option is known to this writer: a
+    // block of another method keeps its intervals in the graph alone.
+    const bool tefficiency = first.interval.method == IntervalMethod::clopper_pearson;
 
     names.claim_block(definition, first.flange, first.crystal);
     for (const auto* h : {&total, &passed}) {
@@ -225,9 +233,10 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
                       [&efficiency](root_writer::ObjectWriter& w) {
                         root_writer::write_tgraph_asymm_errors(w, efficiency);
                       });
-    file.write_object(
-        directory, "TEfficiency", both.name, both.title,
-        [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
+    if (tefficiency)
+      file.write_object(
+          directory, "TEfficiency", both.name, both.title,
+          [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
   }
   auto classes = root_writer::classes_of_histograms_and_graphs();
   for (auto& c : root_writer::classes_of_efficiencies()) classes.push_back(std::move(c));

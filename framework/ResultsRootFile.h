@@ -33,16 +33,24 @@ struct DetectorLabels {
   std::string crystal;
 };
 
+// What the efficiency graph's title holds after "<label>: efficiency, " when
+// its interval is not the default one, before the interval as describe()
+// writes it: "FEP: efficiency, intervals jeffreys 0.9;Energy;efficiency".
+// The default keeps "68.27 % Clopper-Pearson intervals".
+inline const std::string kRootIntervalsTitle = "intervals ";
+
 // The results as the bytes of a ROOT file named `file_name`: for each
 // efficiency and each block (the whole array in the top directory, each flange
 // in its own directory) a TH1D of the totals and one of the passed counts
 // (every slot, the underflow and overflow too, over the results' own edges),
-// and a TGraphAsymmErrors of the efficiency with its Clopper-Pearson interval,
+// and a TGraphAsymmErrors of the efficiency with its interval (the rows'),
 // one point per bin with entries at the bin's centre, and a TEfficiency
-// holding both histograms, set to the same Clopper-Pearson intervals. Two
-// efficiencies whose objects would share a name in a directory are refused.
-// `definitions` give the axis titles (an empty branch leaves its part of the
-// titles out). Counts above 2^53 are rounded in a TH1D's doubles.
+// holding both histograms, set to the same intervals: Clopper-Pearson at the
+// rows' level (a block of another method gets no TEfficiency, whose other
+// statistic options this writer does not set). Two efficiencies whose objects
+// would share a name in a directory are refused. `definitions` give the axis
+// titles (an empty branch leaves its part of the titles out). Counts above
+// 2^53 are rounded in a TH1D's doubles.
 // Throws the error format_results_root gives when two objects would share a
 // name in one directory, for the blocks of `definitions` with the flanges
 // `flanges` (and their crystals with `crystals`): so that a run is refused

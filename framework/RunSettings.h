@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ChainRecord.h"
+#include "IntervalMethod.h"
 
 namespace qel {
 
@@ -15,7 +16,7 @@ struct RunSettings {
   // True when the option of that name was not given on the command line. The
   // names: "Detector", "Efficiency", "Input", "Tree", "Output", "Histograms",
   // "Limit", "First", "Count", "RootOutput", "Chain", "SaveChain", "Check", "List",
-  // "Flange", "Crystal". An
+  // "Flange", "Crystal", "Interval", "Level". An
   // unknown name throws qel::Error.
   bool IsDefault(const char* option) const;
 
@@ -48,6 +49,9 @@ struct RunSettings {
   bool CheckOnly = false;
   // --list: print the trees and branches of each input file and stop.
   bool ListInputs = false;
+  // --interval and --level: the interval of every efficiency whose definition
+  // does not choose its own (interval=, level=).
+  IntervalChoice Interval;
   // --allow-repeated-input: an input file may be given more than once.
   bool AllowRepeatedInput = false;
   // Set to true by the driver before anything else; no setting of this

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 
 #include "BranchExpression.h"
@@ -52,7 +53,8 @@ const std::pair<const char*, const char*> kOptionNames[] = {
     {"Count", "--count"},       {"RootOutput", "--root-output"},
     {"Chain", "--chain"},       {"SaveChain", "--save-chain"},
     {"Check", "--check"},       {"List", "--list"},
-    {"Flange", "--flange"},     {"Crystal", "--crystal"}};
+    {"Flange", "--flange"},     {"Crystal", "--crystal"},
+    {"Interval", "--interval"}, {"Level", "--level"}};
 
 // A file given by one option, as the system identifies it.
 struct NamedFile {
@@ -186,7 +188,8 @@ bool is_option_name(const std::string& name) {
 RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   RunSettings s;
   CLI::App app(
-      "Computes detection efficiencies, with Clopper-Pearson intervals, from the "
+      "Computes detection efficiencies, with their intervals (Clopper-Pearson unless --interval "
+      "chooses another), from the "
       "entries of an input chain and writes them as CSV.",
       kProgram);
   app.add_option("-D,--detector", s.ConfigurationFile,
@@ -252,6 +255,18 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
       "--list", s.ListInputs,
       "Print the trees of each --input file, with their entries and branches, each "
       "branch's type and whether it can be read, and exit; goes with --input and --tree only");
+  std::string interval_text, level_text;
+  app.add_option("--interval", interval_text,
+                 "Interval of the efficiencies: " + method_names() +
+                     " (as beta(ALPHA,BETA)); jeffreys, uniform and beta(...) also as "
+                     "<name>-shortest. A definition's interval= keyword overrides it")
+      ->default_str("clopper-pearson")
+      ->type_name("METHOD");
+  app.add_option("--level", level_text,
+                 "Probability the intervals hold, between 0 and 1 (0.9, 0.95); a definition's "
+                 "level= keyword overrides it")
+      ->default_str("0.6827 (1 sigma)")
+      ->type_name("P");
   app.add_flag("--allow-repeated-input", s.AllowRepeatedInput,
                "Accept an input file given more than once (under any name); its entries are "
                "then counted once per time it is given");
@@ -264,6 +279,18 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
 
   for (const auto& [name, cli_name] : kOptionNames)
     if (const std::size_t given = app.count(cli_name); given > 0) s.GivenCount[name] = given;
+  // Each option's text read on its own, so that a message names its option.
+  const auto read_option = [](const char* option, const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const Error& e) {
+      bad_command_line(std::string(option) + ": " + e.what());
+    }
+  };
+  if (s.GivenCount.count("Interval") > 0)
+    read_option("--interval", [&] { read_method_text(interval_text, s.Interval); });
+  if (s.GivenCount.count("Level") > 0)
+    read_option("--level", [&] { s.Interval.level = read_level(level_text); });
   const bool has_input = !s.InputFiles.empty() || !s.ChainFile.empty();
   if (s.ListInputs) {
     if (s.InputFiles.empty()) bad_command_line("--list needs at least one --input file to list");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "ProgramError.h"
@@ -75,13 +76,89 @@ bool is_default(const IntervalChoice& choice) {
   return choice == IntervalChoice{};
 }
 
-std::string describe(const IntervalChoice& choice) {
+std::string method_text(const IntervalChoice& choice) {
   std::string text = method_name(choice.method);
   if (choice.method == IntervalMethod::beta)
     text += "(" + number(choice.prior.alpha) + "," + number(choice.prior.beta) + ")";
   if (is_bayesian(choice.method) && choice.shape == PosteriorInterval::shortest)
-    text += " shortest";
-  return text + " " + number(choice.level);
+    text += "-shortest";
+  return text;
+}
+
+std::string describe(const IntervalChoice& choice) {
+  return method_text(choice) + " " + number(choice.level);
+}
+
+namespace {
+
+std::optional<double> whole_text_number(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void read_method_text(const std::string& text, IntervalChoice& choice) {
+  std::string rest = text;
+  const std::string suffix = "-shortest";
+  const bool shortest = rest.size() > suffix.size() &&
+                        rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0;
+  if (shortest) rest.resize(rest.size() - suffix.size());
+  IntervalChoice read = choice;
+  read.shape = shortest ? PosteriorInterval::shortest : PosteriorInterval::central;
+  read.prior = kUniformPrior;
+  if (rest.compare(0, 5, "beta(") == 0 && rest.back() == ')') {
+    const std::string inside = rest.substr(5, rest.size() - 6);
+    const auto comma = inside.find(',');
+    const auto alpha = whole_text_number(inside.substr(0, comma));
+    const auto beta =
+        comma == std::string::npos ? std::nullopt : whole_text_number(inside.substr(comma + 1));
+    if (!alpha || !beta)
+      throw exogam::Error("interval '" + text +
+                          "': a beta prior is written beta(ALPHA,BETA), as beta(2,3), with two "
+                          "positive numbers");
+    read.method = IntervalMethod::beta;
+    read.prior = {*alpha, *beta};
+  } else if (const auto method = method_from_name(rest); method && rest != "beta") {
+    read.method = *method;
+  } else {
+    throw exogam::Error("unknown interval '" + text + "'; the intervals are " + method_names() +
+                        " (beta as beta(ALPHA,BETA)), and jeffreys, uniform and beta(...) also "
+                        "with -shortest");
+  }
+  if (shortest && !is_bayesian(read.method))
+    throw exogam::Error("interval '" + text +
+                        "': only jeffreys, uniform and beta(...) have a "
+                        "shortest form");
+  check_choice(read);
+  choice = read;
+}
+
+double read_level(const std::string& text) {
+  const auto value = whole_text_number(text);
+  if (!value)
+    throw exogam::Error("level '" + text +
+                        "' is not a number; give the probability the "
+                        "interval holds, as 0.6827 or 0.95");
+  check_level(*value);
+  return *value;
+}
+
+std::optional<IntervalChoice> read_description(const std::string& text) {
+  const auto blank = text.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  IntervalChoice choice;
+  try {
+    read_method_text(text.substr(0, blank), choice);
+    choice.level = read_level(text.substr(blank + 1));
+  } catch (const exogam::Error&) {
+    return std::nullopt;
+  }
+  if (describe(choice) != text) return std::nullopt;
+  return choice;
 }
 
 void check_choice(const IntervalChoice& choice) {

@@ -56,10 +56,25 @@ BetaPrior prior_of(const IntervalChoice& choice);
 // Whether the choice is the default one: 68.27 % Clopper-Pearson.
 bool is_default(const IntervalChoice& choice);
 
-// The choice as text, to record and compare: "clopper-pearson 0.6827",
-// "beta(2,3) 0.9", "jeffreys shortest 0.95" (the level as the shortest text
-// that reads back to it). Choices that give the same intervals give the same text.
+// The method of a choice as text: its name, "beta(A,B)" for a Beta prior,
+// followed by "-shortest" for a shortest posterior interval
+// ("jeffreys-shortest", "beta(2,3)-shortest").
+std::string method_text(const IntervalChoice& choice);
+// The choice as text, to record and compare: its method text and its level
+// (the shortest text that reads back to it): "clopper-pearson
+// 0.6826894921370859", "beta(2,3) 0.9", "jeffreys-shortest 0.95". Choices
+// that give the same intervals give the same text.
 std::string describe(const IntervalChoice& choice);
+
+// Reads a method text (as method_text writes it) into `choice`, leaving its
+// level as it is. Throws Error with what is wrong and the names known.
+void read_method_text(const std::string& text, IntervalChoice& choice);
+// Reads a level: a number strictly between 0 and 1 ("0.9", "0.6827"). Throws
+// Error otherwise.
+double read_level(const std::string& text);
+// Reads what describe() wrote; nothing for any other text (another spelling
+// of the same choice included, so that a recorded choice is never ambiguous).
+std::optional<IntervalChoice> read_description(const std::string& text);
 
 // Throws Error unless the choice can be used: a level between 0 and 1, a
 // positive finite prior for "beta", and shortest only for the Bayesian methods.

@@ -167,7 +167,8 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
        "qelefficiency: eff.txt:1: select= is given twice; join the selections with &&"},
       {e + "FullEnergy wieght=Theta",
        "qelefficiency: eff.txt:1: unknown keyword 'wieght=', the keywords known are "
-       "select=\"<expression>\", unit=\"<unit of x>\" and weight=<branch or expression>"},
+       "select=\"<expression>\", unit=\"<unit of x>\", weight=<branch or expression>, "
+       "interval=<method> and level=<probability>"},
       {e + "FullEnergy select=\"Thetaa < 1\"",
        in_tree + "'Thetaa' (asked for by eff.txt:1, column 1 of the selection \"Thetaa < 1\") is "
                  "missing; the tree holds 'Theta', 'Energy', 'Phi', 'Flange', 'FullEnergy'"},
