@@ -258,7 +258,7 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   std::string interval_text, level_text;
   app.add_option("--interval", interval_text,
                  "Interval of the efficiencies: " + method_names() +
-                     " (as beta(ALPHA,BETA)); jeffreys, uniform and beta(...) also as "
+                     " (as beta:ALPHA:BETA); jeffreys, uniform and beta:ALPHA:BETA also as "
                      "<name>-shortest. A definition's interval= keyword overrides it")
       ->default_str("clopper-pearson")
       ->type_name("METHOD");

@@ -79,7 +79,7 @@ bool is_default(const IntervalChoice& choice) {
 std::string method_text(const IntervalChoice& choice) {
   std::string text = method_name(choice.method);
   if (choice.method == IntervalMethod::beta)
-    text += "(" + number(choice.prior.alpha) + "," + number(choice.prior.beta) + ")";
+    text += ":" + number(choice.prior.alpha) + ":" + number(choice.prior.beta);
   if (is_bayesian(choice.method) && choice.shape == PosteriorInterval::shortest)
     text += "-shortest";
   return text;
@@ -110,15 +110,15 @@ void read_method_text(const std::string& text, IntervalChoice& choice) {
   IntervalChoice read = choice;
   read.shape = shortest ? PosteriorInterval::shortest : PosteriorInterval::central;
   read.prior = kUniformPrior;
-  if (rest.compare(0, 5, "beta(") == 0 && rest.back() == ')') {
-    const std::string inside = rest.substr(5, rest.size() - 6);
-    const auto comma = inside.find(',');
-    const auto alpha = whole_text_number(inside.substr(0, comma));
+  if (rest.compare(0, 5, "beta:") == 0) {
+    const std::string inside = rest.substr(5);
+    const auto colon = inside.find(':');
+    const auto alpha = whole_text_number(inside.substr(0, colon));
     const auto beta =
-        comma == std::string::npos ? std::nullopt : whole_text_number(inside.substr(comma + 1));
+        colon == std::string::npos ? std::nullopt : whole_text_number(inside.substr(colon + 1));
     if (!alpha || !beta)
       throw exogam::Error("interval '" + text +
-                          "': a beta prior is written beta(ALPHA,BETA), as beta(2,3), with two "
+                          "': a beta prior is written beta:ALPHA:BETA, as beta:2:3, with two "
                           "positive numbers");
     read.method = IntervalMethod::beta;
     read.prior = {*alpha, *beta};
@@ -126,13 +126,12 @@ void read_method_text(const std::string& text, IntervalChoice& choice) {
     read.method = *method;
   } else {
     throw exogam::Error("unknown interval '" + text + "'; the intervals are " + method_names() +
-                        " (beta as beta(ALPHA,BETA)), and jeffreys, uniform and beta(...) also "
-                        "with -shortest");
+                        " (beta as beta:ALPHA:BETA), and jeffreys, uniform and beta:ALPHA:BETA "
+                        "also with -shortest");
   }
   if (shortest && !is_bayesian(read.method))
     throw exogam::Error("interval '" + text +
-                        "': only jeffreys, uniform and beta(...) have a "
-                        "shortest form");
+                        "': only jeffreys, uniform and beta:ALPHA:BETA have a shortest form");
   check_choice(read);
   choice = read;
 }

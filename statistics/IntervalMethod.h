@@ -56,13 +56,13 @@ BetaPrior prior_of(const IntervalChoice& choice);
 // Whether the choice is the default one: 68.27 % Clopper-Pearson.
 bool is_default(const IntervalChoice& choice);
 
-// The method of a choice as text: its name, "beta(A,B)" for a Beta prior,
+// The method of a choice as text: its name, "beta:A:B" for a Beta prior,
 // followed by "-shortest" for a shortest posterior interval
-// ("jeffreys-shortest", "beta(2,3)-shortest").
+// ("jeffreys-shortest", "beta:2:3-shortest").
 std::string method_text(const IntervalChoice& choice);
 // The choice as text, to record and compare: its method text and its level
 // (the shortest text that reads back to it): "clopper-pearson
-// 0.6826894921370859", "beta(2,3) 0.9", "jeffreys-shortest 0.95". Choices
+// 0.6826894921370859", "beta:2:3 0.9", "jeffreys-shortest 0.95". Choices
 // that give the same intervals give the same text.
 std::string describe(const IntervalChoice& choice);
 

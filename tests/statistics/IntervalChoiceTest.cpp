@@ -71,7 +71,7 @@ TEST(IntervalChoice, DescriptionsNameWhatChangesTheIntervals) {
   EXPECT_NE(jeffreys, same);
   IntervalChoice beta = choice_of(IntervalMethod::beta, 0.95);
   beta.prior = {0.25, 3};
-  EXPECT_EQ(qel::describe(beta), "beta(0.25,3) 0.95");
+  EXPECT_EQ(qel::describe(beta), "beta:0.25:3 0.95");
   EXPECT_FALSE(qel::is_default(choice_of(IntervalMethod::clopper_pearson, 0.9)));
   for (const auto& choice : {IntervalChoice{}, jeffreys, beta, choice_of(IntervalMethod::mid_p)})
     EXPECT_EQ(qel::read_description(qel::describe(choice)), choice) << qel::describe(choice);
@@ -79,7 +79,7 @@ TEST(IntervalChoice, DescriptionsNameWhatChangesTheIntervals) {
 
 TEST(IntervalChoice, ReadsMethodTextsAndLevelsAndRefusesOthers) {
   IntervalChoice choice;
-  qel::read_method_text("beta(0.5,2)-shortest", choice);
+  qel::read_method_text("beta:0.5:2-shortest", choice);
   EXPECT_EQ(choice.method, IntervalMethod::beta);
   EXPECT_EQ(choice.prior.alpha, 0.5);
   EXPECT_EQ(choice.prior.beta, 2);
@@ -87,14 +87,14 @@ TEST(IntervalChoice, ReadsMethodTextsAndLevelsAndRefusesOthers) {
   EXPECT_EQ(choice.level, qel::kOneSigma);  // left as it was
   qel::read_method_text("wilson", choice);
   EXPECT_EQ(qel::describe(choice), "wilson 0.6826894921370859");
-  for (const char* bad : {"", "Wilson", "beta", "beta(2)", "beta(0,1)", "beta(2,x)",
+  for (const char* bad : {"", "Wilson", "beta", "beta:2", "beta:0:1", "beta:2:x", "beta(2,3)",
                           "wilson-shortest", "-shortest", "jeffreys shortest"})
     EXPECT_THROW(qel::read_method_text(bad, choice), exogam::Error) << bad;
   EXPECT_EQ(qel::read_level("0.95"), 0.95);
   for (const char* bad : {"", "95%", "0", "1", "1.5", "-0.1", "nan", "0.9x", " 0.9"})
     EXPECT_THROW(qel::read_level(bad), exogam::Error) << bad;
   // Only the one spelling describe() writes reads back.
-  for (const char* other : {"wilson 0.90", "wilson  0.9", "beta(2.0,3) 0.9", "wilson", "x 0.9"})
+  for (const char* other : {"wilson 0.90", "wilson  0.9", "beta:2.0:3 0.9", "wilson", "x 0.9"})
     EXPECT_FALSE(qel::read_description(other).has_value()) << other;
 }
 
