@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -500,6 +501,18 @@ void check_definitions(const ResultsTable& merged,
         throw Error(where + "efficiency '" + d.name + "' is " + (d.weighted() ? "" : "not ") +
                     "weighted, but " + merged.file + " holds " +
                     (d.weighted() ? "counts" : "sums of weights") + " for it" + hint);
+    // The interval a line chooses for itself is the one its rows hold (what
+    // it leaves to --interval or --level, the definitions cannot tell).
+    const auto row = std::find_if(merged.rows.begin(), merged.rows.end(),
+                                  [&d](const ResultRow& r) { return r.name == d.name; });
+    const IntervalChoice& held = row->interval;
+    const bool other_method = d.interval_given && method_text(d.interval) != method_text(held);
+    const bool other_level = d.level_given && d.interval.level != held.level;
+    if (other_method || other_level)
+      throw Error(where + "efficiency '" + d.name + "' chooses the interval" +
+                  (other_method ? " " + method_text(d.interval) : "") +
+                  (other_level ? " at level " + number_text(d.interval.level) : "") + " where " +
+                  merged.file + " holds '" + describe(held) + "'" + hint);
     const auto told = merged.branches.find(d.name);
     if (told == merged.branches.end()) continue;
     for (const auto& [what, mine, theirs] :

@@ -187,6 +187,39 @@ TEST_F(QelIntervals, MergeRefusesPartsOfOtherIntervalsNamingBoth) {
   }
 }
 
+TEST_F(QelIntervals, MergeChecksTheIntervalsTheDefinitionsChoose) {
+  dir_.write("jeffreys.txt",
+             "Efficiency Eff Energy 7 0 70 FullEnergy interval=jeffreys\n"
+             "Efficiency Angle Theta 4 0 3.2 FullEnergy\n");
+  dir_.write("wilson.txt",
+             "Efficiency Eff Energy 7 0 70 FullEnergy interval=wilson\n"
+             "Efficiency Angle Theta 4 0 3.2 FullEnergy level=0.9\n");
+  for (const char* input : {"run1.root", "run2.root"}) {
+    const auto result =
+        run(QELEFFICIENCY_PATH, {"-D", "exogam.txt", "-E", "jeffreys.txt", "-I", input, "-O",
+                                 std::string(input) + ".csv", "--level", "0.95"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+  }
+  const auto same = run(
+      QELMERGE_PATH, {"-E", "jeffreys.txt", "-O", "merged.csv", "run1.root.csv", "run2.root.csv"});
+  EXPECT_EQ(same.exit_status, 0) << same.err;
+  const auto other =
+      run(QELMERGE_PATH, {"-E", "wilson.txt", "-O", "other.csv", "run1.root.csv", "run2.root.csv"});
+  EXPECT_EQ(other.exit_status, 1);
+  EXPECT_EQ(other.err,
+            "qelmerge: wilson.txt:1: efficiency 'Eff' chooses the interval wilson where "
+            "run1.root.csv holds 'jeffreys 0.95': give the -E file the parts were counted with\n");
+  dir_.write("wilson.txt",
+             "Efficiency Eff Energy 7 0 70 FullEnergy interval=jeffreys\n"
+             "Efficiency Angle Theta 4 0 3.2 FullEnergy level=0.9\n");
+  const auto level =
+      run(QELMERGE_PATH, {"-E", "wilson.txt", "-O", "other.csv", "run1.root.csv", "run2.root.csv"});
+  EXPECT_EQ(level.err,
+            "qelmerge: wilson.txt:2: efficiency 'Angle' chooses the interval at level 0.9 where "
+            "run1.root.csv holds 'clopper-pearson 0.95': give the -E file the parts were counted "
+            "with\n");
+}
+
 TEST_F(QelIntervals, RefusesIntervalsAndLevelsThatAreNone) {
   efficiency("good.csv", {"--interval", "wilson"});
   const struct {
