@@ -133,6 +133,8 @@ TEST_F(QelIntervals, MergedSlicesOfAChoiceEqualOneRunCsvAndRoot) {
       {"--interval", "feldman-cousins", "--level", "0.9"},
       {"--interval", "beta:0.5:4", "--level", "0.99"},
       {"--interval", "agresti-coull"},
+      // With crystal blocks the interval column comes after the crystal column.
+      {"--crystal", "Flange % 4", "--interval", "uniform-shortest", "--level", "0.9"},
       {"--level", "0.95"}};
   for (const auto& choice : choices) {
     SCOPED_TRACE(choice.back());
