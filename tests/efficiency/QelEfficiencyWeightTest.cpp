@@ -324,7 +324,8 @@ TEST_F(QelEfficiencyWeights, BadWeightsNameTheFileTheLineAndTheColumn) {
        "expression"},
       {e + "wieght=Weight",
        "qelefficiency: eff.txt:1: unknown keyword 'wieght=', the keywords known are "
-       "select=\"<expression>\", unit=\"<unit of x>\" and weight=<branch or expression>"},
+       "select=\"<expression>\", unit=\"<unit of x>\", weight=<branch or expression>, "
+       "interval=<method> and level=<probability>"},
       {e + "weight=Wieght",
        "qelefficiency: sample.root: tree 'SimulatedTree': branch 'Wieght' (asked for by "
        "eff.txt:1, column 49, the weight) is missing; the tree holds 'Weight'"},

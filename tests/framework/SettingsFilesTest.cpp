@@ -168,7 +168,8 @@ TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
        "eff.txt:2: unit= is empty; give the unit of x, as unit=\"keV\""},
       {"Efficiency B Energy 10 0 5 Pass units=keV",
        "eff.txt:2: unknown keyword 'units=', the keywords known are select=\"<expression>\", "
-       "unit=\"<unit of x>\" and weight=<branch or expression>"},
+       "unit=\"<unit of x>\", weight=<branch or expression>, interval=<method> and "
+       "level=<probability>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
