@@ -158,8 +158,8 @@ bool count_text(const std::string& text) {
 ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column,
                     std::array<std::string, 4>* written, bool with_interval) {
   const auto f = split_fields(line);
-  const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) +
-                             (with_interval ? 1 : 0);
+  const std::size_t fields =
+      kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) + (with_interval ? 1 : 0);
   if (f.size() != fields)
     reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
                 std::to_string(f.size()) + ": " + shown(line));

@@ -296,9 +296,10 @@ void apply_run_interval(EfficiencyDefinition& definition, const IntervalChoice& 
   definition.interval.level = definition.level_given ? level : run.level;
   // Weighted bins have effective entries, which need not be whole.
   if (!definition.weight.empty() && !takes_effective_counts(definition.interval.method))
-    throw Error(definition.source + ":" + std::to_string(definition.line) +
-                ": efficiency '" + definition.name + "' is weighted, and the " +
-                method_name(definition.interval.method) + " interval is made for whole counts only; choose another for it (interval=), "
+    throw Error(definition.source + ":" + std::to_string(definition.line) + ": efficiency '" +
+                definition.name + "' is weighted, and the " +
+                method_name(definition.interval.method) +
+                " interval is made for whole counts only; choose another for it (interval=), "
                 "such as clopper-pearson, which takes its effective entries");
 }
 

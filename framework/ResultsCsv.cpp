@@ -15,8 +15,8 @@ void set_efficiency(ResultRow& row) {
     const RowSums sums = row_sums(row);
     if (!(sums.total > 0)) return;
     if (row.interval.method == IntervalMethod::clopper_pearson) {
-      const EfficiencyInterval e = weighted_efficiency_interval(sums.passed, sums.total,
-                                                                sums.total_sumw2, row.interval.level);
+      const EfficiencyInterval e = weighted_efficiency_interval(
+          sums.passed, sums.total, sums.total_sumw2, row.interval.level);
       row.efficiency = e.efficiency;
       row.error_low = e.error_low;
       row.error_high = e.error_high;

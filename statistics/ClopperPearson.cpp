@@ -81,10 +81,11 @@ EfficiencyInterval weighted_efficiency_interval(double passed, double total, dou
   try {
     real_bounds(Wide(k), Wide(n), level, lower, upper);
   } catch (const std::runtime_error&) {
-    throw Error("cannot work out the Clopper-Pearson interval of " + std::to_string(k) +
-                " effective passed of " + std::to_string(n) +
-                " effective entries to a double's digits: numbers this large and this uneven "
-                "are beyond the beta quantiles");
+    throw exogam::Error(
+        "cannot work out the Clopper-Pearson interval of " + std::to_string(k) +
+        " effective passed of " + std::to_string(n) +
+        " effective entries to a double's digits: numbers this large and this uneven "
+        "are beyond the beta quantiles");
   }
   const Wide efficiency = Wide(passed) / Wide(total);
   result.error_low = std::max(0.0, static_cast<double>(efficiency - lower));

@@ -329,6 +329,11 @@ TEST_F(QelEfficiencyWeights, BadWeightsNameTheFileTheLineAndTheColumn) {
       {e + "weight=Wieght",
        "qelefficiency: sample.root: tree 'SimulatedTree': branch 'Wieght' (asked for by "
        "eff.txt:1, column 49, the weight) is missing; the tree holds 'Weight'"},
+      // Effective entries need not be whole; Feldman-Cousins' ordering is over whole counts.
+      {e + "weight=Weight interval=feldman-cousins",
+       "qelefficiency: eff.txt:1: efficiency 'E' is weighted, and the feldman-cousins interval "
+       "is made for whole counts only; choose another for it (interval=), such as "
+       "clopper-pearson, which takes its effective entries"},
       {e + "weight=\"2 * Wieght\"",
        "qelefficiency: sample.root: tree 'SimulatedTree': branch 'Wieght' (asked for by "
        "eff.txt:1, column 5 of the weight \"2 * Wieght\") is missing; the tree holds 'Weight'"},
