@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Text-tree descriptions that are wrong say what is wrong ---
 
+#ifdef READS_TEXT_TREES
 struct DescriptionCase {
   const char* name;
   std::string first_line;
@@ -361,7 +362,6 @@ std::ostream& operator<<(std::ostream& out, const DescriptionCase& c) {
   return out << c.name;
 }
 
-#ifdef READS_TEXT_TREES
 class WrongDescription : public ::testing::TestWithParam<DescriptionCase> {};
 
 TEST_P(WrongDescription, SaysWhyTheFileHoldsNoTree) {
