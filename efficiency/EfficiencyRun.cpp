@@ -10,6 +10,7 @@
 #include "DetectorManager.h"
 #include "EntryCount.h"
 #include "InputList.h"
+#include "NumericBranchValue.h"
 #include "ProgressDisplay.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
@@ -75,13 +76,17 @@ int RunEfficiency(int argc, char** argv) {
   const int entry_limit = QelOptionManager::getInstance(0, nullptr)->EntryLimit;
   detector->InitializeRootHistogramsEfficiency();
 
-  while (reader->Next()) {
-    detector->FillHistogramsEfficiency();
-    tree_number = input.InputFileOfTree(chain->GetTreeNumber()) + 1;
-    ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
-                    tree_number, tree_count);
-    // A negative limit lets the reader alone end the loop.
-    if (entry_limit >= 0 && treated >= total) break;
+  try {
+    while (reader->Next()) {
+      detector->FillHistogramsEfficiency();
+      tree_number = input.InputFileOfTree(chain->GetTreeNumber()) + 1;
+      ProgressDisplay(interval_start, now, treated, interval_count, total, mean_rate, refresh_count,
+                      tree_number, tree_count);
+      // A negative limit lets the reader alone end the loop.
+      if (entry_limit >= 0 && treated >= total) break;
+    }
+  } catch (const qel::UnreadableValue& error) {
+    throw qel::Error(input.PathOfTree(chain->GetTreeNumber()) + ": " + error.what());
   }
 
   // A reader that ended early on an unreadable file, or before the entries

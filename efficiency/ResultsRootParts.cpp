@@ -1,5 +1,5 @@
 // Reading qelefficiency's ROOT results files back, through the record layers
-// of the bundled ROOT subset (built only without an installed ROOT).
+// of ROOT files (built in every configuration, beside an installed ROOT too).
 #include "ResultsRootParts.h"
 
 #include <algorithm>
@@ -423,10 +423,6 @@ class ResultsFileReader {
 };
 
 }  // namespace
-
-bool reads_root_results() {
-  return true;
-}
 
 ResultsTable read_root_results(const std::string& path) {
   return ResultsFileReader(path).read();

@@ -24,7 +24,7 @@ int run(int argc, char** argv) {
       "Adds, bin by bin, the total and passed counts of results files written by "
       "qelefficiency over slices of one chain, and writes the results of the whole chain: "
       "the same bytes as one qelefficiency run over it. Parts may be CSV or ROOT results "
-      "files (told apart by content; ROOT parts only in the build without an installed ROOT). "
+      "files (told apart by content). "
       "The files must come from the same efficiency definitions and flanges, and, when they "
       "carry slice records (<part>.slice), from one chain whose entries they cover once; "
       "nothing is written when one does not.",

@@ -232,7 +232,6 @@ TEST_F(QelEfficiencyExpressions, ASelectedRunMergedFromSlicesIsTheSingleRun) {
 }
 
 TEST_F(QelEfficiencyExpressions, RootPartsOfAnotherSelectionAreRefused) {
-  if (!QELMERGE_READS_ROOT_PARTS) GTEST_SKIP() << "this qelmerge reads no ROOT parts";
   for (const auto& [file, selection] : std::vector<std::pair<std::string, std::string>>{
            {"narrow", "Theta < 1.5"}, {"wide", "Theta < 2"}}) {
     dir_.write(file + ".txt",

@@ -12,9 +12,7 @@
 #include "TempDir.h"
 #include "TreeFixture.h"
 
-#ifdef LIST_TEST_READS_RECORDS
 #include "qel_root_subset/RootFile.h"
-#endif
 
 namespace {
 
@@ -134,7 +132,6 @@ TEST_F(QelEfficiencyList, ObjectsInSubdirectoriesAreListedByPathAsNoTrees) {
   EXPECT_EQ(listed.out.find("  tree "), std::string::npos) << listed.out;
 }
 
-#ifdef LIST_TEST_READS_RECORDS
 // A big-endian 32-bit number at `at` of `bytes`, read or written.
 std::uint32_t get32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -167,7 +164,6 @@ TEST_F(QelEfficiencyList, ADirectoryThatHoldsItselfIsRefusedNotWalkedForever) {
                         "qelefficiency: res.root: directories nested more than 100 deep "
                         "(flange_03/flange_03/");
 }
-#endif
 
 TEST_F(QelEfficiencyList, AFileThatCannotBeReadIsNamedAndTheOthersStillListed) {
   testing_support::write_tree(dir_, "good.root", "Energy/D\n1\n");

@@ -18,7 +18,6 @@
 #include "TempDir.h"
 #include "TreeFixture.h"
 
-#if QELMERGE_READS_ROOT_PARTS
 #include "Histogram1D.h"
 #include "HistogramClasses.h"
 #include "ObjectsFileWriter.h"
@@ -26,7 +25,6 @@
 #include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ObjectReader.h"
 #include "qel_root_subset/RootFile.h"
-#endif
 
 namespace {
 
@@ -418,14 +416,12 @@ TEST_F(QelMergeProgram, RefusesOutputsThatAreInputsAndDefinitionsOfOtherPartsWri
        "more.txt:2: efficiency 'Angle' where good.csv holds no more efficiencies: give the -E "
        "file the parts were counted with"},
   };
-#if QELMERGE_READS_ROOT_PARTS
   dir_.write("theta.txt", "Efficiency Eff Theta 3 0 30 FullEnergy\n");
   efficiency({"run.root"}, "eff3.txt", 0, -1, "good.root");
   cases.push_back({"definitions of another x branch than a ROOT part's",
                    {"-O", "merged.csv", "-E", "theta.txt", "good.csv", "good.root"},
                    "theta.txt:1: efficiency 'Eff' has the x branch 'Theta' where good.root has "
                    "'Energy': give the -E file the parts were counted with"});
-#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.write("merged.csv", "earlier merge\n");
@@ -463,8 +459,6 @@ TEST_F(QelMergeProgram, BadCommandLinesExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(result.err, "");
   }
 }
-
-#if QELMERGE_READS_ROOT_PARTS
 
 namespace rs = qel_root_subset;
 
@@ -908,22 +902,5 @@ TEST_F(QelMergeProgram, RefusesRootPartsThatAreNotWholeResultsAndWritesNothing) 
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(dir_.path() / "merged.csv"), read_file(dir_.path() / "good.csv"));
 }
-
-#else
-
-TEST_F(QelMergeProgram, RefusesRootPartsInTheBuildWithRoot) {
-  write_tree(dir_, "run.root", counted_tree());
-  efficiency({"run.root"}, "eff.txt", 0, -1, "good.csv");
-  efficiency({"run.root"}, "eff.txt", 0, -1, "good.root");
-  dir_.write("merged.csv", "earlier merge\n");
-  const auto result = run(QELMERGE_PATH, {"-O", "merged.csv", "good.csv", "good.root"});
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "qelmerge: good.root: a ROOT results file; this build (with an installed ROOT) "
-            "merges CSV parts only: merge the CSV results, or build without ROOT\n");
-  EXPECT_EQ(read_file(dir_.path() / "merged.csv"), "earlier merge\n");
-}
-
-#endif
 
 }  // namespace

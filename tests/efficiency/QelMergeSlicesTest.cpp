@@ -422,18 +422,15 @@ TEST_F(QelMergeSlices, DefinitionsAndRootOutputGoWithTheRecords) {
     expected.results = xxh64(read(output));
     EXPECT_EQ(read(std::string(output) + ".slice"), record_text(expected));
   }
-#if QELMERGE_READS_ROOT_PARTS
   // ... and a ROOT part so recorded merges with the rest.
   result = merge("final.csv", {"half.root", "part2.csv"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read("final.csv"), read("whole.csv"));
-#endif
 }
 
 TEST_F(QelMergeSlices, RecordsThatSliceRunsWriteAreCheckedWhenMerged) {
-  // The slice runs' own records, not the test's: CSV parts and a ROOT part
-  // (where this build reads ROOT parts).
-  const std::string slice1 = QELMERGE_READS_ROOT_PARTS ? "slice1.root" : "slice1.csv";
+  // The slice runs' own records, not the test's: CSV parts and a ROOT part.
+  const std::string slice1 = "slice1.root";
   efficiency(0, 25, "slice0.csv");
   efficiency(25, 25, slice1);
   efficiency(50, 30, "slice2.csv");  // past the end of the chain

@@ -838,7 +838,6 @@ TEST_P(HostileRootFile, FailsNamingTheFileAndTheCause) {
 // The same nesting in the streamer-info record of an input counted with
 // --count and of a ROOT results part given to qelmerge.
 TEST(HostileRootFile, NestingTooDeepIsRefusedByTheCountAndByTheMerge) {
-  if (!QELMERGE_READS_ROOT_PARTS) GTEST_SKIP() << "qelmerge reads no ROOT parts in this build";
   TempDir dir;
   dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
   dir.write("eff.txt", "Efficiency Eff Energy 3 0 30 FullEnergy\n");
