@@ -161,9 +161,13 @@ std::uint64_t DetectorManager::RunPass() {
   const auto first = static_cast<std::uint64_t>(settings().FirstEntry);
   const std::uint64_t announced = first < chain_entries ? chain_entries - first : 0;
   std::uint64_t treated = 0;
-  while (reader->Next()) {
-    FillHistogramsEfficiency();
-    ++treated;
+  try {
+    while (reader->Next()) {
+      FillHistogramsEfficiency();
+      ++treated;
+    }
+  } catch (const qel::UnreadableValue& error) {
+    throw qel::Error(input().PathOfTree(input().GetChain()->GetTreeNumber()) + ": " + error.what());
   }
   qel::check_reading_finished(*reader);
   qel::check_entries_treated(*reader, first, treated, announced);

@@ -19,6 +19,7 @@
 #include "MissingTree.h"
 #include "RemoteFile.h"
 #include "RemoteUrl.h"
+#include "RootFileCheck.h"
 
 namespace qel {
 
@@ -114,6 +115,7 @@ void check_input_file(const std::string& path) {
 
 std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::string& tree) {
   check_input_file(path);
+  check_root_file_records(path);
   auto one = std::make_unique<TChain>(tree.c_str());
   try {
     // nentries 0: the file is opened and its entries counted now.

@@ -19,7 +19,7 @@ std::unique_ptr<NumericBranchValue> NumericBranchValue::Create(TTreeReader& read
 
 NumericBranchValue::NumericBranchValue(TTreeReader& reader, const std::string& branch,
                                        NumericType type)
-    : branch_(branch) {
+    : reader_(&reader), branch_(branch) {
   switch (type) {
     case NumericType::kChar:
       value_ = make<Char_t>(reader, branch);
@@ -64,7 +64,13 @@ NumericBranchValue::NumericBranchValue(TTreeReader& reader, const std::string& b
 }
 
 void NumericBranchValue::no_entry() const {
-  throw Error("branch '" + branch_ + "' cannot be read: the reader stands on no entry");
+  const Long64_t entry = reader_->GetCurrentEntry();
+  if (entry < 0)
+    throw UnreadableValue("branch '" + branch_ + "' cannot be read: the reader stands on no entry");
+  throw UnreadableValue("branch '" + branch_ + "' cannot be read at entry " +
+                        std::to_string(entry) +
+                        " of the chain: its data are damaged or cannot be decompressed; "
+                        "check the file");
 }
 
 }  // namespace qel

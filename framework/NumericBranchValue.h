@@ -12,6 +12,14 @@
 
 namespace qel {
 
+// A branch value that the reader could not give in the entry it loaded (ROOT
+// hands no value when a basket cannot be decompressed). The text names the
+// branch and the entry; the pass adds the file, which only the chain knows.
+class UnreadableValue : public Error {
+ public:
+  using Error::Error;
+};
+
 // The value of one branch in the entry on which the reader stands, whatever
 // its basic type: it holds a TTreeReaderValue of the branch's own type (ROOT
 // reads a branch through no other) and converts the value on request. The
@@ -26,8 +34,8 @@ class NumericBranchValue {
   NumericBranchValue(TTreeReader& reader, const std::string& branch, NumericType type);
 
   // The value as a double: exact for every type but 64-bit integers beyond
-  // 2^53, which are rounded; binning needs no more. Throws qel::Error when the
-  // reader stands on no entry.
+  // 2^53, which are rounded; binning needs no more. Throws UnreadableValue
+  // when the reader holds no value for it.
   double AsDouble() {
     return std::visit([this](auto& value) { return static_cast<double>(read(*value)); }, value_);
   }
@@ -45,6 +53,7 @@ class NumericBranchValue {
   }
   [[noreturn]] void no_entry() const;
 
+  TTreeReader* reader_;
   std::string branch_;
   std::variant<
       std::unique_ptr<TTreeReaderValue<Char_t>>, std::unique_ptr<TTreeReaderValue<UChar_t>>,

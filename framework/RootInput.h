@@ -58,6 +58,14 @@ class RootInput {
   // others), and the index among them of the chain's tree `tree` (-1 for none),
   // so that a count of trees tells files as the user gave them.
   int InputFileCount() const { return file_count_; }
+  // The path of the input file that holds the chain's tree `tree` (as
+  // GetTreeNumber() counts them), or "" for none.
+  std::string PathOfTree(int tree) const {
+    const int file = InputFileOfTree(tree);
+    return file >= 0 && static_cast<std::size_t>(file) < facts_.inputs.size()
+               ? facts_.inputs[static_cast<std::size_t>(file)].path
+               : std::string();
+  }
   // Inline: the progress line asks for every entry.
   int InputFileOfTree(int tree) const {
     return tree >= 0 && static_cast<std::size_t>(tree) < file_of_tree_.size()

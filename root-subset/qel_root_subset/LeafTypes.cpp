@@ -59,6 +59,8 @@ const char* type_name_of_leaf_class(const std::string& leaf_class, bool is_unsig
   // Packed floats have no letter of their own here: no reader reads them.
   if (leaf_class == "TLeafF16") return "Float16_t";
   if (leaf_class == "TLeafD32") return "Double32_t";
+  // Long_t and ULong_t share TLeafG, which no letter of a leaf list is read as.
+  if (leaf_class == "TLeafG") return is_unsigned ? "ULong_t" : "Long_t";
   const LetterInfo* info = info_of(type_letter_of_leaf_class(leaf_class, is_unsigned));
   return info != nullptr ? info->type_name : "";
 }
