@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "ReaderEnd.h"
 #include "TChain.h"
 #include "TTreeReader.h"
 #include "TTreeReaderValue.h"
@@ -56,7 +57,8 @@ std::vector<SampleEntry> read_root_sample(const std::filesystem::path& path,
     entries.push_back({*energy.Get(), *theta.Get(), *phi.Get(), *full_energy.Get(), *flange.Get()});
   }
   // The loop ends at the end of the chain, not at an entry it could not read.
-  EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryNotFound) << path;
+  EXPECT_TRUE(testing_support::at_end_of_chain(reader.GetEntryStatus()))
+      << path << ": status " << reader.GetEntryStatus();
   return entries;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReaderEnd.h"
 #include "TChain.h"
 #include "TTreeReader.h"
 #include "TTreeReaderValue.h"
@@ -58,7 +59,8 @@ std::int64_t check_branch(const std::string& path, const char* name) {
   }
   EXPECT_EQ(wrong, 0) << "branch " << name;
   // The loop ends at the end of the chain, not at an entry it could not read.
-  EXPECT_EQ(reader.GetEntryStatus(), TTreeReader::kEntryNotFound) << name;
+  EXPECT_TRUE(testing_support::at_end_of_chain(reader.GetEntryStatus()))
+      << name << ": status " << reader.GetEntryStatus();
   return entry;
 }
 
