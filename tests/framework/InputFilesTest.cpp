@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Errors.h"
 #include "MissingTree.h"
+#include "RootFileCheck.h"
 #include "TempDir.h"
+#include "TreeFixture.h"
+#include "qel_root_subset/RootFile.h"
 
 namespace {
 
@@ -156,6 +160,37 @@ TEST(MissingTree, TheMessageGivesTheCauseFoundInTheFile) {
     const std::string path = dir.write("input", c.bytes).string();
     EXPECT_EQ(qel::missing_tree_message(path, "T"), path + c.message);
   }
+}
+
+// A ROOT file whose writer stopped before closing it: its top directory names
+// no keys list. Our records refuse it before any reader opens it, since ROOT
+// would recover what it can and read the tree as far as its last saved state.
+TEST(RootFileCheck, AFileNotClosedProperlyIsRefusedBeforeAnyReaderOpensIt) {
+  testing_support::TempDir dir;
+  const std::string path =
+      testing_support::write_tree(dir, "run.root", "Energy/D\n1\n2\n").string();
+  EXPECT_NO_THROW(qel::check_root_file_records(path));
+  std::string bytes = testing_support::read_file(path);
+  const std::size_t top = [&] {
+    const qel_root_subset::RootFile records(path);
+    return static_cast<std::size_t>(records.header().begin + records.header().nbytes_name);
+  }();
+  // The top directory record of a small file: version (2 bytes), two dates
+  // (8), the keys list's and the name's lengths (4 each), its own place and
+  // its parent's (4 each), then the keys list's place, zero when not closed.
+  for (std::size_t i = 0; i < 4; ++i) bytes[top + 26 + i] = '\0';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  try {
+    qel::check_root_file_records(path);
+    ADD_FAILURE() << "a file not closed was taken";
+  } catch (const qel::Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("the file was not closed; recover it with ROOT"),
+              std::string::npos)
+        << e.what();
+  }
+  // Text files are no ROOT files: left to the reader.
+  EXPECT_NO_THROW(qel::check_root_file_records(dir.write("run.txt", "Energy/D\n1\n").string()));
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ struct LeafClassCase {
 
 TEST(LeafTypes, TellTheLetterOfALeafClassByItsSignWhereTheClassHasTwo) {
   // The integer classes hold a signed and an unsigned type; the others one
-  // type, whatever their leaf says of its sign. Packed floats are named but
-  // have no letter: no column reads them.
+  // type, whatever their leaf says of its sign. Packed floats and Long_t
+  // leaves are named, as ROOT names them, but have no letter: no column of a
+  // leaf list reads them.
   const LeafClassCase cases[] = {
       {"TLeafB", false, 'B', "Char_t"},    {"TLeafB", true, 'b', "UChar_t"},
       {"TLeafS", false, 'S', "Short_t"},   {"TLeafS", true, 's', "UShort_t"},
@@ -37,6 +38,7 @@ TEST(LeafTypes, TellTheLetterOfALeafClassByItsSignWhereTheClassHasTwo) {
       {"TLeafC", false, 'C', "Char_t"},    {"TLeafC", true, 'C', "Char_t"},
       {"TLeafElement", false, 0, ""},      {"TLeafElement", true, 0, ""},
       {"TLeafF16", false, 0, "Float16_t"}, {"TLeafD32", false, 0, "Double32_t"},
+      {"TLeafG", false, 0, "Long_t"},      {"TLeafG", true, 0, "ULong_t"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.leaf_class) + (c.is_unsigned ? " unsigned" : " signed"));
