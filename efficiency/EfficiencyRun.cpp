@@ -10,6 +10,7 @@
 #include "DetectorManager.h"
 #include "EntryCount.h"
 #include "InputList.h"
+#include "LibraryMessageFilter.h"
 #include "NumericBranchValue.h"
 #include "ProgressDisplay.h"
 #include "QelOptionManager.h"
@@ -77,6 +78,8 @@ int RunEfficiency(int argc, char** argv) {
   detector->InitializeRootHistogramsEfficiency();
 
   try {
+    // ROOT's own lines about a basket it cannot read: the pass reports it.
+    const qel::LibraryMessageFilter filter;
     while (reader->Next()) {
       detector->FillHistogramsEfficiency();
       tree_number = input.InputFileOfTree(chain->GetTreeNumber()) + 1;

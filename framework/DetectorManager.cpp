@@ -17,6 +17,7 @@
 #include "Errors.h"
 #include "ExpressionBlock.h"
 #include "InputWarnings.h"
+#include "LibraryMessageFilter.h"
 #include "NumericBranchValue.h"
 #include "QelOptionManager.h"
 #include "ReadingStatus.h"
@@ -162,6 +163,7 @@ std::uint64_t DetectorManager::RunPass() {
   const std::uint64_t announced = first < chain_entries ? chain_entries - first : 0;
   std::uint64_t treated = 0;
   try {
+    const qel::LibraryMessageFilter filter;
     while (reader->Next()) {
       FillHistogramsEfficiency();
       ++treated;

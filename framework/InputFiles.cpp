@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "Errors.h"
+#include "LibraryMessageFilter.h"
 #include "MissingTree.h"
 #include "RemoteFile.h"
 #include "RemoteUrl.h"
@@ -117,6 +118,9 @@ std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::s
   check_input_file(path);
   check_root_file_records(path);
   auto one = std::make_unique<TChain>(tree.c_str());
+  // ROOT prints about a tree without entries, or a file without the tree; the
+  // chain's facts are told in our own form.
+  const LibraryMessageFilter filter;
   try {
     // nentries 0: the file is opened and its entries counted now.
     if (one->Add(path.c_str(), 0) == 0) throw Error(missing_tree_message(path, tree));

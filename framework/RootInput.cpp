@@ -7,6 +7,7 @@
 #include "BranchCheck.h"
 #include "Errors.h"
 #include "InputFiles.h"
+#include "LibraryMessageFilter.h"
 #include "ProcessInstance.h"
 #include "RemoteUrl.h"
 
@@ -104,6 +105,9 @@ void RootInput::Open(const std::vector<std::string>& files, const std::string& t
     // A malformed row of a text tree: the text already names the file and line.
     throw qel::Error(error.what());
   }
+  // Counting a chain of files without entries opens them again, and ROOT
+  // prints about each: the run says so itself.
+  const qel::LibraryMessageFilter filter;
   chain_ = std::move(chain);
   reader_ = std::make_unique<TTreeReader>(chain_.get());
   // ROOT refuses (and prints about) a range that starts past the last entry and

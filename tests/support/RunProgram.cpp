@@ -167,20 +167,7 @@ int signal_when_ready(const std::string& program, const std::vector<std::string>
 }
 
 std::string own_messages(const std::string& err) {
-#ifdef READS_TEXT_TREES
   return err;
-#else
-  std::string own;
-  std::size_t at = 0;
-  while (at < err.size()) {
-    std::size_t end = err.find('\n', at);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string line = err.substr(at, end - at);
-    if (line.rfind("Error in <", 0) != 0 && line.rfind("Warning in <", 0) != 0) own += line;
-    at = end;
-  }
-  return own;
-#endif
 }
 
 }  // namespace testing_support

@@ -53,10 +53,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 int signal_when_ready(const std::string& program, const std::vector<std::string>& args,
                       const std::function<bool()>& ready, int signal_number);
 
-// A program's standard error without the diagnostics an installed ROOT prints
-// of its own ("Error in <TFile::Init>: ..." for a file it cannot read), so that
-// a test checks the program's messages alike in both builds. Our subset prints
-// none: without ROOT the text is returned whole.
+// A program's standard error as the tests compare it: whole, in both builds.
+// The programs themselves drop the diagnostics an installed ROOT prints of its
+// own ("Error in <TFile::Init>: ..."), reporting each problem in their form, so
+// a test that finds such a line in the ROOT build finds a fault.
 std::string own_messages(const std::string& err);
 
 }  // namespace testing_support

@@ -1,0 +1,69 @@
+#include "LibraryMessageFilter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "TempDir.h"
+
+namespace {
+
+// What the process writes to standard error while `write` runs, caught in a
+// file of `dir`.
+template <typename Write>
+std::string standard_error_of(const testing_support::TempDir& dir, Write write) {
+  const std::filesystem::path caught = dir.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+  write();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  return testing_support::read_file(caught);
+}
+
+void put(const std::string& text) {
+  ASSERT_EQ(::write(STDERR_FILENO, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+TEST(LibraryMessageFilter, DropsRootsOwnLinesAndKeepsOursInOrder) {
+  testing_support::TempDir dir;
+  const std::string err = standard_error_of(dir, [] {
+    put("before\n");
+    {
+      const qel::LibraryMessageFilter filter;
+      put("Warning in <TChain::AddFile>: Adding tree with no entries from file: a.root\n");
+      std::cerr << "qelefficiency: warning: ours\n";
+      std::fprintf(stderr, "R__unzip: error -3 in inflate (zlib)\n");
+      {
+        const qel::LibraryMessageFilter inner;
+        put("Error in <TFile::Init>: a.root failed to read the file type data.\n");
+        put("nested, ours\n");
+      }
+      put("Error in <TBasket::ReadBasketBuffers>: fNbytes = 0\n");
+      put("Errors in <these> are ours: not at the start\nlast, unended");
+    }
+    put("\nafter\n");
+  });
+  EXPECT_EQ(err,
+            "before\nqelefficiency: warning: ours\nnested, ours\n"
+            "Errors in <these> are ours: not at the start\nlast, unended\nafter\n");
+}
+
+TEST(LibraryMessageFilter, TextIsFilteredLineByLine) {
+  EXPECT_EQ(qel::without_library_messages(""), "");
+  EXPECT_EQ(qel::without_library_messages("Warning in <X>: y\n"), "");
+  EXPECT_EQ(qel::without_library_messages("a\nR__unzip: e\nb"), "a\nb");
+  EXPECT_EQ(qel::without_library_messages(" Error in <X>: indented, so not ROOT's\n"),
+            " Error in <X>: indented, so not ROOT's\n");
+}
+
+}  // namespace
