@@ -94,7 +94,7 @@ int RunEfficiency(int argc, char** argv) {
 
   // A reader that ended early on an unreadable file, or before the entries
   // announced, leaves entries out: no results are written.
-  qel::check_reading_finished(*reader);
+  qel::check_reading_finished(*reader, static_cast<std::uint64_t>(options->FirstEntry) + treated);
   qel::check_entries_treated(*reader, static_cast<std::uint64_t>(options->FirstEntry), treated,
                              total);
   detector->Efficiency();

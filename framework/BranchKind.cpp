@@ -108,8 +108,10 @@ LeafFacts leaf_facts(TTree& tree, const std::string& name) {
     facts.branch_class = branch->ClassName();
     facts.leaves = branch->GetNleaves();
     facts.sub_branches = branch->GetListOfBranches()->GetEntries();
-    // A split member's leaf may not answer to the name asked for.
-    if (leaf == nullptr && is_element(*branch) && facts.leaves == 1)
+    // A split member's leaf, or the one leaf of a branch made from a leaf list
+    // of one item ("E/D" under "Energy"), may not answer to the name asked for:
+    // ROOT's GetLeaf finds leaves by their own names only.
+    if (leaf == nullptr && facts.leaves == 1)
       leaf = static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
   }
   if (leaf != nullptr) {

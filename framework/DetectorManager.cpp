@@ -171,7 +171,7 @@ std::uint64_t DetectorManager::RunPass() {
   } catch (const qel::UnreadableValue& error) {
     throw qel::Error(input().PathOfTree(input().GetChain()->GetTreeNumber()) + ": " + error.what());
   }
-  qel::check_reading_finished(*reader);
+  qel::check_reading_finished(*reader, first + treated);
   qel::check_entries_treated(*reader, first, treated, announced);
   Efficiency();
   WriteHistogramsEfficiency();

@@ -8,18 +8,35 @@
 
 namespace qel {
 
-void check_reading_finished(const TTreeReader& reader) {
+namespace {
+
+bool reading_finished(const TTreeReader& reader) {
   switch (reader.GetEntryStatus()) {
     case TTreeReader::kEntryValid:      // the loop stopped at its count
-    case TTreeReader::kEntryNotFound:   // past the last entry of the chain
-    case TTreeReader::kEntryBeyondEnd:  // at the end of the entry range
-      return;
+    case TTreeReader::kEntryNotFound:   // past the last entry of the chain (ROOT before 6.26)
+    case TTreeReader::kEntryBeyondEnd:  // past the last entry, or at the end of the range
+      return true;
     default:
-      throw Error("reading the input stopped after entry " +
-                  std::to_string(reader.GetCurrentEntry()) + " (reader status " +
-                  std::to_string(static_cast<int>(reader.GetEntryStatus())) +
-                  "): the results would leave out entries; check the input files");
+      return false;
   }
+}
+
+std::string status_of(const TTreeReader& reader) {
+  return " (reader status " + std::to_string(static_cast<int>(reader.GetEntryStatus())) +
+         "): the results would leave out entries; check the input files";
+}
+
+}  // namespace
+
+void check_reading_finished(const TTreeReader& reader, std::uint64_t next_entry) {
+  if (reading_finished(reader)) return;
+  throw Error("reading the input stopped at entry " + std::to_string(next_entry) +
+              status_of(reader));
+}
+
+void check_reading_finished(const TTreeReader& reader) {
+  if (reading_finished(reader)) return;
+  throw Error("reading the input stopped" + status_of(reader));
 }
 
 void check_entries_treated(const TTreeReader& reader, std::uint64_t first_entry,

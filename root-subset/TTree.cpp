@@ -64,10 +64,9 @@ TLeaf* TTree::GetLeaf(const char* name) {
     auto* branch = static_cast<TBranch*>(branch_list_.At(i));
     if (TLeaf* leaf = branch->FindLeaf(name)) return leaf;
   }
-  // A branch whose only leaf has another name (a leaf list of one item).
-  if (TBranch* branch = GetBranch(name)) {
-    if (branch->GetNleaves() == 1) return static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
-  }
+  // As in ROOT, a branch whose only leaf has another name (a leaf list of one
+  // item, "E/D" under "Energy") has no leaf of the branch's name: ask the
+  // branch for its leaves.
   return nullptr;
 }
 

@@ -39,6 +39,17 @@ TEST_F(ReadingStatus, AReadThatFailedMidwayIsAnError) {
   TTreeReaderValue<int> wrong_type(reader, "Energy");
   EXPECT_FALSE(reader.Next());
   EXPECT_THROW(qel::check_reading_finished(reader), qel::Error);
+  // The entry is the caller's count, the same whatever the reader answers as
+  // its current entry after the failure (ROOT: 0, the entry that failed).
+  try {
+    qel::check_reading_finished(reader, 0);
+    ADD_FAILURE() << "a failed read passed";
+  } catch (const qel::Error& error) {
+    EXPECT_EQ(
+        std::string(error.what()).rfind("reading the input stopped at entry 0 (reader status ", 0),
+        0u)
+        << error.what();
+  }
 }
 
 TEST_F(ReadingStatus, APassShortOfTheEntriesAnnouncedIsAnError) {

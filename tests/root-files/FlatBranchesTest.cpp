@@ -125,6 +125,17 @@ class RealTree : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<TChain> chain_;
 };
 
+// The leaf of the branch `name`: the leaf of that name, else the branch's one
+// leaf, asked of the branch. ROOT's GetLeaf finds a leaf by its own name only,
+// and some writers name a branch's one leaf otherwise (branch ArrayUInt32,
+// leaf ArrayInt32).
+TLeaf* leaf_of(TChain& chain, const std::string& name) {
+  if (TLeaf* own = chain.GetLeaf(name.c_str())) return own;
+  TBranch* branch = chain.GetBranch(name.c_str());
+  if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
+  return static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
+}
+
 TEST_P(RealTree, CountsTheListedEntries) {
   EXPECT_EQ(chain_->GetEntries(), expected_.entries);
 }
@@ -197,7 +208,7 @@ TEST_P(RealTree, OtherBranchesShowWhatTheyAre) {
     const std::string kind = kind_json.get<std::string>();
     SCOPED_TRACE("branch " + name + ": " + kind);
     TBranch* branch = chain_->GetBranch(name.c_str());
-    TLeaf* leaf = chain_->GetLeaf(name.c_str());
+    TLeaf* leaf = leaf_of(*chain_, name);
     ASSERT_NE(branch, nullptr);
     const OtherKind parsed = parse_kind(kind);
     switch (parsed.what) {
@@ -237,7 +248,7 @@ TEST_P(RealTree, OtherBranchesAreNotReadAsOneValue) {
     SCOPED_TRACE("branch " + name + ": " + kind.get<std::string>());
     TChain chain(expected_.tree.c_str());
     ASSERT_EQ(chain.Add(expected_.file.c_str()), 1);
-    TLeaf* leaf = chain.GetLeaf(name.c_str());
+    TLeaf* leaf = leaf_of(chain, name);
     ASSERT_NE(leaf, nullptr);
     std::string type = leaf->GetTypeName();
     try {
@@ -259,5 +270,24 @@ INSTANTIATE_TEST_SUITE_P(Expected, RealTree, ::testing::ValuesIn(root_files::exp
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// As ROOT's: GetLeaf matches a leaf's own name (or "branch.leaf"), not the name
+// of a branch whose one leaf is named otherwise; the branch still has it.
+TEST(LeafNames, GetLeafFindsALeafByItsOwnNameOnly) {
+  SKIP_WITHOUT_REAL_ROOT_FILES();
+  TChain chain("tree");
+  ASSERT_EQ(chain.Add((testing_support::real_root_files() / "uproot-small-flat-tree.root").c_str()),
+            1);
+  ASSERT_NE(chain.GetBranch("ArrayUInt32"), nullptr);
+  EXPECT_EQ(chain.GetLeaf("ArrayUInt32"), nullptr);
+  TLeaf* leaf = leaf_of(chain, "ArrayUInt32");
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_STREQ(leaf->GetName(), "ArrayInt32");
+  EXPECT_EQ(chain.GetLeaf("ArrayUInt32.ArrayInt32"), leaf);
+}
 
 }  // namespace
