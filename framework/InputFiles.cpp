@@ -116,7 +116,7 @@ void check_input_file(const std::string& path) {
 
 std::unique_ptr<TChain> connect_input_file(const std::string& path, const std::string& tree) {
   check_input_file(path);
-  check_root_file_records(path);
+  check_root_file_records(path, tree);
   auto one = std::make_unique<TChain>(tree.c_str());
   // ROOT prints about a tree without entries, or a file without the tree; the
   // chain's facts are told in our own form.

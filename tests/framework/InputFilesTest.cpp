@@ -169,7 +169,7 @@ TEST(RootFileCheck, AFileNotClosedProperlyIsRefusedBeforeAnyReaderOpensIt) {
   testing_support::TempDir dir;
   const std::string path =
       testing_support::write_tree(dir, "run.root", "Energy/D\n1\n2\n").string();
-  EXPECT_NO_THROW(qel::check_root_file_records(path));
+  EXPECT_NO_THROW(qel::check_root_file_records(path, "SimulatedTree"));
   std::string bytes = testing_support::read_file(path);
   const std::size_t top = [&] {
     const qel_root_subset::RootFile records(path);
@@ -181,7 +181,7 @@ TEST(RootFileCheck, AFileNotClosedProperlyIsRefusedBeforeAnyReaderOpensIt) {
   for (std::size_t i = 0; i < 4; ++i) bytes[top + 26 + i] = '\0';
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   try {
-    qel::check_root_file_records(path);
+    qel::check_root_file_records(path, "SimulatedTree");
     ADD_FAILURE() << "a file not closed was taken";
   } catch (const qel::Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
@@ -190,7 +190,32 @@ TEST(RootFileCheck, AFileNotClosedProperlyIsRefusedBeforeAnyReaderOpensIt) {
         << e.what();
   }
   // Text files are no ROOT files: left to the reader.
-  EXPECT_NO_THROW(qel::check_root_file_records(dir.write("run.txt", "Energy/D\n1\n").string()));
+  EXPECT_NO_THROW(qel::check_root_file_records(dir.write("run.txt", "Energy/D\n1\n").string(),
+                                               "SimulatedTree"));
+}
+
+// A tree record that is not what the keys list says: ROOT would take the file
+// as holding no such tree ("check the tree's name"); our records say what is
+// wrong.
+TEST(RootFileCheck, ATreeRecordThatCannotBeReadIsRefusedNamingTheTree) {
+  testing_support::TempDir dir;
+  const std::string path =
+      testing_support::write_tree(dir, "run.root", "Energy/D\n1\n2\n").string();
+  std::string bytes = testing_support::read_file(path);
+  const auto key = qel_root_subset::RootFile(path).find_key("SimulatedTree");
+  ASSERT_TRUE(key);
+  // The record's own length (its first 4 bytes) one more than the keys list
+  // gives it.
+  bytes[static_cast<std::size_t>(key->seek_key) + 3] += 1;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_NO_THROW(qel::check_root_file_records(path, "Other"));  // not the tree asked for
+  try {
+    qel::check_root_file_records(path, "SimulatedTree");
+    ADD_FAILURE() << "a damaged tree record was taken";
+  } catch (const qel::Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("tree 'SimulatedTree'"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
