@@ -89,7 +89,8 @@ int RunEfficiency(int argc, char** argv) {
       if (entry_limit >= 0 && treated >= total) break;
     }
   } catch (const qel::UnreadableValue& error) {
-    throw qel::Error(input.PathOfTree(chain->GetTreeNumber()) + ": " + error.what());
+    throw qel::Error(input.PathOfTree(chain->GetTreeNumber()) + ": tree '" + chain->GetName() +
+                     "': " + error.what());
   }
 
   // A reader that ended early on an unreadable file, or before the entries

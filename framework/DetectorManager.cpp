@@ -169,7 +169,9 @@ std::uint64_t DetectorManager::RunPass() {
       ++treated;
     }
   } catch (const qel::UnreadableValue& error) {
-    throw qel::Error(input().PathOfTree(input().GetChain()->GetTreeNumber()) + ": " + error.what());
+    TChain& chain = *input().GetChain();
+    throw qel::Error(input().PathOfTree(chain.GetTreeNumber()) + ": tree '" + chain.GetName() +
+                     "': " + error.what());
   }
   qel::check_reading_finished(*reader, first + treated);
   qel::check_entries_treated(*reader, first, treated, announced);

@@ -15,6 +15,8 @@
 
 #include "Errors.h"
 #include "RemoteUrl.h"
+#include "LibraryMessageFilter.h"
+#include "RootFileCheck.h"
 
 namespace qel {
 
@@ -74,6 +76,9 @@ bool starts_as_root_file(const std::string& path) {
 }
 
 std::unique_ptr<TFile> open_root_file(const std::string& path) {
+  // As an input is: a file not closed properly is refused, not recovered.
+  check_root_file_records(path, "");
+  const LibraryMessageFilter filter;
   std::unique_ptr<TFile> file(TFile::Open(path.c_str(), "READ"));
   if (!file || file->IsZombie())
     throw Error(path + ": cannot be opened as a ROOT file; check that it is one and whole");

@@ -1,6 +1,7 @@
 #include "RootFileCheck.h"
 
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "Errors.h"
@@ -17,7 +18,7 @@ void check_root_file_records(const std::string& path, const std::string& tree) {
     file.top_keys();
     // The tree's record, read (and inflated) as a reader would read it; a key
     // of another class is left to the reader, which names what it holds.
-    const auto key = file.find_key(tree);
+    const auto key = tree.empty() ? std::nullopt : file.find_key(tree);
     if (key && (key->class_name == "TTree" || key->class_name == "TNtuple" ||
                 key->class_name == "TNtupleD"))
       file.read_record(key->seek_key, "tree '" + tree + "'", key->nbytes);
