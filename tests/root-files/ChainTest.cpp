@@ -133,8 +133,8 @@ TEST(RealFileChain, EntriesRangeCrossesTheFileBoundary) {
 class MixedChain : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef READS_WITH_INSTALLED_ROOT
-    GTEST_SKIP() << "ROOT's TChain reads ROOT files only";
+#ifndef READS_TEXT_TREES
+    GTEST_SKIP() << "this build reads no text trees (ROOT's TChain reads ROOT files only)";
 #endif
   }
 
