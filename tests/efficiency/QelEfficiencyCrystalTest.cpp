@@ -178,7 +178,6 @@ TEST_F(QelEfficiencyCrystals, AFlangeExpressionCountsAsAFlangeBranchOfTheSameVal
   EXPECT_EQ(read_file(dir_.path() / "expr.csv"), plain);
   EXPECT_EQ(read_file(dir_.path() / "bare.csv"), plain);
   // The ROOT results hold the same counts (read back by qelmerge).
-  if (!QELMERGE_READS_ROOT_PARTS) return;
   ASSERT_EQ(run(QELMERGE_PATH, {"-O", "back.csv", "expr.root"}).exit_status, 0);
   EXPECT_EQ(read_file(dir_.path() / "back.csv"), plain);
 }
@@ -319,7 +318,6 @@ TEST_F(QelEfficiencyCrystals, SlicesWithCrystalBlocksMergeToTheSingleRun) {
   ASSERT_EQ(merged.exit_status, 0) << merged.err;
   EXPECT_EQ(read_file(dir_.path() / "merged.csv"), read_file(dir_.path() / "one.csv"));
   // The ROOT parts merge the same, and the merged ROOT file holds the run's counts.
-  if (!QELMERGE_READS_ROOT_PARTS) return;
   ASSERT_EQ(run(QELMERGE_PATH, {"-O", "roots.csv", "p0.root", "p1.root", "p2.root"}).exit_status,
             0);
   EXPECT_EQ(read_file(dir_.path() / "roots.csv"), read_file(dir_.path() / "one.csv"));
@@ -398,7 +396,6 @@ TEST_F(QelEfficiencyCrystals, QelmergeRefusesPartsCountedWithOtherSettings) {
             "qelmerge: d.csv: a.csv has a crystal column and d.csv has none: the files were "
             "counted with other crystal settings (--crystal)\n");
   // ROOT parts without records name the settings in their titles.
-  if (!QELMERGE_READS_ROOT_PARTS) return;
   for (const auto& [name, flange, crystal] :
        {std::tuple<const char*, const char*, const char*>{"r1.root", "DetID + 1", "Crystal"},
         {"r2.root", "DetID + 1", "Crystal"},
