@@ -6,16 +6,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 namespace qel {
 
 namespace {
 
-bool is_library_message(const std::string& line) {
-  for (const char* start : {"Error in <", "Warning in <", "R__unzip:"})
-    if (line.rfind(start, 0) == 0) return true;
-  return false;
+bool is_library_message(const std::string& line, bool errors_too) {
+  if (line.rfind("Warning in <", 0) == 0) return true;
+  return errors_too && (line.rfind("Error in <", 0) == 0 || line.rfind("R__unzip:", 0) == 0);
 }
 
 void write_all(int fd, const std::string& text) {
@@ -43,20 +43,20 @@ int unnamed_file() {
 
 }  // namespace
 
-std::string without_library_messages(const std::string& text) {
+std::string without_library_messages(const std::string& text, bool errors_too) {
   std::string kept;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string line = text.substr(at, end - at);
-    if (!is_library_message(line)) kept += line;
+    if (!is_library_message(line, errors_too)) kept += line;
     at = end;
   }
   return kept;
 }
 
-LibraryMessageFilter::LibraryMessageFilter() {
+LibraryMessageFilter::LibraryMessageFilter() : exceptions_(std::uncaught_exceptions()) {
   std::cerr.flush();
   std::fflush(stderr);
   held_ = unnamed_file();
@@ -85,7 +85,8 @@ LibraryMessageFilter::~LibraryMessageFilter() {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(held_);
-  write_all(STDERR_FILENO, without_library_messages(text));
+  write_all(STDERR_FILENO,
+            without_library_messages(text, std::uncaught_exceptions() > exceptions_));
 }
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "TempDir.h"
@@ -34,35 +35,59 @@ void put(const std::string& text) {
   ASSERT_EQ(::write(STDERR_FILENO, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-TEST(LibraryMessageFilter, DropsRootsOwnLinesAndKeepsOursInOrder) {
+// ROOT's lines as it prints them, between two of ours.
+void write_root_lines() {
+  put("Warning in <TChain::AddFile>: Adding tree with no entries from file: a.root\n");
+  std::cerr << "qelefficiency: warning: ours\n";
+  std::fprintf(stderr, "R__unzip: error -3 in inflate (zlib)\n");
+  put("Error in <TBasket::ReadBasketBuffers>: fNbytes = 0\n");
+  put("Errors in <these> are ours: not at the start\nlast, unended");
+}
+
+TEST(LibraryMessageFilter, AScopeThatEndsWellDropsRootsWarningsAndKeepsItsErrors) {
   testing_support::TempDir dir;
   const std::string err = standard_error_of(dir, [] {
     put("before\n");
     {
       const qel::LibraryMessageFilter filter;
-      put("Warning in <TChain::AddFile>: Adding tree with no entries from file: a.root\n");
-      std::cerr << "qelefficiency: warning: ours\n";
-      std::fprintf(stderr, "R__unzip: error -3 in inflate (zlib)\n");
+      write_root_lines();
       {
         const qel::LibraryMessageFilter inner;
-        put("Error in <TFile::Init>: a.root failed to read the file type data.\n");
-        put("nested, ours\n");
+        put("Warning in <TFile::Init>: file a.root probably not closed\nnested, ours\n");
       }
-      put("Error in <TBasket::ReadBasketBuffers>: fNbytes = 0\n");
-      put("Errors in <these> are ours: not at the start\nlast, unended");
     }
     put("\nafter\n");
   });
   EXPECT_EQ(err,
-            "before\nqelefficiency: warning: ours\nnested, ours\n"
-            "Errors in <these> are ours: not at the start\nlast, unended\nafter\n");
+            "before\nqelefficiency: warning: ours\nR__unzip: error -3 in inflate (zlib)\n"
+            "Error in <TBasket::ReadBasketBuffers>: fNbytes = 0\n"
+            "Errors in <these> are ours: not at the start\nlast, unendednested, ours\n\nafter\n");
+}
+
+TEST(LibraryMessageFilter, AScopeLeftByOurErrorDropsRootsErrorsToo) {
+  testing_support::TempDir dir;
+  const std::string err = standard_error_of(dir, [] {
+    try {
+      const qel::LibraryMessageFilter filter;
+      write_root_lines();
+      put("\n");
+      throw std::runtime_error("a.root: reported by us");
+    } catch (const std::runtime_error& error) {
+      std::cerr << error.what() << "\n";
+    }
+  });
+  EXPECT_EQ(err,
+            "qelefficiency: warning: ours\nErrors in <these> are ours: not at the start\n"
+            "last, unended\na.root: reported by us\n");
 }
 
 TEST(LibraryMessageFilter, TextIsFilteredLineByLine) {
-  EXPECT_EQ(qel::without_library_messages(""), "");
-  EXPECT_EQ(qel::without_library_messages("Warning in <X>: y\n"), "");
-  EXPECT_EQ(qel::without_library_messages("a\nR__unzip: e\nb"), "a\nb");
-  EXPECT_EQ(qel::without_library_messages(" Error in <X>: indented, so not ROOT's\n"),
+  EXPECT_EQ(qel::without_library_messages("", true), "");
+  EXPECT_EQ(qel::without_library_messages("Warning in <X>: y\n", false), "");
+  EXPECT_EQ(qel::without_library_messages("a\nR__unzip: e\nb", true), "a\nb");
+  EXPECT_EQ(qel::without_library_messages("a\nR__unzip: e\nError in <X>: y\n", false),
+            "a\nR__unzip: e\nError in <X>: y\n");
+  EXPECT_EQ(qel::without_library_messages(" Error in <X>: indented, so not ROOT's\n", true),
             " Error in <X>: indented, so not ROOT's\n");
 }
 
