@@ -61,6 +61,7 @@ std::string trees_held(const std::string& path, const std::string& tree) {
   return "; it holds no tree, only " + others;
 }
 
+#ifdef QEL_READS_TEXT_TREES
 // The first line of `head` that is neither empty nor a comment; `number` its number.
 std::string_view first_line(std::string_view head, std::size_t& number) {
   number = 0;
@@ -99,6 +100,7 @@ std::string quoted_line(std::string_view line) {
   return "'" + std::string(line.substr(0, kShown)) + "...' (" + std::to_string(line.size()) +
          " bytes)";
 }
+#endif
 
 }  // namespace
 
