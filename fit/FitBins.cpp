@@ -55,13 +55,27 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
     if (choice.range && (row.bin_low < choice.range->first || row.bin_high > choice.range->second))
       continue;
     any_in_range = true;
-    if (row.total == 0) continue;
+    // A weighted bin is fitted as its effective entries, total^2 / total_sumw2,
+    // with the passed sum scaled alike: unit (or constant) weights give the
+    // counts themselves. A CSV part read alone holds the sums as written.
+    double total = static_cast<double>(row.total), passed = static_cast<double>(row.passed);
+    double total_sumw2 = total;
+    if (row.weights) {
+      const qel::RowSums sums = qel::row_sums(row);
+      total = sums.total, passed = sums.passed, total_sumw2 = sums.total_sumw2;
+    } else if (table.weighted && i < table.written.size() && !table.written[i][0].empty()) {
+      const auto& written = table.written[i];
+      total = std::stod(written[0]), passed = std::stod(written[1]);
+      total_sumw2 = std::stod(written[2]);
+    }
+    if (!(total > 0) || !(total_sumw2 > 0)) continue;
+    const double scale = total / total_sumw2;
     FitBin bin;
     bin.low = row.bin_low;
     bin.high = row.bin_high;
     bin.x = (row.bin_low + row.bin_high) / 2;
-    bin.total = static_cast<double>(row.total);
-    bin.passed = static_cast<double>(row.passed);
+    bin.total = total * scale;
+    bin.passed = std::min(passed * scale, bin.total);
     bin.error_low = row.error_low;
     bin.error_high = row.error_high;
     bins.push_back(bin);

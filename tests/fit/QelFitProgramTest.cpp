@@ -222,6 +222,32 @@ TEST_F(QelFit, LinesPlacedAtTheirEnergiesGiveTheGeneratorsCurve) {
 
 // Results counted per crystal hold a flange's block and its crystals' blocks:
 // each is fitted alone. A seen ray's crystal is one of four, evenly.
+// Weighted results are fitted as their effective entries: a constant weight
+// gives the counts themselves, so the same fit as the unweighted run, where
+// the weighted sums alone (twice the counts) would not.
+TEST_F(QelFit, WeightedResultsFitTheirEffectiveEntries) {
+  const auto weighted = path("weighted.csv");
+  const auto definitions = path("weighted.txt");
+  write_text(
+      definitions,
+      "Efficiency FullEnergyVsEnergy Energy 150 0 1500 FullEnergy weight=\"2 + 0 * Theta\"\n");
+  const auto counted =
+      run_program(QELEFFICIENCY_PATH, {"-D", EXAMPLES_DIR "/exogam.txt", "-E", definitions, "-I",
+                                       path("power.root"), "-O", weighted});
+  ASSERT_EQ(counted.exit_status, 0) << counted.err;
+  ASSERT_NE(read_file(weighted).find("total_sumw2"), std::string::npos);
+  std::string fitted[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto json = path("weighted-" + std::to_string(i) + ".json");
+    const auto run = run_program(
+        QELFIT_PATH, {i == 0 ? *power_law_ : weighted, "-e", "FullEnergyVsEnergy", "-m", "loglog:1",
+                      "--x0", "300", "--range", "100", "1500", "--parameters", json});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    fitted[i] = nlohmann::json::parse(read_file(json))["parameters"].dump();
+  }
+  EXPECT_EQ(fitted[1], fitted[0]);
+}
+
 TEST_F(QelFit, CrystalBlocksAreFittedApartFromTheirFlange) {
   const auto sample = path("crystals.root");
   const auto results = path("crystals.csv");
