@@ -35,7 +35,7 @@ bool runnable_by_every_user(const std::string& program);
 void open_to_every_user(const testing_support::TempDir& dir);
 
 // Checks that `message` (a program's standard error) is one line of the form
-// README documents for every error: "program: FILE[:LINE]: what is wrong".
+// docs/guarantees.md documents for every error: "program: FILE[:LINE]: what is wrong".
 void expect_error_form(const std::string& message, const std::string& program);
 
 // The names in `dir`, sorted.

@@ -1,5 +1,5 @@
 # Installs the npm package jsroot VERSION into DIR unless that version is there
-# already, with the command README gives (the optional native modules, whose
+# already, with the command docs/results.md gives (the optional native modules, whose
 # install scripts download from GitHub, left out). A failed install (no
 # network) leaves the jsroot test to skip with its reason.
 set(package ${DIR}/node_modules/jsroot/package.json)

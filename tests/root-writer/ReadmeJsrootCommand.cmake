@@ -1,4 +1,4 @@
-# Fails unless README (the file README) gives the jsroot install command that
+# Fails unless README (the file -DREADME names, docs/results.md) gives the jsroot install command that
 # works without GitHub, pinned to VERSION, and no bare `npm install jsroot`.
 file(READ ${README} text)
 set(command "npm install --omit=optional --ignore-scripts jsroot@${VERSION}")
