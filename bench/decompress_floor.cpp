@@ -11,8 +11,8 @@
 
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "root-io/records/RootFile.h"
 
 int main(int argc, char** argv) {
   using namespace qel_root_subset;

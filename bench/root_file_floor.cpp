@@ -23,9 +23,9 @@
 #include "TLeaf.h"
 #include "TObjArray.h"
 #include "qel_root_subset/Basket.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

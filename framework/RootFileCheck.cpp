@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "Errors.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/RootFile.h"
 
 namespace qel {
 

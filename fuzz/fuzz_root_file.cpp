@@ -12,9 +12,9 @@
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

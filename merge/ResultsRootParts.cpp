@@ -16,9 +16,9 @@
 #include "DetectorConfiguration.h"
 #include "Errors.h"
 #include "ResultsRootFile.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace qel {
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "RemoteUrl.h"
-#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/TreeSource.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/bytes/FileIdentity.h"
 
 namespace {
 

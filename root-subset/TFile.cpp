@@ -3,9 +3,9 @@
 #include <map>
 
 #include "TTree.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/TreeSource.h"
+#include "root-io/records/RootFile.h"
 
 namespace qel_root_subset {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <functional>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/Decompression.h"
-#include "qel_root_subset/KeyHeader.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/Decompression.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/records/KeyHeader.h"
 
 namespace qel_root_subset {
 

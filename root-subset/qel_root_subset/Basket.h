@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/FileBytes.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "root-io/bytes/FileBytes.h"
 
 namespace qel_root_subset {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

@@ -1,7 +1,7 @@
 #include "qel_root_subset/ElementTypes.h"
 
 #include "TBranch.h"
-#include "qel_root_subset/RowLookup.h"
+#include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
 

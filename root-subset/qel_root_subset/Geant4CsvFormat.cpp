@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qel_root_subset/RowLookup.h"
+#include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
 namespace {

@@ -3,7 +3,7 @@
 #include "TBranch.h"
 #include "TLeaf.h"
 #include "qel_root_subset/ElementTypes.h"
-#include "qel_root_subset/RowLookup.h"
+#include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <utility>
 
-#include "qel_root_subset/ByteCursor.h"
 #include "qel_root_subset/ElementTypes.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace qel_root_subset {
 

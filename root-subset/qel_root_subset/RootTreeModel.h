@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TTree.h"
-#include "qel_root_subset/RootFile.h"
-#include "qel_root_subset/StreamedObject.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/StreamedObject.h"
 
 namespace qel_root_subset {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "qel_root_subset/BranchColumn.h"
-#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/RootFile.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/bytes/FileIdentity.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/records/RootFile.h"
 
 namespace qel_root_subset {
 

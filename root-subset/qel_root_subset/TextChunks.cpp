@@ -10,10 +10,10 @@
 #include <new>
 #include <string_view>
 
-#include "qel_root_subset/FileIdentity.h"
 #include "qel_root_subset/Geant4CsvFormat.h"
 #include "qel_root_subset/LineReader.h"
 #include "qel_root_subset/TextTreeError.h"
+#include "root-io/bytes/FileIdentity.h"
 
 namespace qel_root_subset {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "qel_root_subset/Geant4CsvFormat.h"
-#include "qel_root_subset/RowLookup.h"
+#include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "RemoteFile.h"
 #include "RemoteUrl.h"
-#include "qel_root_subset/FileIdentity.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeSource.h"
 #include "qel_root_subset/TextTreeError.h"
 #include "qel_root_subset/TextTreeSource.h"
+#include "root-io/bytes/FileIdentity.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

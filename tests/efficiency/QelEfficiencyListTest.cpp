@@ -12,7 +12,7 @@
 #include "TempDir.h"
 #include "TreeFixture.h"
 
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

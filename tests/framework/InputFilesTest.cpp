@@ -13,7 +13,7 @@
 #include "RootFileCheck.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "HistogramClasses.h"
 #include "ObjectsFileWriter.h"
 #include "StringSink.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "TempDir.h"
 #include "TreeFixture.h"
 #include "qel_root_subset/Basket.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

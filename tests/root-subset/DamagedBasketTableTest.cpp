@@ -14,8 +14,8 @@
 #include "TTreeReaderValue.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "root-io/records/RootFile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qel_root_subset/Basket.h"
-#include "qel_root_subset/FileBytes.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/FileBytes.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/RootFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "TChain.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/RootTreeModel.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "RealFiles.h"
 #include "qel_root_subset/BranchColumn.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/WorkerPool.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "StringSink.h"
 #include "TempDir.h"
 #include "WrittenInfos.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

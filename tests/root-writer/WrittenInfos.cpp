@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace root_writer_tests {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qel_root_subset/RootFile.h"
-#include "qel_root_subset/StreamerInfo.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/StreamerInfo.h"
 
 namespace root_writer_tests {
 

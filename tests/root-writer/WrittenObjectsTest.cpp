@@ -17,13 +17,13 @@
 #include "Histogram1D.h"
 #include "HistogramClasses.h"
 #include "ObjectsFileWriter.h"
+#include "RealFiles.h"
 #include "StringSink.h"
 #include "TempDir.h"
 #include "WrittenInfos.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFile.h"
-#include "RealFiles.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <set>
 #include <string>
 
+#include "RealFiles.h"
 #include "TempDir.h"
 #include "WrittenInfos.h"
 #include "WrittenTree.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFile.h"
 #include "qel_root_subset/RootTreeModel.h"
-#include "RealFiles.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qel_root_subset/StreamerElementClasses.h"
+#include "root-io/streaming/StreamerElementClasses.h"
 
 #include <map>
 

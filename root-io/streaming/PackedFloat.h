@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qel_root_subset/StreamedObject.h"
+#include "root-io/streaming/StreamedObject.h"
 
 namespace qel_root_subset {
 

@@ -1,4 +1,4 @@
-#include "qel_root_subset/StreamerInfo.h"
+#include "root-io/streaming/StreamerInfo.h"
 
 namespace qel_root_subset {
 

@@ -1,10 +1,10 @@
-#include "qel_root_subset/PackedFloat.h"
+#include "root-io/streaming/PackedFloat.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "qel_root_subset/ByteCursor.h"
+#include "root-io/bytes/ByteCursor.h"
 
 namespace qel_root_subset {
 

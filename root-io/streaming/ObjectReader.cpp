@@ -1,12 +1,12 @@
-#include "qel_root_subset/ObjectReader.h"
+#include "root-io/streaming/ObjectReader.h"
 
 #include <algorithm>
 
-#include "qel_root_subset/BuiltinLayouts.h"
-#include "qel_root_subset/KeyHeader.h"
-#include "qel_root_subset/PackedFloat.h"
-#include "qel_root_subset/RowLookup.h"
-#include "qel_root_subset/StreamerElementClasses.h"
+#include "root-format/RowLookup.h"
+#include "root-io/records/KeyHeader.h"
+#include "root-io/streaming/BuiltinLayouts.h"
+#include "root-io/streaming/PackedFloat.h"
+#include "root-io/streaming/StreamerElementClasses.h"
 
 namespace qel_root_subset {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/StreamedObject.h"
-#include "qel_root_subset/StreamerElementClasses.h"
-#include "qel_root_subset/StreamerInfo.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/streaming/StreamedObject.h"
+#include "root-io/streaming/StreamerElementClasses.h"
+#include "root-io/streaming/StreamerInfo.h"
 
 namespace qel_root_subset {
 

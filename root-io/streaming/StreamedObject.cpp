@@ -1,4 +1,4 @@
-#include "qel_root_subset/StreamedObject.h"
+#include "root-io/streaming/StreamedObject.h"
 
 namespace qel_root_subset {
 

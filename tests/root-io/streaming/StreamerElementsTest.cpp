@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ObjectBytes.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qel_root_subset/FileBytes.h"
+#include "root-io/bytes/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "RemoteUrl.h"
-#include "qel_root_subset/FileIdentity.h"
-#include "qel_root_subset/RemoteBytes.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/FileIdentity.h"
+#include "root-io/bytes/RemoteBytes.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

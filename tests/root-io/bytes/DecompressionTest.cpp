@@ -1,4 +1,4 @@
-#include "qel_root_subset/Decompression.h"
+#include "root-io/bytes/Decompression.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "qel_root_subset/RootFileError.h"
 #include "RealFiles.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace {
 

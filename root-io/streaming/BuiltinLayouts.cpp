@@ -1,4 +1,4 @@
-#include "qel_root_subset/BuiltinLayouts.h"
+#include "root-io/streaming/BuiltinLayouts.h"
 
 namespace qel_root_subset {
 

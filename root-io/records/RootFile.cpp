@@ -1,12 +1,12 @@
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/RootFile.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/Decompression.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/Decompression.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

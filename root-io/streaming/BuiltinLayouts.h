@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qel_root_subset/StreamerInfo.h"
+#include "root-io/streaming/StreamerInfo.h"
 
 namespace qel_root_subset {
 

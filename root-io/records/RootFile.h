@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/FileBytes.h"
-#include "qel_root_subset/KeyHeader.h"
+#include "root-io/bytes/FileBytes.h"
+#include "root-io/records/KeyHeader.h"
 
 namespace qel_root_subset {
 

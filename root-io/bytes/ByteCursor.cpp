@@ -1,6 +1,6 @@
-#include "qel_root_subset/ByteCursor.h"
+#include "root-io/bytes/ByteCursor.h"
 
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

@@ -1,6 +1,6 @@
 // Leaves of files that do not describe the leaf classes are read by the
 // layouts every ROOT knows: their length, sign and counter are those written.
-#include "qel_root_subset/BuiltinLayouts.h"
+#include "root-io/streaming/BuiltinLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ObjectBytes.h"
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/ObjectReader.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/streaming/ObjectReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qel_root_subset/FileIdentity.h"
+#include "root-io/bytes/FileIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

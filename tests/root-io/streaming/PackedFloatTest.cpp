@@ -1,6 +1,6 @@
 // Float16_t and Double32_t members take as many bytes as their comment says:
 // the members after them are read from the right place.
-#include "qel_root_subset/PackedFloat.h"
+#include "root-io/streaming/PackedFloat.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "qel_root_subset/KeyHeader.h"
+#include "root-io/records/KeyHeader.h"
 
-#include "qel_root_subset/ByteCursor.h"
+#include "root-io/bytes/ByteCursor.h"
 
 namespace qel_root_subset {
 

@@ -1,9 +1,9 @@
-#include "qel_root_subset/RemoteBytes.h"
+#include "root-io/bytes/RemoteBytes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset {
 

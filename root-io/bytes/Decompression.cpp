@@ -1,4 +1,4 @@
-#include "qel_root_subset/Decompression.h"
+#include "root-io/bytes/Decompression.h"
 
 #include <lz4.h>
 #include <lzma.h>
@@ -12,8 +12,8 @@
 #include <new>
 #include <string_view>
 
-#include "qel_root_subset/RootFileError.h"
-#include "qel_root_subset/RowLookup.h"
+#include "root-format/RowLookup.h"
+#include "root-io/bytes/RootFileError.h"
 
 // A record's stored bytes are one or more blocks, each
 //   2 bytes  algorithm tag ("ZL", "XZ", "L4", "ZS", "CS")
