@@ -1,0 +1,3 @@
+#pragma once
+#include "Top.h"
+#include "low/Base.h"
