@@ -1,4 +1,4 @@
-# Fails unless README (the file -DREADME names, docs/results.md) gives the jsroot install command that
+# Fails unless the document README names (docs/results.md) gives the jsroot install command that
 # works without GitHub, pinned to VERSION, and no bare `npm install jsroot`.
 file(READ ${README} text)
 set(command "npm install --omit=optional --ignore-scripts jsroot@${VERSION}")
@@ -10,4 +10,4 @@ string(REGEX MATCH "npm install jsroot[^@]" bare "${text}")
 if(bare)
   message(FATAL_ERROR "${README} still gives '${bare}', which fails without access to GitHub")
 endif()
-message(STATUS "README gives '${command}'")
+message(STATUS "${README} gives '${command}'")
