@@ -18,12 +18,16 @@ constexpr char kAsterisks[] = "*******";
 // Whole minutes above this do not fit an int; such an estimate is shown as "--".
 constexpr double kMinutesLimit = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 
+// GCC's and clang's 128-bit integer, which ISO C++ lacks (__extension__ tells
+// -Wpedantic it is meant).
+__extension__ typedef unsigned __int128 UInt128;
+
 }  // namespace
 
 double percent_done(unsigned long treated, unsigned long total) {
   if (total == 0) return 100.0;
   // 128 bits so that 100 × treated cannot wrap, even when treated has run past total.
-  const unsigned __int128 hundredfold = static_cast<unsigned __int128>(treated) * 100u;
+  const UInt128 hundredfold = static_cast<UInt128>(treated) * 100u;
   return static_cast<double>(hundredfold / total);
 }
 

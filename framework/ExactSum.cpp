@@ -7,7 +7,7 @@ namespace qel {
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
+using u128 = UInt128;
 
 template <std::size_t N>
 void add_at(std::array<u64, N>& limbs, u128 magnitude, int bit, bool negative) {
@@ -119,9 +119,9 @@ void ExactSum::add_outside(std::uint64_t bits) {
   if (scale_ == kUnscaled) scale_ = low - kWindowBelow < kLowest ? kLowest : low - kWindowBelow;
   const int shift = low - scale_;
   if (shift >= 0 && shift <= kWindowAbove) {
-    const __int128 v = static_cast<__int128>(mantissa) << shift;
-    const __int128 signed_v = negative ? -v : v;
-    __int128 sum;
+    const Int128 v = static_cast<Int128>(mantissa) << shift;
+    const Int128 signed_v = negative ? -v : v;
+    Int128 sum;
     if (!__builtin_add_overflow(window_, signed_v, &sum)) {
       window_ = sum;
       return;

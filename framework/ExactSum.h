@@ -9,6 +9,11 @@
 
 namespace qel {
 
+// The 128-bit integers of GCC and clang, which ISO C++ lacks (__extension__
+// tells -Wpedantic they are meant).
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
 // The exact sum of any number of finite doubles, whatever the order they come
 // in: a fixed-point integer in units of 2^-1074 (the smallest subnormal) wide
 // enough for 2^64 additions of the largest double ("long accumulator"). Its
@@ -40,9 +45,9 @@ class ExactSum {
     if (static_cast<unsigned>(shift) <= static_cast<unsigned>(kWindowAbove)) {
       const std::uint64_t mantissa =
           (bits & ((std::uint64_t{1} << 52) - 1)) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
-      __int128 v = static_cast<__int128>(mantissa) << shift;
+      Int128 v = static_cast<Int128>(mantissa) << shift;
       if ((bits >> 63) != 0) v = -v;
-      __int128 sum;
+      Int128 sum;
       if (!__builtin_add_overflow(window_, v, &sum)) {
         window_ = sum;
         return;
@@ -86,7 +91,7 @@ class ExactSum {
   Limbs flat() const;
 
   static constexpr int kUnscaled = 1 << 20;  // no value's shift from it fits the window
-  __int128 window_ = 0;                      // the window's value in units of 2^scale_
+  Int128 window_ = 0;                        // the window's value in units of 2^scale_
   int scale_ = kUnscaled;
   std::unique_ptr<Limbs> wide_;
 };
