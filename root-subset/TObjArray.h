@@ -6,7 +6,5 @@
 // that hands it out).
 class TObjArray : public TSeqCollection {
  public:
-  Int_t GetEntriesFast() const { return GetEntries(); }
-  TObject* UncheckedAt(Int_t index) const { return objects_[static_cast<std::size_t>(index)]; }
   const char* ClassName() const override { return "TObjArray"; }
 };

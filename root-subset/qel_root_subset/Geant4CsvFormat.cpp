@@ -108,8 +108,8 @@ bool parse_cell(std::string_view cell, const Branch& branch, Slot& slot, std::st
                          "itself)");
       return false;
     }
-    if (branch.type == 'B') slot.c = cell.front();
-    if (branch.type == 'b') slot.uc = static_cast<unsigned char>(cell.front());
+    if (branch.type == 'B') slot.as_char = cell.front();
+    if (branch.type == 'b') slot.as_uchar = static_cast<unsigned char>(cell.front());
     return true;
   }
   const std::errc ec = convert_value(cell, branch.type, slot);

@@ -26,7 +26,6 @@ bool TextTreeFile::open(const std::string& path) {
   description_problem_.clear();
   format_ = RowFormat{};
   title_.clear();
-  entries_read_ = 0;
   if (!lines_.open(path)) return false;
   std::string_view line;
   while (lines_.next_line(line)) {
@@ -109,7 +108,6 @@ bool TextTreeFile::read_entry(Slot* values) {
     if ((format_.is_csv() && !lines_.line_ended()) || !parse_row(line, format_, values, error_)) {
       throw TextTreeError(path_ + ":" + std::to_string(lines_.line_number()) + ": " + error_);
     }
-    ++entries_read_;
     return true;
   }
   return false;

@@ -51,8 +51,6 @@ class TextTreeFile {
   bool next_line(std::string_view& line) { return has_tree_ && lines_.next_line(line); }
   // Whether the line last read was ended by its '\n'.
   bool line_ended() const { return lines_.line_ended(); }
-  // Entries read since open().
-  long long entries_read() const { return entries_read_; }
   long line_number() const { return lines_.line_number(); }
   // File offset of the first byte after what was read: after open(), where the
   // rows start.
@@ -68,7 +66,6 @@ class TextTreeFile {
   RowFormat format_;
   std::string title_;
   std::string error_;
-  long long entries_read_ = 0;
 };
 
 }  // namespace qel_root_subset

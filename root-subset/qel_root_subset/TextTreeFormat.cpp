@@ -94,7 +94,7 @@ ValueResult convert_narrow(const char* p, const char* end, Slot& slot) {
 
 ValueResult convert_bool(const char* p, const char*, Slot& slot) {
   if (*p != '0' && *p != '1') return {std::errc::invalid_argument, p};
-  slot.o = *p == '1';
+  slot.as_bool = *p == '1';
   return {std::errc(), p + 1};
 }
 
@@ -114,14 +114,14 @@ struct TextType {
 };
 
 constexpr TextType kTextTypes[] = {
-    {'D', convert_number<&Slot::d>, "double", "a number"},
-    {'F', convert_number<&Slot::f>, "float", "a number"},
-    {'I', convert_number<&Slot::i>, "32-bit int", "an integer"},
-    {'i', convert_number<&Slot::ui>, "32-bit unsigned", "an unsigned integer"},
-    {'L', convert_number<&Slot::l>, "64-bit int", "an integer"},
-    {'l', convert_number<&Slot::ul>, "64-bit unsigned", "an unsigned integer"},
-    {'S', convert_narrow<&Slot::s, int>, "16-bit int", "an integer"},
-    {'s', convert_narrow<&Slot::us, unsigned int>, "16-bit unsigned", "an unsigned integer"},
+    {'D', convert_number<&Slot::as_double>, "double", "a number"},
+    {'F', convert_number<&Slot::as_float>, "float", "a number"},
+    {'I', convert_number<&Slot::as_int>, "32-bit int", "an integer"},
+    {'i', convert_number<&Slot::as_uint>, "32-bit unsigned", "an unsigned integer"},
+    {'L', convert_number<&Slot::as_long64>, "64-bit int", "an integer"},
+    {'l', convert_number<&Slot::as_ulong64>, "64-bit unsigned", "an unsigned integer"},
+    {'S', convert_narrow<&Slot::as_short, int>, "16-bit int", "an integer"},
+    {'s', convert_narrow<&Slot::as_ushort, unsigned int>, "16-bit unsigned", "an unsigned integer"},
     {'O', convert_bool, "bool", "a boolean, 0 or 1"},
     {'C', convert_text, "text", "text"},
 };

@@ -39,19 +39,19 @@ struct RowFormat {
 // Storage for one value of an entry, read through the member of its type.
 // C (string) branches are checked but not kept.
 union Slot {
-  char c;
-  unsigned char uc;
-  double d;
-  float f;
-  int i;
-  unsigned int ui;
-  long long l;
-  unsigned long long ul;
-  long g;  // Long_t and ULong_t: members of split objects only
-  unsigned long ug;
-  short s;
-  unsigned short us;
-  bool o;
+  char as_char;                   // B
+  unsigned char as_uchar;         // b
+  double as_double;               // D
+  float as_float;                 // F
+  int as_int;                     // I
+  unsigned int as_uint;           // i
+  long long as_long64;            // L
+  unsigned long long as_ulong64;  // l
+  long as_long;                   // G: Long_t, of split objects' members only
+  unsigned long as_ulong;         // g
+  short as_short;                 // S
+  unsigned short as_ushort;       // s
+  bool as_bool;                   // O
 };
 
 // The address of the member of `slot` that holds a value of type letter `type`;

@@ -21,7 +21,7 @@ std::vector<std::pair<double, int>> read_all(const std::string& path, std::size_
   file.open_tree(path, "T");
   std::vector<std::pair<double, int>> rows;
   Slot values[2];
-  while (file.read_entry(values)) rows.emplace_back(values[0].d, values[1].i);
+  while (file.read_entry(values)) rows.emplace_back(values[0].as_double, values[1].as_int);
   return rows;
 }
 

@@ -95,15 +95,15 @@ TEST(RowParsing, StoresEachValueAsItsBranchType) {
                 "-32768 65535 1 word\r",
                 branches, values, error))
       << error;
-  EXPECT_EQ(values[0].d, 1250.0);
-  EXPECT_EQ(values[1].f, -0.5f);
-  EXPECT_EQ(values[2].i, -2147483647 - 1);
-  EXPECT_EQ(values[3].ui, 4294967295u);
-  EXPECT_EQ(values[4].l, -9223372036854775807LL - 1);
-  EXPECT_EQ(values[5].ul, 18446744073709551615ULL);
-  EXPECT_EQ(values[6].s, -32768);
-  EXPECT_EQ(values[7].us, 65535);
-  EXPECT_TRUE(values[8].o);
+  EXPECT_EQ(values[0].as_double, 1250.0);
+  EXPECT_EQ(values[1].as_float, -0.5f);
+  EXPECT_EQ(values[2].as_int, -2147483647 - 1);
+  EXPECT_EQ(values[3].as_uint, 4294967295u);
+  EXPECT_EQ(values[4].as_long64, -9223372036854775807LL - 1);
+  EXPECT_EQ(values[5].as_ulong64, 18446744073709551615ULL);
+  EXPECT_EQ(values[6].as_short, -32768);
+  EXPECT_EQ(values[7].as_ushort, 65535);
+  EXPECT_TRUE(values[8].as_bool);
 }
 
 TEST(RowParsing, AcceptsALeadingPlusAndExactDoubles) {
@@ -111,8 +111,8 @@ TEST(RowParsing, AcceptsALeadingPlusAndExactDoubles) {
   Slot values[2];
   std::string error;
   ASSERT_TRUE(parse_row("+0.1 +7", branches, values, error)) << error;
-  EXPECT_EQ(values[0].d, 0.1);
-  EXPECT_EQ(values[1].i, 7);
+  EXPECT_EQ(values[0].as_double, 0.1);
+  EXPECT_EQ(values[1].as_int, 7);
 }
 
 struct BadRowCase {
