@@ -33,15 +33,15 @@ const std::string& HitListText() {
 TExogamGeo Model() {
   std::map<unsigned int, double> distances;  // mm
   for (unsigned int flange = 1; flange <= 18; ++flange) distances[flange] = 147.0;
-  TExogamGeo model(distances, -39.0, LoadCrossSectionTable(BUNDLED_DATA_FILE));
-  model.SetConsoleOutput(false);
+  TExogamGeo model(distances, -39.0, load_cross_section_table(BUNDLED_DATA_FILE));
+  model.set_console_output(false);
   return model;
 }
 
 // The floor: the hits already in memory, the model's calls and the angles, nothing else.
 void BM_SolverCalls(benchmark::State& state) {
   std::istringstream in(HitListText());
-  const std::vector<Hit> hits = ReadHitList(in, "bench");
+  const std::vector<Hit> hits = read_hit_list(in, "bench");
   TExogamGeo model = Model();
   Vector3D source(0, 0, -39);
   const Vector3D z_axis(0, 0, 1);
@@ -64,11 +64,11 @@ void BM_ListMode(benchmark::State& state) {
   Vector3D source(0, 0, -39);
   for (auto _ : state) {
     std::istringstream in(HitListText());
-    const std::vector<Hit> hits = ReadHitList(in, "bench");
+    const std::vector<Hit> hits = read_hit_list(in, "bench");
     std::string csv;
     csv.reserve(128 * (hits.size() + 1));  // as the program does
     const auto failed =
-        SolveHitList(model, hits, source, [&csv](const std::string& piece) { csv += piece; });
+        solve_hit_list(model, hits, source, [&csv](const std::string& piece) { csv += piece; });
     benchmark::DoNotOptimize(failed);
     benchmark::DoNotOptimize(csv.data());
   }

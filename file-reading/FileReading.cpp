@@ -7,11 +7,11 @@
 
 #include "FileDescriptor.h"
 
-namespace atomic_write {
+namespace file_reading {
 
 ReadOutcome read_file_in_pieces(const std::string& path,
                                 const std::function<bool(const char*, std::size_t)>& take) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const atomic_write::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return {ReadEnd::kCannotOpen, errno};
   struct stat status {};
   const bool pipe =
@@ -35,4 +35,4 @@ ReadOutcome read_file_in_pieces(const std::string& path,
   }
 }
 
-}  // namespace atomic_write
+}  // namespace file_reading

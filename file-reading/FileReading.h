@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace atomic_write {
+namespace file_reading {
 
 // How read_file_in_pieces ended.
 enum class ReadEnd {
@@ -30,4 +30,4 @@ struct ReadOutcome {
 ReadOutcome read_file_in_pieces(const std::string& path,
                                 const std::function<bool(const char*, std::size_t)>& take);
 
-}  // namespace atomic_write
+}  // namespace file_reading

@@ -88,12 +88,12 @@ std::string chain_record_text(const ChainFacts& chain) {
 ChainFacts read_chain_record(const std::string& path) {
   std::string text;
   const auto read =
-      atomic_write::read_file_in_pieces(path, [&text](const char* data, std::size_t n) {
+      file_reading::read_file_in_pieces(path, [&text](const char* data, std::size_t n) {
         text.append(data, n);
         return text.size() < (std::size_t{1} << 30);
       });
-  if (read.end == atomic_write::ReadEnd::kCannotOpen ||
-      read.end == atomic_write::ReadEnd::kReadError)
+  if (read.end == file_reading::ReadEnd::kCannotOpen ||
+      read.end == file_reading::ReadEnd::kReadError)
     throw Error(path + ": cannot read the chain record: " + std::strerror(read.error));
   const auto bad = [&path](int line, const std::string& what) {
     throw Error(path + ":" + std::to_string(line) + ": " + what +
@@ -137,7 +137,7 @@ ChainFacts read_chain_record(const std::string& path) {
       bad(number, "a line that is not one of a chain record");
     }
   }
-  if (read.end == atomic_write::ReadEnd::kStopped) bad(number, "a record far too long");
+  if (read.end == file_reading::ReadEnd::kStopped) bad(number, "a record far too long");
   if (number == 0) bad(1, "an empty file, not a chain record");
   if (!has_tree || !has_entries || chain.inputs.empty())
     bad(number, "the record lacks its tree, entries or input lines: a truncated record");

@@ -70,23 +70,23 @@ class LineSplitter {
 void for_each_text_line(const std::string& path, const std::string& what,
                         const std::function<void(const TextLine&)>& take, const BytesSeen& seen) {
   LineSplitter lines(path, what, take);
-  const atomic_write::ReadOutcome read =
-      atomic_write::read_file_in_pieces(path, [&](const char* data, std::size_t size) {
+  const file_reading::ReadOutcome read =
+      file_reading::read_file_in_pieces(path, [&](const char* data, std::size_t size) {
         if (seen) seen(data, size);
         lines.add(data, size);
         return true;
       });
   switch (read.end) {
-    case atomic_write::ReadEnd::kCannotOpen:
+    case file_reading::ReadEnd::kCannotOpen:
       throw Error(path + ": cannot open the " + what + ": " + std::strerror(read.error));
-    case atomic_write::ReadEnd::kNoWriter:
+    case file_reading::ReadEnd::kNoWriter:
       throw Error(path + ": cannot read the " + what +
                   ": it is a FIFO or pipe that nothing writes to (or that ended before its "
                   "first byte); start its writer first, or give a regular file");
-    case atomic_write::ReadEnd::kReadError:
+    case file_reading::ReadEnd::kReadError:
       throw Error(path + ": cannot read the " + what + ": " + std::strerror(read.error));
-    case atomic_write::ReadEnd::kEnd:
-    case atomic_write::ReadEnd::kStopped:
+    case file_reading::ReadEnd::kEnd:
+    case file_reading::ReadEnd::kStopped:
       break;
   }
   lines.finish();

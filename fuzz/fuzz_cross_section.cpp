@@ -10,6 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::map<double, double> table;
-  ReadCrossSectionLines(in, table);
+  read_cross_section_lines(in, table);
   return 0;
 }

@@ -18,14 +18,14 @@ namespace {
 
 constexpr const char* kProgram = "interaction_geometry";
 
-CLI::Validator InRange(const HitRange& range) {
+CLI::Validator in_range(const HitRange& range) {
   return CLI::Range(range.low, range.high);
 }
 
 // CLI11 lets nan and inf through its number checks; neither is an energy or a position.
 const CLI::Validator kPositive(
     [](const std::string& text) {
-      return ParsePositive(text) ? std::string() : "'" + text + "' is not a positive number";
+      return parse_positive(text) ? std::string() : "'" + text + "' is not a positive number";
     },
     "");
 const CLI::Validator kFinite(
@@ -39,7 +39,7 @@ const CLI::Validator kFinite(
 
 }  // namespace
 
-GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
+GeometrySettings parse_command_line(int argc, const char* const* argv) {
   GeometrySettings s;
   CLI::App app(
       "Works out where a gamma ray interacted in an Exogam germanium crystal (the mean "
@@ -48,13 +48,13 @@ GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
       "energy 1) with its trace, as ever. With --hits: one CSV line a hit.",
       kProgram);
   app.add_option("--flange", s.hit.flange, "Detector position of the hit")
-      ->check(InRange(kFlangeRange))
+      ->check(in_range(kFlangeRange))
       ->capture_default_str();
   app.add_option("--crystal", s.hit.crystal, "Crystal of the detector")
-      ->check(InRange(kCrystalRange))
+      ->check(in_range(kCrystalRange))
       ->capture_default_str();
   app.add_option("--segment", s.hit.segment, "Outer segment that fired")
-      ->check(InRange(kSegmentRange))
+      ->check(in_range(kSegmentRange))
       ->capture_default_str();
   app.add_option("--energy", s.hit.energy,
                  "Energy of the hit, in the unit of the table's first column (MeV in the "
@@ -62,14 +62,13 @@ GeometrySettings ParseCommandLine(int argc, const char* const* argv) {
       ->check(kPositive)
       ->capture_default_str()
       ->type_name("E");
-  const std::string default_table = DefaultTable();
+  const std::string table_read = default_table();
   auto* table =
-      app.add_option(
-             "--table", s.table,
-             "Attenuation table: lines 'energy coefficient(cm2/g)'; at least two. "
-             "Without --table: ./CoherentGe.xcom in the working folder, else the "
-             "bundled table; here that reads " +
-                 (default_table.empty() ? std::string("none (neither is there)") : default_table))
+      app.add_option("--table", s.table,
+                     "Attenuation table: lines 'energy coefficient(cm2/g)'; at least two. "
+                     "Without --table: ./CoherentGe.xcom in the working folder, else the "
+                     "bundled table; here that reads " +
+                         (table_read.empty() ? std::string("none (neither is there)") : table_read))
           ->type_name("FILE");
   app.add_option("--source-z", s.source_z, "z of the source point (0, 0, z)")
       ->check(kFinite)

@@ -8,7 +8,7 @@
 struct GeometrySettings {
   Hit hit;  // one hit, unless `hits` names a list
   std::string table = "./CoherentGe.xcom";
-  bool table_named = false;  // --table given; else the run reads DefaultTable()
+  bool table_named = false;  // --table given; else the run reads default_table()
   double source_z = -39;     // mm
   bool quiet = false;        // one hit: the result lines only
   std::string hits;          // the hit list, "-" for standard input; empty: none
@@ -18,4 +18,4 @@ struct GeometrySettings {
 // The settings of a command line with options. --help and --version throw
 // command_line::Exit with status 0 (text for standard output), a bad command
 // line with status 2 (text for standard error).
-GeometrySettings ParseCommandLine(int argc, const char* const* argv);
+GeometrySettings parse_command_line(int argc, const char* const* argv);

@@ -78,7 +78,7 @@ class TableLines {
 
 }  // namespace
 
-std::string ReadCrossSectionLines(std::istream& in, std::map<double, double>& table) {
+std::string read_cross_section_lines(std::istream& in, std::map<double, double>& table) {
   TableLines lines(table);
   char buffer[65536];
   while (in) {
@@ -89,24 +89,24 @@ std::string ReadCrossSectionLines(std::istream& in, std::map<double, double>& ta
   return lines.problem();
 }
 
-bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& table,
-                          std::string& problem, bool& opened) {
+bool read_cross_section_file(const std::string& path, std::map<double, double>& table,
+                             std::string& problem, bool& opened) {
   TableLines lines(table);
-  const atomic_write::ReadOutcome read = atomic_write::read_file_in_pieces(
+  const file_reading::ReadOutcome read = file_reading::read_file_in_pieces(
       path, [&lines](const char* data, std::size_t size) { return lines.add(data, size); });
-  opened = read.end != atomic_write::ReadEnd::kCannotOpen;
+  opened = read.end != file_reading::ReadEnd::kCannotOpen;
   switch (read.end) {
-    case atomic_write::ReadEnd::kCannotOpen:
-    case atomic_write::ReadEnd::kReadError:
+    case file_reading::ReadEnd::kCannotOpen:
+    case file_reading::ReadEnd::kReadError:
       problem = std::strerror(read.error);
       return false;
-    case atomic_write::ReadEnd::kNoWriter:
+    case file_reading::ReadEnd::kNoWriter:
       problem = "it is a FIFO or pipe that nothing writes to (or that ended before its first byte)";
       return false;
-    case atomic_write::ReadEnd::kStopped:
+    case file_reading::ReadEnd::kStopped:
       problem = lines.problem();
       return false;
-    case atomic_write::ReadEnd::kEnd:
+    case file_reading::ReadEnd::kEnd:
       break;
   }
   lines.finish();
@@ -114,11 +114,11 @@ bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& tab
   return problem.empty();
 }
 
-std::map<double, double> LoadCrossSectionTable(const std::string& path) {
+std::map<double, double> load_cross_section_table(const std::string& path) {
   std::map<double, double> table;
   std::string problem;
   bool opened = false;
-  if (!ReadCrossSectionFile(path, table, problem, opened))
+  if (!read_cross_section_file(path, table, problem, opened))
     throw exogam::Error(path +
                         (opened ? ": cannot read the attenuation table: "
                                 : ": cannot open the attenuation table: ") +

@@ -15,7 +15,7 @@
 // skipped), and the reading stops at a NUL byte (the file is not text, such as
 // /dev/zero or /dev/urandom), past kMaxTableLines lines or past kMaxTableBytes
 // bytes. Returns why it stopped so, or an empty text when the whole table was read.
-std::string ReadCrossSectionLines(std::istream& in, std::map<double, double>& table);
+std::string read_cross_section_lines(std::istream& in, std::map<double, double>& table);
 
 constexpr std::size_t kMaxTableLineKept = 4096;
 constexpr long kMaxTableLines = 1000000;
@@ -26,11 +26,11 @@ constexpr unsigned long long kMaxTableBytes = 256ull << 20;
 // false with `problem` set when the file cannot be opened (`opened` false, the
 // system's reason) or read, or when the reading stopped as above; the table then
 // holds what was read.
-bool ReadCrossSectionFile(const std::string& path, std::map<double, double>& table,
-                          std::string& problem, bool& opened);
+bool read_cross_section_file(const std::string& path, std::map<double, double>& table,
+                             std::string& problem, bool& opened);
 
 // Loads the table at `path` for runs that name their table: unlike the model's own
 // loading, which goes on with an empty table, a table that cannot be opened or read,
 // is not text, or holds fewer than two usable lines (no depth can be interpolated)
 // throws exogam::Error.
-std::map<double, double> LoadCrossSectionTable(const std::string& path);
+std::map<double, double> load_cross_section_table(const std::string& path);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> Places() {
+std::vector<fs::path> places() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error || program.empty()) return {};
@@ -25,28 +25,28 @@ std::vector<fs::path> Places() {
   return {(folder / EXOGAM_TABLE_FROM_PROGRAM).lexically_normal(), folder / "CoherentGe.xcom"};
 }
 
-bool Exists(const std::string& path) {
+bool file_exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
 }  // namespace
 
-std::string BundledTable() {
-  for (const auto& place : Places()) {
+std::string bundled_table() {
+  for (const auto& place : places()) {
     std::error_code error;
     if (fs::is_regular_file(place, error)) return place.string();
   }
   return "";
 }
 
-std::string BundledTablePlaces() {
+std::string bundled_table_places() {
   std::string text;
-  for (const auto& place : Places()) text += (text.empty() ? "" : ", ") + place.string();
+  for (const auto& place : places()) text += (text.empty() ? "" : ", ") + place.string();
   return text.empty() ? "(the program's own folder is unknown)" : text;
 }
 
-std::string DefaultTable() {
-  if (Exists(kWorkingFolderTable)) return kWorkingFolderTable;
-  return BundledTable();
+std::string default_table() {
+  if (file_exists(kWorkingFolderTable)) return kWorkingFolderTable;
+  return bundled_table();
 }

@@ -17,7 +17,7 @@ constexpr std::size_t kValues = 4;  // flange crystal segment energy
 // The blank-separated words of a line up to its comment, into `words`; returns how
 // many there are, counting past kValues without keeping them. No allocation: a
 // million-line list is read at the speed of its numbers.
-std::size_t Words(std::string_view line, std::string_view (&words)[kValues]) {
+std::size_t split_words(std::string_view line, std::string_view (&words)[kValues]) {
   line = line.substr(0, line.find('#'));
   constexpr std::string_view kBlanks = " \t\r";  // \r: lists written on Windows
   std::size_t count = 0;
@@ -29,17 +29,17 @@ std::size_t Words(std::string_view line, std::string_view (&words)[kValues]) {
   return count;
 }
 
-std::string Where(const std::string& name, long line) {
+std::string where(const std::string& name, long line) {
   return name + ":" + std::to_string(line) + ": ";
 }
 
-short WholeIn(const HitRange& range, std::string_view word, const std::string& name, long line) {
-  const auto value = ParseWhole(word);
+short whole_in(const HitRange& range, std::string_view word, const std::string& name, long line) {
+  const auto value = parse_whole(word);
   if (!value)
-    throw exogam::Error(Where(name, line) + range.name + " '" + command_line::shown_word(word) +
+    throw exogam::Error(where(name, line) + range.name + " '" + command_line::shown_word(word) +
                         "' is not a whole number");
   if (*value < range.low || *value > range.high)
-    throw exogam::Error(Where(name, line) + range.name + " " + command_line::shown_word(word) +
+    throw exogam::Error(where(name, line) + range.name + " " + command_line::shown_word(word) +
                         " is outside " + std::to_string(range.low) + " to " +
                         std::to_string(range.high));
   return static_cast<short>(*value);
@@ -59,12 +59,12 @@ class HitLines {
       const std::size_t piece = newline ? static_cast<std::size_t>(newline - data) : size;
       if (nul != nullptr && nul < data + piece) {
         const auto at = bytes_ + partial_.size() + static_cast<std::size_t>(nul - data);
-        throw exogam::Error(Where(name_, number_ + 1) + "byte " + std::to_string(at + 1) +
+        throw exogam::Error(where(name_, number_ + 1) + "byte " + std::to_string(at + 1) +
                             " is a NUL byte: the file is not text; check that this is the "
                             "hit list");
       }
       if (partial_.size() + piece > kMaxHitLine)
-        throw exogam::Error(Where(name_, number_ + 1) + "line is longer than " +
+        throw exogam::Error(where(name_, number_ + 1) + "line is longer than " +
                             std::to_string(kMaxHitLine) +
                             " bytes; check that this is the hit list");
       if (!newline) {
@@ -94,19 +94,19 @@ class HitLines {
   void Line(std::string_view line) {
     ++number_;
     std::string_view words[kValues];
-    const std::size_t count = Words(line, words);
+    const std::size_t count = split_words(line, words);
     if (count == 0) return;
     if (count != kValues)
-      throw exogam::Error(Where(name_, number_) +
+      throw exogam::Error(where(name_, number_) +
                           "expected 4 values (flange crystal segment energy), found " +
                           std::to_string(count));
     Hit hit;
-    hit.flange = WholeIn(kFlangeRange, words[0], name_, number_);
-    hit.crystal = WholeIn(kCrystalRange, words[1], name_, number_);
-    hit.segment = WholeIn(kSegmentRange, words[2], name_, number_);
-    const auto energy = ParsePositive(words[3]);
+    hit.flange = whole_in(kFlangeRange, words[0], name_, number_);
+    hit.crystal = whole_in(kCrystalRange, words[1], name_, number_);
+    hit.segment = whole_in(kSegmentRange, words[2], name_, number_);
+    const auto energy = parse_positive(words[3]);
     if (!energy)
-      throw exogam::Error(Where(name_, number_) + "energy '" + command_line::shown_word(words[3]) +
+      throw exogam::Error(where(name_, number_) + "energy '" + command_line::shown_word(words[3]) +
                           "' is not a positive number");
     hit.energy = *energy;
     hits_.push_back(hit);
@@ -121,7 +121,7 @@ class HitLines {
 
 }  // namespace
 
-std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
+std::vector<Hit> read_hit_list(std::istream& in, const std::string& name) {
   std::vector<Hit> hits;
   HitLines lines(name, hits);
   char buffer[65536];
@@ -134,26 +134,26 @@ std::vector<Hit> ReadHitList(std::istream& in, const std::string& name) {
   return hits;
 }
 
-std::vector<Hit> ReadHitListFile(const std::string& path) {
+std::vector<Hit> read_hit_list_file(const std::string& path) {
   std::vector<Hit> hits;
   HitLines lines(path, hits);
-  const atomic_write::ReadOutcome read =
-      atomic_write::read_file_in_pieces(path, [&lines](const char* data, std::size_t size) {
+  const file_reading::ReadOutcome read =
+      file_reading::read_file_in_pieces(path, [&lines](const char* data, std::size_t size) {
         lines.add(data, size);
         return true;
       });
   switch (read.end) {
-    case atomic_write::ReadEnd::kCannotOpen:
+    case file_reading::ReadEnd::kCannotOpen:
       throw exogam::Error(path + ": cannot open the hit list: " + std::strerror(read.error));
-    case atomic_write::ReadEnd::kNoWriter:
+    case file_reading::ReadEnd::kNoWriter:
       throw exogam::Error(path +
                           ": cannot read the hit list: it is a FIFO or pipe that nothing writes "
                           "to (or that ended before its first byte); start its writer first, "
                           "or give a regular file");
-    case atomic_write::ReadEnd::kReadError:
+    case file_reading::ReadEnd::kReadError:
       throw exogam::Error(path + ": cannot read the hit list: " + std::strerror(read.error));
-    case atomic_write::ReadEnd::kEnd:
-    case atomic_write::ReadEnd::kStopped:
+    case file_reading::ReadEnd::kEnd:
+    case file_reading::ReadEnd::kStopped:
       break;
   }
   lines.finish();

@@ -18,10 +18,10 @@
 // kMaxHitLine bytes and a NUL byte (a binary file, /dev/zero, /dev/urandom) are
 // errors found as they are read, and a message quotes at most a short piece of
 // a bad word.
-std::vector<Hit> ReadHitList(std::istream& in, const std::string& name);
+std::vector<Hit> read_hit_list(std::istream& in, const std::string& name);
 // The same from the file at `path`. A FIFO or pipe is read as it comes, but one
 // that nothing writes to is refused at once instead of being waited for.
-std::vector<Hit> ReadHitListFile(const std::string& path);
+std::vector<Hit> read_hit_list_file(const std::string& path);
 
 // A hit line holds four short numbers; the same limit as a settings line.
 constexpr std::size_t kMaxHitLine = 65536;

@@ -12,5 +12,5 @@
 // Solves every hit of a list with one model (its table read once), with the model's
 // console output off, and hands the CSV text, header first, to `write` in pieces of
 // some tens of kilobytes. Returns how many solves failed.
-std::size_t SolveHitList(TExogamGeo& model, const std::vector<Hit>& hits, Vector3D& source,
-                         const std::function<void(const std::string&)>& write);
+std::size_t solve_hit_list(TExogamGeo& model, const std::vector<Hit>& hits, Vector3D& source,
+                           const std::function<void(const std::string&)>& write);

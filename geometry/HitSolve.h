@@ -20,7 +20,7 @@ struct HitAngles {
   double z_deg;
 };
 
-HitAngles AnglesOf(const Vector3D& source_to_hit);
+HitAngles angles_of(const Vector3D& source_to_hit);
 
 struct HitSolution {
   double depth;  // mm
@@ -30,4 +30,4 @@ struct HitSolution {
 
 // Records `hit` in `model` and solves for its incidence from `source`. The model
 // prints its trace or not, as its console output is set.
-HitSolution SolveHit(TExogamGeo& model, const Hit& hit, Vector3D& source);
+HitSolution solve_hit(TExogamGeo& model, const Hit& hit, Vector3D& source);

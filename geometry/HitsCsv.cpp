@@ -7,7 +7,7 @@ namespace {
 // Formats straight into the end of `out`, which the list mode grows by a million
 // lines: no buffer to copy from.
 template <typename T>
-void AppendNumber(std::string& out, T value) {
+void append_number(std::string& out, T value) {
   const std::size_t size = out.size();
   out.resize(size + 32);  // room for the longest double, -2.2250738585072014e-308
   char* const end = std::to_chars(out.data() + size, out.data() + out.size(), value).ptr;
@@ -16,9 +16,9 @@ void AppendNumber(std::string& out, T value) {
 
 }  // namespace
 
-void AppendHitsCsvLine(std::string& out, const Hit& hit, const HitSolution& solution) {
+void append_hits_csv_line(std::string& out, const Hit& hit, const HitSolution& solution) {
   const auto field = [&out](auto value) {
-    AppendNumber(out, value);
+    append_number(out, value);
     out += ',';
   };
   for (const short whole : {hit.flange, hit.crystal, hit.segment}) field(whole);

@@ -12,4 +12,4 @@ constexpr const char* kHitsCsvHeader =
     "angle_z_deg,converged";
 
 // Appends the line of `hit` and its solution, with its line feed.
-void AppendHitsCsvLine(std::string& out, const Hit& hit, const HitSolution& solution);
+void append_hits_csv_line(std::string& out, const Hit& hit, const HitSolution& solution);

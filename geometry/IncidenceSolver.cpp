@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string MissingDistanceMessage(short flange) {
+std::string missing_distance_message(short flange) {
   return "Aucune distance pour la bride " + std::to_string(flange) + " : pas de solution.\n";
 }
 
@@ -37,7 +37,7 @@ double TExogamGeo::equation_derivative(double theta, Vector3D& point, Vector3D& 
   return (ahead - here) / h;
 }
 
-std::optional<double> TExogamGeo::DistanceOf(short of_flange) const {
+std::optional<double> TExogamGeo::distance_of(short of_flange) const {
   // A negative flange would wrap onto a large unsigned key: it has no entry.
   if (of_flange < 0) return std::nullopt;
   const auto entry = flange_distance.find(static_cast<unsigned int>(of_flange));
@@ -52,9 +52,9 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
   // places the detector nowhere: there is nothing to solve. (A NaN or infinite
   // depth, from no usable table or a zero coefficient, runs the iterations,
   // which cannot converge.)
-  const std::optional<double> distance = DistanceOf(flange);
-  if (InvalidDepth(depth) || !distance) {
-    if (console_output) std::cerr << SolveFailureMessage(max_iterations);
+  const std::optional<double> distance = distance_of(flange);
+  if (invalid_depth(depth) || !distance) {
+    if (console_output) std::cerr << solve_failure_message(max_iterations);
     return Vector3D();
   }
   double theta = initial_theta;
@@ -71,21 +71,21 @@ Vector3D TExogamGeo::newton_raphson(double initial_theta, Vector3D& source, doub
     if (tolerance > std::abs(next_theta - theta)) return point - source;
     theta = next_theta;
   }
-  if (console_output) std::cerr << NonConvergenceMessage(max_iterations);
+  if (console_output) std::cerr << non_convergence_message(max_iterations);
   return Vector3D();
 }
 
-std::string TExogamGeo::SolveFailureMessage(int max_iterations) const {
-  if (InvalidDepth(depth)) return InvalidDepthMessage(depth);
-  if (!DistanceOf(flange)) return MissingDistanceMessage(flange);
-  return NonConvergenceMessage(max_iterations);
+std::string TExogamGeo::solve_failure_message(int max_iterations) const {
+  if (invalid_depth(depth)) return invalid_depth_message(depth);
+  if (!distance_of(flange)) return missing_distance_message(flange);
+  return non_convergence_message(max_iterations);
 }
 
-bool InvalidDepth(double depth) {
+bool invalid_depth(double depth) {
   return std::isfinite(depth) && depth <= 0;
 }
 
-std::string InvalidDepthMessage(double depth) {
+std::string invalid_depth_message(double depth) {
   std::ostringstream text;
   text << "Profondeur d'interaction " << depth
        << " mm : elle doit être positive et finie (coefficients d'atténuation négatifs "
@@ -93,7 +93,7 @@ std::string InvalidDepthMessage(double depth) {
   return text.str();
 }
 
-std::string NonConvergenceMessage(int max_iterations) {
+std::string non_convergence_message(int max_iterations) {
   return "Newton-Raphson n'a pas convergé après " + std::to_string(max_iterations) +
          " itérations.\n";
 }

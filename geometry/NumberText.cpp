@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-std::optional<long> ParseWhole(std::string_view text) {
+std::optional<long> parse_whole(std::string_view text) {
   long value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, value);
@@ -11,7 +11,7 @@ std::optional<long> ParseWhole(std::string_view text) {
   return value;
 }
 
-std::optional<double> ParsePositive(std::string_view text) {
+std::optional<double> parse_positive(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, value);

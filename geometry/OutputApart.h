@@ -7,4 +7,4 @@
 // would replace; with "--hits -", the file standard input reads counts as the
 // hit list. Files are compared by device and inode, and only a regular file that
 // exists: a device or pipe is written in place and replaces nothing.
-void CheckOutputApart(const GeometrySettings& settings);
+void check_output_apart(const GeometrySettings& settings);

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-void PrintResultLines(const HitAngles& angles) {
+void print_result_lines(const HitAngles& angles) {
   std::cout << "Solution en radians: " << angles.theta_rad << std::endl;
   std::cout << "Solution en degrés: " << angles.theta_deg << std::endl;
   std::cout << "Angle par rapport à X: " << angles.x_deg << std::endl;

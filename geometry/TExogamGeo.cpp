@@ -69,11 +69,11 @@ TExogamGeo::TExogamGeo(std::map<unsigned int, double> flange_distances, double s
 
 void TExogamGeo::SetGammaInteractionPoint(const short& hit_flange, const short& hit_crystal,
                                           const short& hit_segment, const short& hit_energy) {
-  RecordHit(hit_flange, hit_crystal, hit_segment, hit_energy);
+  record_hit(hit_flange, hit_crystal, hit_segment, hit_energy);
 }
 
-void TExogamGeo::RecordHit(short hit_flange, short hit_crystal, short hit_segment,
-                           double hit_energy) {
+void TExogamGeo::record_hit(short hit_flange, short hit_crystal, short hit_segment,
+                            double hit_energy) {
   flange = hit_flange;
   crystal = hit_crystal;
   segment = hit_segment;
@@ -112,7 +112,7 @@ void TExogamGeo::ReadPhotonCS() {
   std::map<double, double> read;
   std::string problem;
   bool opened = false;
-  if (ReadCrossSectionFile(kCrossSectionPath, read, problem, opened)) {
+  if (read_cross_section_file(kCrossSectionPath, read, problem, opened)) {
     for (const auto& entry : read) cross_section[entry.first] = entry.second;
   } else if (!opened) {
     std::cout << " No CS file found " << kCrossSectionPath << std::endl;

@@ -38,16 +38,16 @@ class TExogamGeo {
   template <typename Energy, std::enable_if_t<std::is_floating_point_v<Energy>, int> = 0>
   void SetGammaInteractionPoint(const short& hit_flange, const short& hit_crystal,
                                 const short& hit_segment, Energy hit_energy) {
-    RecordHit(hit_flange, hit_crystal, hit_segment, static_cast<double>(hit_energy));
+    record_hit(hit_flange, hit_crystal, hit_segment, static_cast<double>(hit_energy));
   }
   // Mean interaction depth (mm) of the recorded hit; NaN before the first hit.
-  double Depth() const { return depth; }
+  double hit_depth() const { return depth; }
 
   // On (the default), the model prints what its operations describe: the depth line,
   // the solver's trace and its failure message. Off, it prints nothing at all, so
   // that many hits can be solved quietly; callers then tell a failed solve by the
   // zero vector and report it themselves.
-  void SetConsoleOutput(bool on) { console_output = on; }
+  void set_console_output(bool on) { console_output = on; }
 
   // Transverse hit position (x, 0, z) in the detector frame for the current segment,
   // from the axial penetration cos(theta) * depth_mm.
@@ -73,8 +73,8 @@ class TExogamGeo {
   // Forward-difference slope of the residual in theta with the point held fixed.
   double equation_derivative(double theta, Vector3D& point, Vector3D& source, Vector3D& axis) const;
   // Solves for the incidence angle of the recorded hit and returns the vector from
-  // the source to the hit point (mm), or (0, 0, 0) after SolveFailureMessage's line
-  // on standard error: at once when the depth is zero or negative (InvalidDepth) or
+  // the source to the hit point (mm), or (0, 0, 0) after solve_failure_message's line
+  // on standard error: at once when the depth is zero or negative (invalid_depth) or
   // the flange has no distance entry (a negative flange never has one), else when no
   // step fell below `tolerance` within `max_iterations`. Solving changes nothing in
   // the model, its tables included.
@@ -83,17 +83,17 @@ class TExogamGeo {
   // Why a solve of the recorded hit failed, as newton_raphson reports it: the depth,
   // else the flange's missing distance, else the iteration limit. For callers that
   // report a quiet model's failed solve.
-  std::string SolveFailureMessage(int max_iterations) const;
+  std::string solve_failure_message(int max_iterations) const;
 
   // Read-only views of the two tables, for tests that check what loading and
   // solving leave in them.
-  const std::map<double, double>& CrossSection() const { return cross_section; }
-  const std::map<unsigned int, double>& FlangeDistances() const { return flange_distance; }
+  const std::map<double, double>& cross_section_table() const { return cross_section; }
+  const std::map<unsigned int, double>& flange_distances() const { return flange_distance; }
 
  private:
-  void RecordHit(short hit_flange, short hit_crystal, short hit_segment, double hit_energy);
+  void record_hit(short hit_flange, short hit_crystal, short hit_segment, double hit_energy);
   // The distance entry of `of_flange` (mm); none for a flange without one.
-  std::optional<double> DistanceOf(short of_flange) const;
+  std::optional<double> distance_of(short of_flange) const;
 
   bool console_output = true;
   short flange = -1;
@@ -109,10 +109,10 @@ class TExogamGeo {
 
 // The solver's failure message, "Newton-Raphson n'a pas convergé après N itérations."
 // with its line feed, for callers that report a quiet model's failed solve.
-std::string NonConvergenceMessage(int max_iterations);
+std::string non_convergence_message(int max_iterations);
 // Whether a depth is a number that places no hit in the crystal: zero or negative.
-// newton_raphson then fails at once, with InvalidDepthMessage's line on standard
+// newton_raphson then fails at once, with invalid_depth_message's line on standard
 // error. NaN (no usable table) and infinity (a zero coefficient) are not among
 // them: their solve runs and cannot converge.
-bool InvalidDepth(double depth);
-std::string InvalidDepthMessage(double depth);
+bool invalid_depth(double depth);
+std::string invalid_depth_message(double depth);

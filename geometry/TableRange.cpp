@@ -5,7 +5,7 @@
 namespace {
 
 // The shortest text that reads back to the same double.
-std::string Shortest(double value) {
+std::string shortest(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
@@ -13,8 +13,8 @@ std::string Shortest(double value) {
 
 }  // namespace
 
-std::size_t CountHitsOutsideTable(const std::vector<Hit>& hits,
-                                  const std::map<double, double>& table) {
+std::size_t count_hits_outside_table(const std::vector<Hit>& hits,
+                                     const std::map<double, double>& table) {
   if (table.empty()) return 0;
   const double first = table.begin()->first;
   const double last = table.rbegin()->first;
@@ -24,13 +24,13 @@ std::size_t CountHitsOutsideTable(const std::vector<Hit>& hits,
   return outside;
 }
 
-std::string TableRangeWarning(std::size_t outside, const std::map<double, double>& table) {
+std::string table_range_warning(std::size_t outside, const std::map<double, double>& table) {
   if (outside == 0 || table.empty()) return "";
   const bool one = outside == 1;
   return "interaction_geometry: warning: " + std::to_string(outside) +
          (one ? " hit has an energy" : " hits have energies") +
-         " outside the attenuation table's " + Shortest(table.begin()->first) + " to " +
-         Shortest(table.rbegin()->first) +
+         " outside the attenuation table's " + shortest(table.begin()->first) + " to " +
+         shortest(table.rbegin()->first) +
          " (MeV with the bundled table): " + (one ? "its depth is" : "their depths are") +
          " extrapolated; check the " + (one ? "energy's" : "energies'") + " unit\n";
 }

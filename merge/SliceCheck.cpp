@@ -62,8 +62,9 @@ void check_same_pass(const SliceRecord& r, const SliceRecord& first) {
             "flange", r.flange, r.flange_line, first.flange, first.flange_line, ""},
         {"crystal", r.crystal, r.crystal_line, first.crystal, first.crystal_line, "none"}}) {
     if (mine == theirs) continue;
-    const auto shown = [&](const std::string& setting) {
-      return setting.empty() ? std::string(none) : "'" + setting + "'";
+    // A structured binding is captured by copy: C++17 lets no lambda name it.
+    const auto shown = [unset = none](const std::string& setting) {
+      return setting.empty() ? std::string(unset) : "'" + setting + "'";
     };
     throw Error(where(r, line) + ": " + what + " " + shown(mine) + " where " +
                 where(first, first_line) + " has " + shown(theirs) +

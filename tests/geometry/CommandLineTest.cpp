@@ -13,7 +13,7 @@ GeometrySettings Parse(std::vector<std::string> words) {
   words.insert(words.begin(), "interaction_geometry");
   std::vector<const char*> argv;
   for (const auto& word : words) argv.push_back(word.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
 // The exit a command line asks for; fails the test when it parses.

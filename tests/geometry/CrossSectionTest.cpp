@@ -29,7 +29,7 @@ void ExpectTable(const Table& actual, const Table& expected) {
 Table Parse(const std::string& text) {
   std::istringstream in(text);
   Table table;
-  ReadCrossSectionLines(in, table);
+  read_cross_section_lines(in, table);
   return table;
 }
 
@@ -76,7 +76,7 @@ TEST(CrossSectionFile, BundledTableHeadingAddsNothingAndLaterEdgeValuesWin) {
 
   std::ifstream again(BUNDLED_DATA_FILE);
   Table table;
-  ReadCrossSectionLines(again, table);
+  read_cross_section_lines(again, table);
   const int absorption_edges = 4;  // energies listed twice: below and above the edge
   EXPECT_EQ(static_cast<int>(table.size()), data_lines - absorption_edges);
   // The later line of an edge is the value just above it.
@@ -90,7 +90,7 @@ TEST(CrossSectionFile, BundledTableHeadingAddsNothingAndLaterEdgeValuesWin) {
 TEST(PhotonCrossSection, ConstructionLoadsTheDataFileOfTheWorkingDirectorySilently) {
   ModelWithStreams m(std::string("1 0.06\n2 0.05"));
   EXPECT_EQ(m.construction_out, "");
-  ExpectTable(m.model.CrossSection(), {{1, 6}, {2, 5}});
+  ExpectTable(m.model.cross_section_table(), {{1, 6}, {2, 5}});
 }
 
 TEST(PhotonCrossSection, MissingDataFileIsReportedOnceAndLeavesTheTableEmpty) {
@@ -98,7 +98,7 @@ TEST(PhotonCrossSection, MissingDataFileIsReportedOnceAndLeavesTheTableEmpty) {
   EXPECT_EQ(m.construction_out, " No CS file found ./CoherentGe.xcom\n");
   EXPECT_EQ(m.construction_flushes, 1);
   EXPECT_EQ(m.streams.err(), "");
-  EXPECT_TRUE(m.model.CrossSection().empty());
+  EXPECT_TRUE(m.model.cross_section_table().empty());
 }
 
 struct DepthCase {
@@ -144,7 +144,7 @@ namespace {
 TEST(CrossSectionTable, LoadingANamedTableReadsItLikeTheModel) {
   testing_support::TempDir dir;
   const auto path = dir.write("ge.txt", "# MeV cm2/g\n1 0.06\n2 0.05\n");
-  ExpectTable(LoadCrossSectionTable(path.string()), {{1, 6}, {2, 5}});
+  ExpectTable(load_cross_section_table(path.string()), {{1, 6}, {2, 5}});
 }
 
 TEST(CrossSectionTable, MissingOrUnusableNamedTableIsAnErrorNamingIt) {
@@ -164,7 +164,7 @@ TEST(CrossSectionTable, MissingOrUnusableNamedTableIsAnErrorNamingIt) {
     const auto path = dir.path() / c.name;
     if (c.text) dir.write(c.name, *c.text);
     try {
-      LoadCrossSectionTable(path.string());
+      load_cross_section_table(path.string());
       ADD_FAILURE() << "no error";
     } catch (const exogam::Error& error) {
       EXPECT_EQ(std::string(error.what()).rfind(path.string() + c.message_end, 0), 0u)

@@ -21,7 +21,7 @@ void ExpectComponents(Vector3D v, Vector3D expected, double tolerance) {
 }
 
 // Records a hit without a data file: the depth is NaN, which these tables ignore.
-void RecordHit(ModelWithStreams& m, short flange, short crystal, short segment) {
+void record_hit(ModelWithStreams& m, short flange, short crystal, short segment) {
   m.model.SetGammaInteractionPoint(flange, crystal, segment, 1);
 }
 
@@ -59,7 +59,7 @@ TEST(DetectorModel, FlangesTurnTheDetectorAxisIntoTheirDirections) {
   ModelWithStreams m(std::nullopt);
   for (auto c : cases) {
     SCOPED_TRACE(c.flange);
-    RecordHit(m, c.flange, 0, 1);
+    record_hit(m, c.flange, 0, 1);
     Vector3D axis(0, 1, 0);
     m.model.setflange(&axis);
     ExpectComponents(axis, c.axis, 1e-15);
@@ -71,7 +71,7 @@ TEST(DetectorModel, FlangesWithoutRowLeaveAnyVectorExactlyAsItIs) {
   Vector3D v(1.25, -2, 3);
   m.model.setflange(&v);  // fresh object: flange -1
   ExpectComponents(v, {1.25, -2, 3}, 0);
-  RecordHit(m, 12, 0, 1);
+  record_hit(m, 12, 0, 1);
   m.model.setflange(&v);
   ExpectComponents(v, {1.25, -2, 3}, 0);
 }
@@ -93,7 +93,7 @@ TEST(DetectorModel, CrystalsTurnByMinusTheirNumberOfQuarterTurnsAboutTheAxis) {
   for (auto k : cases) {
     SCOPED_TRACE(k.crystal);
     ModelWithStreams m(std::nullopt);
-    if (k.crystal != -1) RecordHit(m, 12, k.crystal, 1);
+    if (k.crystal != -1) record_hit(m, 12, k.crystal, 1);
     Vector3D v = k.start;
     m.model.setcrystal(&v);
     EXPECT_DOUBLE_EQ(v.X(), k.expected.X());
@@ -133,7 +133,7 @@ TEST(DetectorModel, OuterPositionFollowsSlopedRowsBelowThirtyMmAndConstantRowsFr
     SCOPED_TRACE(testing::Message()
                  << "segment " << c.segment << ", theta " << c.theta << ", depth " << c.depth);
     ModelWithStreams m(std::nullopt);
-    RecordHit(m, 12, 0, c.segment);
+    record_hit(m, 12, 0, c.segment);
     ExpectComponents(m.model.getouterpos(c.theta, c.depth), {c.x, 0, c.z}, 1e-12);
   }
 }
@@ -147,7 +147,7 @@ TEST(DetectorModel, OuterPositionIsNaNAcrossForNaNDepthOrUnknownSegment) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "segment " << c.segment << ", depth " << c.depth);
     ModelWithStreams m(std::nullopt);
-    RecordHit(m, 12, 0, c.segment);
+    record_hit(m, 12, 0, c.segment);
     Vector3D position = m.model.getouterpos(0.5, c.depth);
     EXPECT_TRUE(std::isnan(position.X()));
     EXPECT_EQ(position.Y(), 0);
@@ -169,13 +169,13 @@ namespace {
 TEST(DetectorModel, FractionalEnergyIsInterpolatedWhereAWholeOneWouldBeTruncated) {
   ModelWithStreams m(std::string("1 0.06\n2 0.05\n"));
   m.model.SetGammaInteractionPoint(12, 0, 1, 1.5);
-  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(1.5));
-  EXPECT_NEAR(m.model.Depth(), 1 / (0.005323 * 5.5), 1e-12);
+  EXPECT_EQ(m.model.hit_depth(), m.model.interaction_depth(1.5));
+  EXPECT_NEAR(m.model.hit_depth(), 1 / (0.005323 * 5.5), 1e-12);
   m.model.SetGammaInteractionPoint(12, 0, 1, 1.5f);
-  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(1.5));
+  EXPECT_EQ(m.model.hit_depth(), m.model.interaction_depth(1.5));
   // An integer energy still goes through the whole-number operation.
   m.model.SetGammaInteractionPoint(12, 0, 1, 2);
-  EXPECT_EQ(m.model.Depth(), m.model.interaction_depth(2));
+  EXPECT_EQ(m.model.hit_depth(), m.model.interaction_depth(2));
 }
 
 TEST(DetectorModel, GivenTableIsUsedAsItIsWithoutReadingAnyFile) {
@@ -184,9 +184,9 @@ TEST(DetectorModel, GivenTableIsUsedAsItIsWithoutReadingAnyFile) {
   CapturedStreams streams;
   TExogamGeo model({{12, 147.0}}, -39.0, table);  // the scratch folder's file is not read
   EXPECT_EQ(streams.out(), "");
-  EXPECT_EQ(model.CrossSection(), table);
+  EXPECT_EQ(model.cross_section_table(), table);
   model.SetGammaInteractionPoint(12, 0, 1, 2.0);
-  EXPECT_NEAR(model.Depth(), 1 / (0.005323 * 5.5), 1e-12);
+  EXPECT_NEAR(model.hit_depth(), 1 / (0.005323 * 5.5), 1e-12);
 }
 
 }  // namespace

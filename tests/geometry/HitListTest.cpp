@@ -13,7 +13,7 @@ namespace {
 
 std::vector<Hit> Read(const std::string& text) {
   std::istringstream in(text);
-  return ReadHitList(in, "hits.txt");
+  return read_hit_list(in, "hits.txt");
 }
 
 TEST(HitList, ReadsOneHitALineSkippingCommentsAndBlankLines) {
@@ -118,7 +118,7 @@ TEST(HitList, ALongListReadsEveryLineWhereverThePiecesEnd) {
   ASSERT_GT(text.size(), 3u * 65536);
   testing_support::TempDir dir;
   const auto file = dir.write("hits.txt", text);
-  for (const auto& hits : {Read(text), ReadHitListFile(file.string())}) {
+  for (const auto& hits : {Read(text), read_hit_list_file(file.string())}) {
     ASSERT_EQ(hits.size(), expected.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
       SCOPED_TRACE(i);

@@ -91,7 +91,7 @@ struct GeometryProgram : ::testing::Test {
     options.stdin_text = stdin_text;
     return run_program(INTERACTION_GEOMETRY_PROGRAM, args, options);
   }
-  std::map<double, double> BundledTable() { return LoadCrossSectionTable(BUNDLED_DATA_FILE); }
+  std::map<double, double> bundled_table() { return load_cross_section_table(BUNDLED_DATA_FILE); }
 };
 
 TEST_F(GeometryProgram, ListGivesTheModelsAnswerForEveryFlangeCrystalAndSegment) {
@@ -109,7 +109,7 @@ TEST_F(GeometryProgram, ListGivesTheModelsAnswerForEveryFlangeCrystalAndSegment)
         line << flange << ' ' << crystal << '\t' << segment << ' ' << energy << "\n";
         list += line.str();
       }
-  const auto table = BundledTable();
+  const auto table = bundled_table();
   const struct {
     std::vector<std::string> args;
     double source_z;
@@ -165,7 +165,7 @@ TEST_F(GeometryProgram, OneGivenHitPrintsTheModelsTraceAndQuietOnlyTheResultLine
   const std::vector<std::string> last_five(traced_lines.end() - 5, traced_lines.end());
   EXPECT_EQ(split_lines(quiet.out), last_five);
   std::ostringstream theta;
-  theta << "Solution en radians: " << Solve(BundledTable(), -39, hit).angles[0];
+  theta << "Solution en radians: " << Solve(bundled_table(), -39, hit).angles[0];
   EXPECT_EQ(last_five[0], theta.str());
 }
 
@@ -185,7 +185,7 @@ TEST_F(GeometryProgram, EnergiesOutsideTheTableAreWarnedAboutOnceAndSolvedAsBefo
   const auto lines = split_lines(result.out);
   ASSERT_EQ(lines.size(), 6u);
   for (size_t i = 0; i < 5; ++i)
-    ExpectLine(lines[i + 1], hits[i], Solve(BundledTable(), -39, hits[i]));
+    ExpectLine(lines[i + 1], hits[i], Solve(bundled_table(), -39, hits[i]));
 
   struct Single {
     const char* energy;
@@ -215,7 +215,7 @@ TEST_F(GeometryProgram, FailedSolveGivesConvergedZeroKeepsTheOtherLinesAndExitsO
   const auto table_path = dir.write("zero.txt", kZeroAtOne);
   std::map<double, double> table;
   std::istringstream table_text(kZeroAtOne);
-  ReadCrossSectionLines(table_text, table);
+  read_cross_section_lines(table_text, table);
   const HitCase hits[] = {{12, 0, 1, 2}, {3, 1, 2, 1}, {5, 2, 3, 3}};
   ASSERT_FALSE(Solve(table, -39, hits[1]).converged);
 
@@ -230,7 +230,7 @@ TEST_F(GeometryProgram, FailedSolveGivesConvergedZeroKeepsTheOtherLinesAndExitsO
   const auto single =
       Run({"--flange", "3", "--energy", "1", "--table", table_path.string(), "--quiet"});
   EXPECT_EQ(single.exit_status, 1);
-  EXPECT_EQ(single.err, NonConvergenceMessage(100));
+  EXPECT_EQ(single.err, non_convergence_message(100));
   EXPECT_EQ(split_lines(single.out).size(), 5u);
 }
 

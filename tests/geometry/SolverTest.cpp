@@ -136,11 +136,11 @@ TEST(Solver, FlangeWithoutDistanceEntryFailsAtOnceAndLeavesTheTableAsItWas) {
     ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, 100), {0, 0, 0}, 0);
     EXPECT_EQ(m.streams.out(), "");
     EXPECT_EQ(m.streams.err(), c.message);
-    EXPECT_EQ(m.model.SolveFailureMessage(100), c.message);
-    EXPECT_EQ(m.model.FlangeDistances(), c.distances);
+    EXPECT_EQ(m.model.solve_failure_message(100), c.message);
+    EXPECT_EQ(m.model.flange_distances(), c.distances);
 
     // Quiet, the same solve prints nothing and still fails.
-    m.model.SetConsoleOutput(false);
+    m.model.set_console_output(false);
     m.streams.clear();
     ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, 100), {0, 0, 0}, 0);
     EXPECT_EQ(m.streams.err(), "");
@@ -155,7 +155,7 @@ struct FailureOrderCase {
   std::string message;
 };
 
-// The traced solve and SolveFailureMessage (what a quiet run reports) give the same
+// The traced solve and solve_failure_message (what a quiet run reports) give the same
 // line: the depth's before the flange's, the iteration limit's only for a hit that
 // could be solved.
 TEST(Solver, FailureMessageNamesTheDepthThenTheFlangeThenTheLimit) {
@@ -164,7 +164,7 @@ TEST(Solver, FailureMessageNamesTheDepthThenTheFlangeThenTheLimit) {
        "1 -0.06\n2 -0.06\n",
        {{1, 147.0}},
        100,
-       InvalidDepthMessage(1 / (0.005323 * -6))},
+       invalid_depth_message(1 / (0.005323 * -6))},
       {"no distance, no iteration allowed",
        FlatTable(10),
        {{1, 147.0}},
@@ -184,7 +184,7 @@ TEST(Solver, FailureMessageNamesTheDepthThenTheFlangeThenTheLimit) {
     m.streams.clear();
     ExpectNear(m.model.newton_raphson(1.5, source, 1e-6, c.max_iterations), {0, 0, 0}, 0);
     EXPECT_EQ(m.streams.err(), c.message);
-    EXPECT_EQ(m.model.SolveFailureMessage(c.max_iterations), c.message);
+    EXPECT_EQ(m.model.solve_failure_message(c.max_iterations), c.message);
   }
 }
 
@@ -218,7 +218,7 @@ namespace {
 
 TEST_F(WorkedExample, WithConsoleOutputOffTheSameSolvesPrintNothing) {
   const Vector3D traced = m.model.newton_raphson(1.5, source, 1e-6, 100);
-  m.model.SetConsoleOutput(false);
+  m.model.set_console_output(false);
   m.streams.clear();
   const Vector3D quiet = m.model.newton_raphson(1.5, source, 1e-6, 100);
   ExpectNear(quiet, traced, 0);
@@ -227,7 +227,7 @@ TEST_F(WorkedExample, WithConsoleOutputOffTheSameSolvesPrintNothing) {
   ExpectNear(failed, {0, 0, 0}, 0);
   EXPECT_EQ(m.streams.out(), "");
   EXPECT_EQ(m.streams.err(), "");
-  EXPECT_EQ(NonConvergenceMessage(3), "Newton-Raphson n'a pas convergé après 3 itérations.\n");
+  EXPECT_EQ(non_convergence_message(3), "Newton-Raphson n'a pas convergé après 3 itérations.\n");
 }
 
 }  // namespace
