@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "FolderTest.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -28,7 +29,7 @@ struct Entry {
   int full_energy, flange;
 };
 
-class QelEfficiencyExpressions : public ::testing::Test {
+class QelEfficiencyExpressions : public testing_support::FolderTest {
  protected:
   void SetUp() override {
     dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 16 Distance 147\n");
@@ -45,14 +46,6 @@ class QelEfficiencyExpressions : public ::testing::Test {
     ASSERT_EQ(entries_.size(), 3000u);
   }
 
-  testing_support::ProgramResult run(const char* program,
-                                     const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.workdir = dir_.path().string();
-    return testing_support::run_program(program, args, options);
-  }
-
-  TempDir dir_;
   std::vector<Entry> entries_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "CsvText.h"
 #include "ExactDouble.h"
+#include "FolderTest.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -35,7 +36,7 @@ struct Entry {
   double weight;
 };
 
-class QelEfficiencyWeights : public ::testing::Test {
+class QelEfficiencyWeights : public testing_support::FolderTest {
  protected:
   void SetUp() override {
     dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 16 Distance 147\n");
@@ -53,14 +54,6 @@ class QelEfficiencyWeights : public ::testing::Test {
     ASSERT_EQ(entries_.size(), 3000u);
   }
 
-  testing_support::ProgramResult run(const char* program,
-                                     const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.workdir = dir_.path().string();
-    return testing_support::run_program(program, args, options);
-  }
-
-  TempDir dir_;
   std::vector<Entry> entries_;
 };
 

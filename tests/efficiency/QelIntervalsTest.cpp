@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "FolderTest.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -22,21 +23,6 @@ using testing_support::TempDir;
 const char* const kHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
 
-// `n` entries from `seed` on, spread over the bins, about two thirds passed,
-// seen by flanges 3, 7 and none.
-std::string varied_tree(int n, int seed) {
-  std::string text = testing_support::kSampleBranches;
-  for (int i = seed; i < seed + n; ++i) {
-    const int energy = (i * 37) % 80 - 5;
-    const double theta = (i * 13) % 33 / 10.0;
-    const int passed = (i * 7) % 3 != 0 ? 1 : 0;
-    const int flange = i % 5 == 0 ? 0 : (i % 2 == 0 ? 3 : 7);
-    text += std::to_string(energy) + " " + std::to_string(theta) + " 0 " + std::to_string(passed) +
-            " " + std::to_string(flange) + "\n";
-  }
-  return text;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -45,21 +31,12 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-class QelIntervals : public ::testing::Test {
+class QelIntervals : public testing_support::FolderTest {
  protected:
   void SetUp() override {
-    dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
-    dir_.write("eff.txt",
-               "Efficiency Eff Energy 7 0 70 FullEnergy\n"
-               "Efficiency Angle Theta 4 0 3.2 FullEnergy\n");
-    testing_support::write_tree(dir_, "run1.root", varied_tree(40, 0));
-    testing_support::write_tree(dir_, "run2.root", varied_tree(35, 40));
-  }
-
-  ProgramResult run(const char* program, const std::vector<std::string>& args) const {
-    testing_support::RunOptions options;
-    options.workdir = dir_.path().string();
-    return testing_support::run_program(program, args, options);
+    testing_support::write_varied_settings(dir_);
+    testing_support::write_tree(dir_, "run1.root", testing_support::varied_tree(40, 0));
+    testing_support::write_tree(dir_, "run2.root", testing_support::varied_tree(35, 40));
   }
 
   // qelefficiency over both files into `output` with `extra` options.
@@ -71,10 +48,6 @@ class QelIntervals : public ::testing::Test {
     const auto result = run(QELEFFICIENCY_PATH, args);
     ASSERT_EQ(result.exit_status, 0) << result.err;
   }
-
-  std::string file(const std::string& name) const { return read_file(dir_.path() / name); }
-
-  TempDir dir_;
 };
 
 TEST_F(QelIntervals, TheDefaultsGiveNineColumnsAndTheResultsOfARunWithoutOptions) {

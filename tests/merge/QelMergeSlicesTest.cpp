@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderTest.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -71,13 +72,10 @@ std::string record_text(const Facts& f) {
   return text;
 }
 
-class QelMergeSlices : public ::testing::Test {
+class QelMergeSlices : public testing_support::FolderTest {
  protected:
   void SetUp() override {
-    dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
-    dir_.write("eff.txt",
-               "Efficiency Eff Energy 7 0 70 FullEnergy\n"
-               "Efficiency Angle Theta 4 0 3.2 FullEnergy\n");
+    testing_support::write_varied_settings(dir_);
     const int sizes[] = {30, 20, 25};
     int seed = 0;
     for (int i = 0; i < 3; ++i) {
@@ -100,12 +98,6 @@ class QelMergeSlices : public ::testing::Test {
       efficiency(first, 25, part);
       record(part, facts(first, first + 25));
     }
-  }
-
-  ProgramResult run(const char* program, const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.workdir = dir_.path().string();
-    return testing_support::run_program(program, args, options);
   }
 
   void efficiency(int first, int limit, const std::string& output) const {
@@ -142,7 +134,6 @@ class QelMergeSlices : public ::testing::Test {
     return run(QELMERGE_PATH, args);
   }
 
-  TempDir dir_;
   std::vector<std::string> inputs_;
 };
 

@@ -1,6 +1,7 @@
 #include "ExpectedTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 
@@ -68,6 +69,22 @@ bool is_nonzero(const nlohmann::json& value) {
   if (value.is_number_float()) throw std::invalid_argument("a floating-point value is no flag");
   if (value.is_number_unsigned()) return value.get<unsigned long long>() != 0;
   return value.get<long long>() != 0;
+}
+
+std::vector<ListedEntry> listed_entries(const ExpectedTree& tree) {
+  std::vector<ListedEntry> entries(static_cast<std::size_t>(tree.entries));
+  for (const auto& [branch, facts] : tree.branches.items()) {
+    const auto& values = facts.at("values");
+    for (std::size_t i = 0; i < entries.size() && i < values.size(); ++i)
+      entries[i][branch] = as_double(values[i]);
+  }
+  return entries;
+}
+
+std::size_t bin_slot(double x, int bins, double low, double high) {
+  if (x < low) return 0;
+  if (!(x < high)) return static_cast<std::size_t>(bins) + 1;
+  return 1 + static_cast<std::size_t>(std::floor((x - low) / (high - low) * bins));
 }
 
 }  // namespace root_files

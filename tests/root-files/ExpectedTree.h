@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,5 +58,15 @@ auto visit_leaf_type(const std::string& type_name, Visit&& visit) {
 double as_double(const nlohmann::json& value);
 // Whether a listed integer or bool value is not zero.
 bool is_nonzero(const nlohmann::json& value);
+
+// One entry of a listed tree: branch -> its value (as_double).
+using ListedEntry = std::map<std::string, double>;
+// The entries of `tree` as its flat branches list them; an entry past the end
+// of a branch's list has no value of that branch.
+std::vector<ListedEntry> listed_entries(const ExpectedTree& tree);
+
+// The slot of `x` among `bins` equal bins over [low, high): 0 below low,
+// bins + 1 from high on and for NaN, as the results files order their rows.
+std::size_t bin_slot(double x, int bins, double low, double high);
 
 }  // namespace root_files

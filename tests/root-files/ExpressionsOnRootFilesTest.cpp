@@ -17,7 +17,7 @@
 
 namespace {
 
-using Entry = std::map<std::string, double>;  // branch -> value of one entry
+using Entry = root_files::ListedEntry;
 using Computed = std::function<double(const Entry&)>;
 
 struct ExpressionCase {
@@ -48,22 +48,13 @@ TEST_P(ExpressionsOnRootFiles, CountsWhatTheExpressionsSay) {
   SKIP_WITHOUT_REAL_ROOT_FILES();
   const ExpressionCase& c = GetParam();
   const auto part = root_files::load_expected(c.part);
-  std::vector<Entry> entries(static_cast<std::size_t>(part.entries));
-  for (const auto& [branch, facts] : part.branches.items()) {
-    const auto& values = facts.at("values");
-    for (std::size_t i = 0; i < entries.size() && i < values.size(); ++i)
-      entries[i][branch] = root_files::as_double(values[i]);
-  }
+  const auto entries = root_files::listed_entries(part);
   std::vector<unsigned long> total(static_cast<std::size_t>(c.bins) + 2, 0),
       passed(total.size(), 0);
   for (const auto& entry : entries) {
     if (c.selected && c.selected(entry) == 0) continue;
     const double v = c.x_value(entry);
-    std::size_t slot = static_cast<std::size_t>(c.bins) + 1;  // also NaN
-    if (v < c.low)
-      slot = 0;
-    else if (v < c.high)
-      slot = 1 + static_cast<std::size_t>(std::floor((v - c.low) / (c.high - c.low) * c.bins));
+    const std::size_t slot = root_files::bin_slot(v, c.bins, c.low, c.high);
     ++total[slot];
     if (c.passed_value(entry) != 0) ++passed[slot];
   }

@@ -20,7 +20,7 @@ namespace {
 
 using testing_support::cpp_int;
 using testing_support::exact_units;
-using Entry = std::map<std::string, double>;  // branch -> value of one entry
+using Entry = root_files::ListedEntry;
 using Computed = std::function<double(const Entry&)>;
 
 struct WeightCase {
@@ -44,23 +44,14 @@ TEST_P(WeightsOnRootFiles, SumsTheListedWeightsExactly) {
   SKIP_WITHOUT_REAL_ROOT_FILES();
   const WeightCase& c = GetParam();
   const auto part = root_files::load_expected(c.part);
-  std::vector<Entry> entries(static_cast<std::size_t>(part.entries));
-  for (const auto& [branch, facts] : part.branches.items()) {
-    const auto& values = facts.at("values");
-    for (std::size_t i = 0; i < entries.size() && i < values.size(); ++i)
-      entries[i][branch] = root_files::as_double(values[i]);
-  }
+  const auto entries = root_files::listed_entries(part);
   struct Sums {
     cpp_int total, passed, total_w2, passed_w2;
   };
   std::vector<Sums> sums(static_cast<std::size_t>(c.bins) + 2);
   for (const auto& entry : entries) {
     const double v = entry.at(c.x);
-    std::size_t slot = static_cast<std::size_t>(c.bins) + 1;  // also NaN
-    if (v < c.low)
-      slot = 0;
-    else if (v < c.high)
-      slot = 1 + static_cast<std::size_t>(std::floor((v - c.low) / (c.high - c.low) * c.bins));
+    const std::size_t slot = root_files::bin_slot(v, c.bins, c.low, c.high);
     const double w = c.weight_value(entry);
     sums[slot].total += exact_units(w);
     sums[slot].total_w2 += exact_units(w * w);

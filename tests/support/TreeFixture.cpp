@@ -270,6 +270,26 @@ std::string counted_tree() {
   return text;
 }
 
+std::string varied_tree(int n, int seed) {
+  std::string text = kSampleBranches;
+  for (int i = seed; i < seed + n; ++i) {
+    const int energy = (i * 37) % 80 - 5;
+    const double theta = (i * 13) % 33 / 10.0;
+    const int passed = (i * 7) % 3 != 0 ? 1 : 0;
+    const int flange = i % 5 == 0 ? 0 : (i % 2 == 0 ? 3 : 7);
+    text += std::to_string(energy) + " " + std::to_string(theta) + " 0 " + std::to_string(passed) +
+            " " + std::to_string(flange) + "\n";
+  }
+  return text;
+}
+
+void write_varied_settings(const TempDir& dir) {
+  dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
+  dir.write("eff.txt",
+            "Efficiency Eff Energy 7 0 70 FullEnergy\n"
+            "Efficiency Angle Theta 4 0 3.2 FullEnergy\n");
+}
+
 std::filesystem::path write_long_tree(const TempDir& dir, const std::string& name) {
   TreeFixtureOptions options;
   options.zlib = true;

@@ -38,6 +38,19 @@ inline constexpr const char kSampleBranches[] = "Energy/D:Theta/D:Phi/D:FullEner
 // by flange 3, all others by flange 7.
 std::string counted_tree();
 
+// A sample tree of `n` entries from `seed` on, spread over every bin and the
+// under- and overflow of Energy over [0, 70) and Theta over [0, 3.2), about
+// two thirds passed, seen by flanges 3, 7 and none; entries of consecutive
+// seeds continue one another, so that trees of (30, 0) and (20, 30) hold
+// together what one of (50, 0) holds.
+std::string varied_tree(int n, int seed);
+
+// Writes into `dir` the settings that varied_tree()'s entries are spread for:
+// exogam.txt with flanges 3 and 7, and eff.txt with the efficiencies "Eff" of
+// Energy (7 bins over [0, 70)) and "Angle" of Theta (4 bins over [0, 3.2)),
+// both passed by FullEnergy.
+void write_varied_settings(const TempDir& dir);
+
 // A sample tree of 2,000,000 copies of one entry (zlib keeps the file small)
 // at `name` inside `dir`: long enough that a run over it is still in its loop
 // when a test signals it.
