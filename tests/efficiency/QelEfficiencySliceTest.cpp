@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderTest.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -85,7 +86,7 @@ unsigned long entries_counted(const std::string& csv) {
   return sum;
 }
 
-class QelEfficiencySlice : public ::testing::Test {
+class QelEfficiencySlice : public testing_support::FolderTest {
  protected:
   void SetUp() override {
     dir_.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 7 Distance 147\n");
@@ -94,10 +95,9 @@ class QelEfficiencySlice : public ::testing::Test {
     testing_support::write_tree(dir_, "run2.root", tree_of(6, 15));
   }
 
+  // qelefficiency with `args`, in the folder.
   ProgramResult run(const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.workdir = dir_.path().string();
-    return testing_support::run_program(QELEFFICIENCY_PATH, args, options);
+    return FolderTest::run(QELEFFICIENCY_PATH, args);
   }
 
   std::vector<std::string> with_inputs(std::vector<std::string> args) const {
@@ -113,8 +113,6 @@ class QelEfficiencySlice : public ::testing::Test {
            input_line(at("run1.root"), 4, uuid_of(at("run1.root")), "run1.root") +
            input_line(at("run2.root"), 6, uuid_of(at("run2.root")), "run2.root");
   }
-
-  TempDir dir_;
 };
 
 TEST_F(QelEfficiencySlice, ASliceRunWritesItsRecordBesideEachResultsFile) {
