@@ -46,13 +46,14 @@ std::string description(TTree& tree, const std::string& name) {
   if (!facts.type_name.empty() && !facts.is_string &&
       what.find(facts.type_name) == std::string::npos)
     what += " of " + facts.type_name;
-  if (facts.branch_class != "TBranch") what += " (" + facts.branch_class + ")";
+  if (facts.branch_class != "TBranch" && facts.branch_class != "ROOT::RFieldBase")
+    what += " (" + facts.branch_class + ")";
   return what + ": not readable";
 }
 
-void list_tree(TTree& tree, const std::string& path, std::ostream& out) {
+void list_tree(TTree& tree, const std::string& path, std::ostream& out, const char* what = "tree") {
   const Long64_t entries = tree.GetEntries();
-  out << "  tree " << path << "  (" << entries << (entries == 1 ? " entry)" : " entries)") << "\n";
+  out << "  " << what << " " << path << "  (" << entries << (entries == 1 ? " entry)" : " entries)") << "\n";
   std::vector<BranchLine> lines;
   collect(tree.GetListOfBranches(), 0, lines);
   std::size_t width = 0;
@@ -75,9 +76,14 @@ void list_root_file(const std::string& path, std::ostream& out) {
       continue;
     }
     auto* tree = file->Get<TTree>(object.path.c_str());
+    // A reader that does not read RNTuples gives none.
+    if (tree == nullptr && object.is_rntuple()) {
+      out << "  " << object.class_name << " " << object.path << ": not a tree, not readable\n";
+      continue;
+    }
     if (tree == nullptr)
       throw qel::Error(path + ": tree '" + object.path + "' cannot be read; check the file");
-    list_tree(*tree, object.path, out);
+    list_tree(*tree, object.path, out, object.is_rntuple() ? "RNTuple" : "tree");
   }
 }
 

@@ -141,6 +141,10 @@ BranchKind branch_kind(const LeafFacts& facts) {
     return {std::nullopt, what + ")", true};
   }
   if (facts.branch_class == "TBranchElement") return element_kind(facts);
+  // A field of an RNTuple that holds no basic value per entry, as the bundled
+  // reader presents one: its leaf's title says what it holds.
+  if (facts.branch_class == "ROOT::RFieldBase")
+    return {std::nullopt, facts.leaf_title + " (" + facts.type_name + ")"};
   if (facts.branch_class != "TBranch") return {std::nullopt, "an object branch"};
   if (facts.sub_branches > 0) return {std::nullopt, "a branch with sub-branches"};
   if (facts.leaves > 1) return {std::nullopt, "a leaf list"};

@@ -64,8 +64,11 @@ void add_branches(TObjArray* branches, std::vector<std::string>& names) {
 }  // namespace
 
 bool StoredObject::is_tree() const {
-  return class_name == "TTree" || class_name == "TNtuple" || class_name == "TNtupleD";
+  return class_name == "TTree" || class_name == "TNtuple" || class_name == "TNtupleD" ||
+         is_rntuple();
 }
+
+bool StoredObject::is_rntuple() const { return class_name == "ROOT::RNTuple"; }
 
 bool starts_as_root_file(const std::string& path) {
   // A remote input is read only as a ROOT file, which check_input_file saw.

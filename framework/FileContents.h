@@ -14,7 +14,10 @@ namespace qel {
 struct StoredObject {
   std::string path;
   std::string class_name;
+  // A TTree, TNtuple or TNtupleD; or an RNTuple, which a reader that reads
+  // them (the bundled one) reads as a tree of its top-level fields.
   bool is_tree() const;
+  bool is_rntuple() const;
 };
 
 // Whether `path` begins with the four bytes of ROOT's file header.

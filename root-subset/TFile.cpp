@@ -26,8 +26,9 @@ bool is_directory_class(const std::string& name) {
   return name == "TDirectory" || name == "TDirectoryFile";
 }
 
+// An RNTuple is read as a tree too: its top-level fields are the branches.
 bool is_tree_class(const std::string& name) {
-  return name == "TTree" || name == "TNtuple" || name == "TNtupleD";
+  return name == "TTree" || name == "TNtuple" || name == "TNtupleD" || name == "ROOT::RNTuple";
 }
 
 // "tree;2" names cycle 2 of "tree": the subset reads the highest cycle only.

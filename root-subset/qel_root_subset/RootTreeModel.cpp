@@ -10,6 +10,8 @@
 #include "root-io/bytes/ByteCursor.h"
 #include "root-io/bytes/RootFileError.h"
 #include "root-io/streaming/ObjectReader.h"
+#include "rntuple/Descriptor.h"
+#include "rntuple/FlatFields.h"
 
 namespace qel_root_subset {
 
@@ -164,6 +166,17 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
   const auto key = file.find_key(tree_path);
   if (!key) return nullptr;
   const std::string what = "tree '" + tree_path + "'";
+  if (key->class_name == "ROOT::RNTuple") {
+    auto model = std::make_unique<RootTreeModel>();
+    auto descriptor = rntuple::read_descriptor(file, *key, tree_path);
+    model->tree = rntuple::rntuple_tree(*descriptor);
+    model->rntuple = std::move(descriptor);
+    return model;
+  }
+  if (key->class_name == "ROOT::Experimental::RNTuple")
+    throw RootFileError(file.path() + ": key '" + tree_path +
+                        "' is an RNTuple of a pre-release format (ROOT 6.32 and before), which "
+                        "is not read; write it again with ROOT 6.34 or later");
   if (!is_tree_class(key->class_name))
     throw RootFileError(file.path() + ": key '" + tree_path + "' is a " + key->class_name +
                         ", not a tree");

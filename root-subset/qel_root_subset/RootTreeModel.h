@@ -12,6 +12,10 @@
 
 namespace qel_root_subset {
 
+namespace rntuple {
+struct Descriptor;
+}
+
 // Where the entries first_entry .. first_entry+entries-1 of one branch are: a
 // basket record on file, or a basket kept inside the branch (`embedded`).
 struct BasketLocation {
@@ -42,10 +46,14 @@ struct RootTreeModel {
   std::map<const TBranch*, BranchBaskets> baskets;
   // Holds a stand-in for a counter leaf that the tree's branches do not hold.
   std::vector<std::unique_ptr<TBranch>> detached;
+  // Set for an RNTuple: its branches stand for its top-level fields, whose
+  // pages it says where to find (there are no baskets).
+  std::shared_ptr<const rntuple::Descriptor> rntuple;
 };
 
 // Reads tree `tree_path` of `file`: the key (highest cycle), the file's
-// streamer-info record, the tree record. Returns nullptr when there is no
+// streamer-info record, the tree record; or, for a key of an RNTuple, its
+// anchor, header, footer and page lists. Returns nullptr when there is no
 // key of that name; throws RootFileError for a key of another class or a
 // damaged record.
 std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::string& tree_path);

@@ -12,6 +12,7 @@
 #include "root-io/bytes/FileIdentity.h"
 #include "root-io/bytes/RootFileError.h"
 #include "root-io/records/RootFile.h"
+#include "rntuple/FieldColumn.h"
 
 namespace qel_root_subset {
 
@@ -76,6 +77,7 @@ class RootTreeSource : public TreeSource {
   TTree& tree() override { return *model_->tree; }
 
   void* bind(const std::string& name, char type) override {
+    if (model_->rntuple) return bind_field(name, type);
     TBranch* branch = model_->tree->GetBranch(name.c_str());
     if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
     const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
@@ -98,18 +100,36 @@ class RootTreeSource : public TreeSource {
   void clear_bindings() override {
     order_.clear();
     columns_.clear();
+    fields_.clear();
   }
 
   void read(Long64_t local) override {
     for (BranchColumn* column : order_) column->load(local);
+    for (auto& field : fields_) field->load(local);
   }
 
  private:
+  // A top-level field of an RNTuple of one basic value per entry.
+  void* bind_field(const std::string& name, char type) {
+    const auto& d = *model_->rntuple;
+    const std::int64_t id = rntuple::top_level_field(d, name);
+    char letter = 0;
+    if (id < 0 || !rntuple::field_kind(d, static_cast<std::uint32_t>(id), letter).empty() ||
+        letter != type)
+      return nullptr;
+    auto pieces = rntuple::field_pieces(d, static_cast<std::uint32_t>(id), letter);
+    fields_.push_back(std::make_unique<rntuple::FieldColumn>(
+        file_.bytes(), d.where + ": field '" + name + "'", std::move(pieces), type,
+        WorkerPool::shared()));
+    return fields_.back()->address();
+  }
+
   RootFile file_;
   std::string tree_name_;
   std::shared_ptr<const RootTreeModel> model_;
   std::map<const TBranch*, std::unique_ptr<BranchColumn>> columns_;
   std::vector<BranchColumn*> order_;
+  std::vector<std::unique_ptr<rntuple::FieldColumn>> fields_;
 };
 
 }  // namespace

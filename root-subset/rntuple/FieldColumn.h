@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qel_root_subset/FileBytes.h"
+#include "qel_root_subset/TextTreeFormat.h"
+#include "rntuple/FlatFields.h"
+
+namespace qel_root_subset {
+class WorkerPool;
+}
+
+namespace qel_root_subset::rntuple {
+
+// The values of one top-level field of an RNTuple, entry by entry. Pages are
+// read, checked, decompressed and decoded ahead of the reader on the shared
+// worker threads, a bounded number of bytes at a time, and taken in order.
+class FieldColumn {
+ public:
+  // `where` names the field in messages ("run.root: RNTuple 'Events': field 'x'").
+  FieldColumn(std::shared_ptr<const FileBytes> file, std::string where, std::vector<Piece> pieces,
+              char type, WorkerPool& pool);
+  ~FieldColumn();
+  FieldColumn(const FieldColumn&) = delete;
+  FieldColumn& operator=(const FieldColumn&) = delete;
+
+  void* address() { return slot_address(slot_, type_); }
+  // Loads entry `entry`. Throws RootFileError for a damaged page.
+  void load(std::int64_t entry) {
+    if (entry < first_ || entry >= end_) enter_piece_of(entry);
+    if (zero_) return;  // the slot was cleared on entering the piece
+    std::memcpy(&slot_, values_.data() + static_cast<std::size_t>(entry - first_) * size_, size_);
+  }
+
+  // Decodes one page; exposed for the fuzz target.
+  static std::vector<std::uint8_t> decode(const FileBytes& file, const Piece& piece, char type,
+                                          const std::string& where);
+
+ private:
+  void enter_piece_of(std::int64_t entry);
+  void submit(std::size_t index);
+
+  static constexpr std::uint64_t kReadAheadBytes = 16u << 20;
+
+  struct Shared {
+    std::shared_ptr<const FileBytes> file;
+    std::string where;
+    std::vector<Piece> pieces;
+    std::atomic<bool> cancelled{false};
+  };
+  std::shared_ptr<Shared> shared_;
+  WorkerPool& pool_;
+  std::size_t in_flight_;
+  std::deque<std::pair<std::size_t, std::future<std::vector<std::uint8_t>>>> ahead_;
+  std::size_t next_ = 0;
+  std::int64_t first_ = 0;
+  std::int64_t end_ = 0;
+  bool zero_ = false;
+  std::vector<std::uint8_t> values_;
+  char type_;
+  std::size_t size_;
+  Slot slot_{};
+};
+
+}  // namespace qel_root_subset::rntuple

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rntuple/Descriptor.h"
+
+class TTree;
+
+namespace qel_root_subset::rntuple {
+
+// The class of the branches that stand for the fields of an RNTuple that hold
+// no basic value per entry: their leaf's title says what they hold ("a
+// variable-length collection"), its type the field's type.
+inline constexpr const char* kRefusedFieldClass = "ROOT::RFieldBase";
+
+// What top-level field `id` holds: "" for one value of a basic type per entry
+// (then `letter` is its type letter, LeafTypes.h), else its kind with an
+// article ("a string", "a variable-length collection", ...).
+std::string field_kind(const Descriptor& d, std::uint32_t id, char& letter);
+
+// A run of entries of one field: stored in one page of `column`, or not
+// stored (`zero`: a column added later, or deferred, reads as zero there).
+struct Piece {
+  std::int64_t first_entry = 0;
+  std::int64_t entries = 0;
+  bool zero = false;
+  Column column;
+  Page page;
+};
+
+// The pieces of top-level field `id`, read as `letter`, covering entries
+// 0 .. entries-1 exactly, in order; throws RootFileError naming the field
+// when its pages do not.
+std::vector<Piece> field_pieces(const Descriptor& d, std::uint32_t id, char letter);
+
+// The tree that stands for the RNTuple: a branch of one leaf for each
+// top-level field, in field order.
+std::unique_ptr<TTree> rntuple_tree(const Descriptor& d);
+
+// The top-level field called `name`, or -1.
+std::int64_t top_level_field(const Descriptor& d, const std::string& name);
+
+}  // namespace qel_root_subset::rntuple
