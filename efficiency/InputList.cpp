@@ -53,7 +53,8 @@ std::string description(TTree& tree, const std::string& name) {
 
 void list_tree(TTree& tree, const std::string& path, std::ostream& out, const char* what = "tree") {
   const Long64_t entries = tree.GetEntries();
-  out << "  " << what << " " << path << "  (" << entries << (entries == 1 ? " entry)" : " entries)") << "\n";
+  out << "  " << what << " " << path << "  (" << entries << (entries == 1 ? " entry)" : " entries)")
+      << "\n";
   std::vector<BranchLine> lines;
   collect(tree.GetListOfBranches(), 0, lines);
   std::size_t width = 0;

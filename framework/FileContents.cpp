@@ -14,8 +14,8 @@
 #include <set>
 
 #include "Errors.h"
-#include "RemoteUrl.h"
 #include "LibraryMessageFilter.h"
+#include "RemoteUrl.h"
 #include "RootFileCheck.h"
 
 namespace qel {
@@ -68,7 +68,9 @@ bool StoredObject::is_tree() const {
          is_rntuple();
 }
 
-bool StoredObject::is_rntuple() const { return class_name == "ROOT::RNTuple"; }
+bool StoredObject::is_rntuple() const {
+  return class_name == "ROOT::RNTuple";
+}
 
 bool starts_as_root_file(const std::string& path) {
   // A remote input is read only as a ROOT file, which check_input_file saw.

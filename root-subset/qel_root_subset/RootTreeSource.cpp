@@ -118,9 +118,9 @@ class RootTreeSource : public TreeSource {
         letter != type)
       return nullptr;
     auto pieces = rntuple::field_pieces(d, static_cast<std::uint32_t>(id), letter);
-    fields_.push_back(std::make_unique<rntuple::FieldColumn>(
-        file_.bytes(), d.where + ": field '" + name + "'", std::move(pieces), type,
-        WorkerPool::shared()));
+    fields_.push_back(
+        std::make_unique<rntuple::FieldColumn>(file_.bytes(), d.where + ": field '" + name + "'",
+                                               std::move(pieces), type, WorkerPool::shared()));
     return fields_.back()->address();
   }
 

@@ -183,8 +183,8 @@ void read_page_list(const RootFile& file, const Group& group, std::uint64_t max_
                     std::uint64_t header_checksum, Descriptor& d) {
   const std::string where =
       d.where + ": page list envelope at byte " + std::to_string(group.page_list.offset);
-  const auto envelope = read_envelope(*file.bytes(), group.page_list, max_key_size,
-                                      kPageListEnvelope, where);
+  const auto envelope =
+      read_envelope(*file.bytes(), group.page_list, max_key_size, kPageListEnvelope, where);
   LittleCursor in(envelope.data(), envelope.size() - 8, where);
   in.skip(8);
   if (in.u64() != header_checksum)
@@ -231,8 +231,8 @@ void read_page_list(const RootFile& file, const Group& group, std::uint64_t max_
         Page page;
         const std::int32_t count = in.i32();
         page.checksum = count < 0;
-        page.elements = count < 0 ? 0u - static_cast<std::uint32_t>(count)
-                                  : static_cast<std::uint32_t>(count);
+        page.elements =
+            count < 0 ? 0u - static_cast<std::uint32_t>(count) : static_cast<std::uint32_t>(count);
         read_locator(in, page.size, page.offset);
         if (page.elements > kMaxPageElements) in.fail("a page of " + std::to_string(page.elements));
         range.pages.push_back(page);
@@ -322,10 +322,10 @@ std::unique_ptr<Descriptor> read_descriptor(const RootFile& file, const KeyHeade
 
 const char* column_type_name(std::uint16_t type) {
   static const char* const kNames[] = {
-      "Bit",         "Byte",        "Char",        "Int8",         "UInt8",        "Int16",
-      "UInt16",      "Int32",       "UInt32",      "Int64",        "UInt64",       "Real16",
-      "Real32",      "Real64",      "Index32",     "Index64",      "Switch",       "SplitInt16",
-      "SplitUInt16", "SplitInt32",  "SplitUInt32", "SplitInt64",   "SplitUInt64",  "SplitReal16",
+      "Bit",         "Byte",        "Char",         "Int8",         "UInt8",       "Int16",
+      "UInt16",      "Int32",       "UInt32",       "Int64",        "UInt64",      "Real16",
+      "Real32",      "Real64",      "Index32",      "Index64",      "Switch",      "SplitInt16",
+      "SplitUInt16", "SplitInt32",  "SplitUInt32",  "SplitInt64",   "SplitUInt64", "SplitReal16",
       "SplitReal32", "SplitReal64", "SplitIndex32", "SplitIndex64", "Real32Trunc", "Real32Quant"};
   return type < std::size(kNames) ? kNames[type] : "";
 }

@@ -27,7 +27,9 @@ std::string hex(std::uint64_t value) {
 
 }  // namespace
 
-std::uint64_t xxh3(const std::uint8_t* data, std::size_t size) { return XXH3_64bits(data, size); }
+std::uint64_t xxh3(const std::uint8_t* data, std::size_t size) {
+  return XXH3_64bits(data, size);
+}
 
 void read_blob(const FileBytes& file, const BlobPlace& place, std::uint64_t max_blob,
                std::vector<std::uint8_t>& out, const std::string& where) {
@@ -68,8 +70,8 @@ std::vector<std::uint8_t> read_envelope(const FileBytes& file, const BlobPlace& 
   const auto found_type = static_cast<int>(preamble & 0xffff);
   const std::uint64_t length = preamble >> 16;
   if (found_type != type)
-    fail("envelope of type " + std::to_string(found_type) + " where type " +
-         std::to_string(type) + " was expected");
+    fail("envelope of type " + std::to_string(found_type) + " where type " + std::to_string(type) +
+         " was expected");
   if (length != envelope.size())
     fail("the envelope says it is " + std::to_string(length) + " bytes long, its place " +
          std::to_string(envelope.size()));

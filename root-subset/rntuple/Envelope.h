@@ -30,8 +30,7 @@ void read_blob(const FileBytes& file, const BlobPlace& place, std::uint64_t max_
 // `place` and checks its type, length and checksum. Returns its bytes; the
 // payload is at 8 .. size-8, its checksum in the last 8.
 std::vector<std::uint8_t> read_envelope(const FileBytes& file, const BlobPlace& place,
-                                        std::uint64_t max_blob, int type,
-                                        const std::string& where);
+                                        std::uint64_t max_blob, int type, const std::string& where);
 
 // The checksum an envelope ends with.
 std::uint64_t envelope_checksum(const std::vector<std::uint8_t>& envelope);

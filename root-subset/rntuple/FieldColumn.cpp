@@ -23,7 +23,9 @@ FieldColumn::FieldColumn(std::shared_ptr<const FileBytes> file, std::string wher
   shared_->pieces = std::move(pieces);
 }
 
-FieldColumn::~FieldColumn() { shared_->cancelled = true; }
+FieldColumn::~FieldColumn() {
+  shared_->cancelled = true;
+}
 
 std::vector<std::uint8_t> FieldColumn::decode(const FileBytes& file, const Piece& piece, char type,
                                               const std::string& where) {
@@ -70,9 +72,9 @@ void FieldColumn::submit(std::size_t index) {
 
 void FieldColumn::enter_piece_of(std::int64_t entry) {
   const auto& pieces = shared_->pieces;
-  const auto after = std::upper_bound(
-      pieces.begin(), pieces.end(), entry,
-      [](std::int64_t e, const Piece& p) { return e < p.first_entry; });
+  const auto after =
+      std::upper_bound(pieces.begin(), pieces.end(), entry,
+                       [](std::int64_t e, const Piece& p) { return e < p.first_entry; });
   if (after == pieces.begin() || entry >= (after - 1)->first_entry + (after - 1)->entries)
     throw RootFileError(shared_->where + ": no page holds entry " + std::to_string(entry));
   const auto index = static_cast<std::size_t>(after - pieces.begin()) - 1;
@@ -84,7 +86,8 @@ void FieldColumn::enter_piece_of(std::int64_t entry) {
   // a budget of bytes; pieces that are not stored cost nothing.
   if (ahead_.size() <= in_flight_ / 2) {
     std::uint64_t bytes = 0;
-    for (const auto& [i, future] : ahead_) bytes += pieces[i].page.size + pieces[i].page.elements * size_;
+    for (const auto& [i, future] : ahead_)
+      bytes += pieces[i].page.size + pieces[i].page.elements * size_;
     bool submitted = false;
     while (next_ < pieces.size() && ahead_.size() < in_flight_ + 1) {
       const Piece& p = pieces[next_];

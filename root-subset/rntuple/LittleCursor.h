@@ -61,8 +61,8 @@ class LittleCursor {
         size < 0 ? 0 - static_cast<std::uint64_t>(size) : static_cast<std::uint64_t>(size);
     const std::size_t preamble = list ? 12 : 8;
     if (bytes < preamble || bytes > end_ - start)
-      fail("a frame of " + std::to_string(bytes) + " bytes where " +
-           std::to_string(end_ - start) + " are left");
+      fail("a frame of " + std::to_string(bytes) + " bytes where " + std::to_string(end_ - start) +
+           " are left");
     Frame frame;
     frame.end = start + static_cast<std::size_t>(bytes);
     frame.outer_end = end_;

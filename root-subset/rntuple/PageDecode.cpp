@@ -56,7 +56,9 @@ bool is_real(std::uint16_t type) {
          type == kSplitReal64 || type == kReal32Trunc || type == kReal32Quant;
 }
 
-bool is_split(std::uint16_t type) { return type >= kSplitInt16 && type <= kSplitReal64; }
+bool is_split(std::uint16_t type) {
+  return type >= kSplitInt16 && type <= kSplitReal64;
+}
 
 bool is_signed(std::uint16_t type) {
   return type == kChar || type == kInt8 || type == kInt16 || type == kInt32 || type == kInt64 ||
@@ -69,7 +71,8 @@ std::uint64_t raw_element(const std::uint8_t* page, std::size_t n, std::size_t i
   std::uint64_t value = 0;
   for (int b = width - 1; b >= 0; --b) {
     const auto ub = static_cast<std::size_t>(b);
-    value = value << 8 | (split ? page[ub * n + i] : page[i * static_cast<std::size_t>(width) + ub]);
+    value =
+        value << 8 | (split ? page[ub * n + i] : page[i * static_cast<std::size_t>(width) + ub]);
   }
   return value;
 }
@@ -118,12 +121,14 @@ std::string decode_as(const Column& column, const std::uint8_t* page, std::size_
     switch (type) {
       case kReal16:
         for (std::size_t i = 0; i < n; ++i)
-          out[i] = static_cast<Out>(half_to_float(static_cast<std::uint16_t>(raw_element(page, n, i, 2, false))));
+          out[i] = static_cast<Out>(
+              half_to_float(static_cast<std::uint16_t>(raw_element(page, n, i, 2, false))));
         return "";
       case kReal32:
       case kSplitReal32:
         for (std::size_t i = 0; i < n; ++i) {
-          const auto bits = static_cast<std::uint32_t>(raw_element(page, n, i, 4, type == kSplitReal32));
+          const auto bits =
+              static_cast<std::uint32_t>(raw_element(page, n, i, 4, type == kSplitReal32));
           float value;
           std::memcpy(&value, &bits, 4);
           out[i] = static_cast<Out>(value);
@@ -152,7 +157,8 @@ std::string decode_as(const Column& column, const std::uint8_t* page, std::size_
         for (std::size_t i = 0; i < n; ++i) {
           const double q = stream_bits(page, i * column.bits, column.bits);
           const double value = column.min + q * (column.max - column.min) / steps;
-          out[i] = static_cast<Out>(std::min(static_cast<float>(value), static_cast<float>(column.max)));
+          out[i] =
+              static_cast<Out>(std::min(static_cast<float>(value), static_cast<float>(column.max)));
         }
         return "";
       }

@@ -1,7 +1,8 @@
 // qelefficiency --list over the corpus of real ROOT files, in place, against
 // what an independent reader found in each (expected/<name>.json): every tree
 // by its path with its entries, every branch it found no single basic value
-// in said to be not readable, every RNTuple said to be no tree. A file the
+// in said to be not readable, every RNTuple listed with its fields the same
+// way by the bundled reader and said to be no tree by ROOT's. A file the
 // listing cannot read must be one whose trees a run cannot count either.
 #include <gtest/gtest.h>
 
@@ -103,6 +104,22 @@ TEST(CorpusListing, EveryTreeEntryCountAndRefusedBranchIsListed) {
             << result.out;
       }
     }
+#ifndef READS_WITH_INSTALLED_ROOT
+    // The bundled reader lists an RNTuple as a tree of its top-level fields.
+    for (const auto& rntuple : expected.value("rntuple_fields", nlohmann::json::array())) {
+      const long long entries = rntuple.at("entries").get<long long>();
+      const std::string line = "  RNTuple " + rntuple.at("name").get<std::string>() + "  (" +
+                               std::to_string(entries) + (entries == 1 ? " entry)" : " entries)");
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+          << file << ": no line '" << line << "'\n"
+          << result.out;
+      for (const auto& refused : rntuple.at("refused_fields"))
+        EXPECT_TRUE(says_not_readable(section(lines, line), refused.at("field")))
+            << file << ": field " << refused.at("field") << " is not said to be not readable\n"
+            << result.out;
+    }
+    continue;
+#endif
     for (const auto& rntuple : expected.at("rntuples")) {
       const std::string suffix = " " + rntuple.get<std::string>() + ": not a tree, not readable";
       bool found = false;

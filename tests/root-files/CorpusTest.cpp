@@ -1,7 +1,8 @@
 // Every tree of the corpus of real ROOT files, read through ROOT's interface:
 // its entries, the 12 counts of each efficiency its expected/ file defines on
 // plain branches, and the kind each other branch is refused as, against what
-// an independent reader found. Files of RNTuples only are refused by name.
+// an independent reader found. Files of RNTuples only are refused by ROOT's
+// TChain; the bundled reader reads them (RNTupleCorpusTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,13 +161,7 @@ TEST_P(Corpus, ReadsEachTreeAsAnIndependentReaderDid) {
 #ifdef READS_WITH_INSTALLED_ROOT
     EXPECT_EQ(chain.Add(file.c_str(), 0), 0);
 #else
-    try {
-      chain.Add(file.c_str(), 0);
-      ADD_FAILURE() << "read as a tree";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), file.string() + ": key '" + name.get<std::string>() +
-                                           "' is a ROOT::RNTuple, not a tree");
-    }
+    EXPECT_EQ(chain.Add(file.c_str(), 0), 1);
 #endif
   }
 }

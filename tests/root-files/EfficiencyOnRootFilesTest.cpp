@@ -215,8 +215,7 @@ TEST(TreeNameOfAnotherObject, ADirectoryIsToldItsTreesAndAFileWithoutTreesNothin
   expect_refusals({{corpus / "uproot-issue-513.root", "TrkAnaNeg",
                     "key 'TrkAnaNeg' is a TDirectory, not a tree; check the tree's name (-T); "
                     "it holds 'TrkAnaNeg/trkana', 'TrkAnaPos/trkana'"},
-                   {corpus / "ntpl001_staff_rntuple_v1-0-0-0.root", "Staff",
-                    "key 'Staff' is a ROOT::RNTuple, not a tree"}});
+                   {corpus / "uproot-histograms.root", "one", "key 'one' is a TH1F, not a tree"}});
 }
 #endif
 
