@@ -52,8 +52,10 @@ std::string format_description(const GeneratorOptions& options) {
   if (options.format == OutputFormat::text) return "text tree";
   if (options.format == OutputFormat::g4csv) return "Geant4 CSV ntuple";
   const auto& c = options.compression;
-  if (!c.enabled()) return "ROOT file, uncompressed";
-  return std::string("ROOT file, ") + root_writer::algorithm_name(c.algorithm) + " level " +
+  const std::string file =
+      options.format == OutputFormat::rntuple ? "ROOT file of an RNTuple" : "ROOT file";
+  if (!c.enabled()) return file + ", uncompressed";
+  return file + ", " + root_writer::algorithm_name(c.algorithm) + " level " +
          std::to_string(c.level);
 }
 
@@ -80,7 +82,7 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
                  "else a text tree")
       ->required();
   app.add_option("--format", format, "Output format, whatever the file's name")
-      ->check(CLI::IsMember({"text", "root", "g4csv"}));
+      ->check(CLI::IsMember({"text", "root", "rntuple", "g4csv"}));
   app.add_option("--tree", options.tree,
                  "Name of the tree in a ROOT file; the #title of a Geant4 CSV ntuple")
       ->check([](const std::string& name) {
@@ -136,6 +138,8 @@ GeneratorOptions parse_command_line(int argc, char** argv) {
   }
   if (format == "g4csv") {
     options.format = OutputFormat::g4csv;
+  } else if (format == "rntuple") {
+    options.format = OutputFormat::rntuple;
   } else {
     options.format = format == "root" || (format.empty() && ends_with(options.output, ".root"))
                          ? OutputFormat::root

@@ -10,7 +10,7 @@
 
 namespace sample {
 
-enum class OutputFormat { text, root, g4csv };
+enum class OutputFormat { text, root, rntuple, g4csv };
 
 struct GeneratorOptions {
   std::uint64_t entries = 100000;
@@ -19,7 +19,8 @@ struct GeneratorOptions {
   // Uniform energies over [low, high) keV; none: the europium-152 lines.
   std::optional<std::pair<double, double>> range_keV;
   // A ROOT file when the output's name ends in .root (or --format root); a
-  // Geant4 CSV ntuple only with --format g4csv.
+  // ROOT file holding an RNTuple rather than a tree only with --format
+  // rntuple; a Geant4 CSV ntuple only with --format g4csv.
   OutputFormat format = OutputFormat::text;
   // The full-energy probability of a seen ray, min(1, eps(E)), from a model
   // with its parameters ("loglog:100:-0.105,-0.55"); empty: the built-in

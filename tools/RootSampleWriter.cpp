@@ -41,13 +41,15 @@ root_writer::WriterOptions writer_options(const GeneratorOptions& options) {
 
 }  // namespace
 
-RootSampleWriter::RootSampleWriter(OutputFile& file, const GeneratorOptions& options)
+template <typename Writer>
+FlatSampleWriter<Writer>::FlatSampleWriter(OutputFile& file, const GeneratorOptions& options)
     : tree_(file, options.tree, branches(options), writer_options(options)),
       crystals_(options.crystals),
       weight_(options.weight),
       weight_index_(options.crystals ? kDetectorId + 1 : kFlange + 1) {}
 
-void RootSampleWriter::write(const SampleEvent& event) {
+template <typename Writer>
+void FlatSampleWriter<Writer>::write(const SampleEvent& event) {
   tree_.set(kEnergy, event.energy_keV);
   tree_.set(kTheta, event.theta);
   tree_.set(kPhi, event.phi);
@@ -61,8 +63,12 @@ void RootSampleWriter::write(const SampleEvent& event) {
   tree_.end_entry();
 }
 
-void RootSampleWriter::finish() {
+template <typename Writer>
+void FlatSampleWriter<Writer>::finish() {
   tree_.close();
 }
+
+template class FlatSampleWriter<root_writer::TreeFileWriter>;
+template class FlatSampleWriter<root_writer::NTupleFileWriter>;
 
 }  // namespace sample

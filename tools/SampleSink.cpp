@@ -9,6 +9,9 @@ std::unique_ptr<SampleSink> make_sample_sink(const GeneratorOptions& options, Ou
   if (options.format == OutputFormat::root) {
     return std::make_unique<RootSampleWriter>(file, options);
   }
+  if (options.format == OutputFormat::rntuple) {
+    return std::make_unique<NTupleSampleWriter>(file, options);
+  }
   if (options.format == OutputFormat::g4csv) {
     return std::make_unique<TextSampleWriter>(
         file, geant4_csv_style(options.tree, options.crystals, options.weight));

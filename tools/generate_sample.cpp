@@ -34,9 +34,10 @@ bool write_sample(const sample::GeneratorOptions& options) {
   }
   sample::EventGenerator generator(source, options.seed, full_energy);
   if (options.crystals) generator.DrawCrystals();
-  sample::OutputFile file(options.output, options.format == sample::OutputFormat::root
-                                              ? sample::OutputFile::Access::rewrites
-                                              : sample::OutputFile::Access::appends);
+  const bool root_file = options.format == sample::OutputFormat::root ||
+                         options.format == sample::OutputFormat::rntuple;
+  sample::OutputFile file(options.output, root_file ? sample::OutputFile::Access::rewrites
+                                                    : sample::OutputFile::Access::appends);
   const auto sink = sample::make_sample_sink(options, file);
   for (std::uint64_t i = 0; i < options.entries; ++i) sink->write(generator.next());
   sink->finish();

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteSink.h"
+#include "Compression.h"
+#include "FileRecords.h"
+#include "LeafType.h"
+#include "TreeFileWriter.h"
+
+namespace root_writer {
+
+// Writes a ROOT file holding one RNTuple (format 1.0, as ROOT 6.34 and later
+// write it) of top-level fields of basic types, entry by entry: for each
+// entry, set() every field's value once, then end_entry(). Each column's
+// pages are byte-split (signed integers zigzag-coded, booleans bit-packed)
+// and compressed with the file's setting; a cluster's pages go to the sink as
+// one blob when the cluster fills. close() writes the page list, the header
+// and footer envelopes, the anchor, the keys list and the free segments, then
+// the file header and directory record.
+class NTupleFileWriter {
+ public:
+  NTupleFileWriter(ByteSink& sink, std::string name, const std::vector<BranchDefinition>& fields,
+                   WriterOptions options);
+  NTupleFileWriter(const NTupleFileWriter&) = delete;
+  NTupleFileWriter& operator=(const NTupleFileWriter&) = delete;
+
+  // Converts `value` to the field's type, as a C++ conversion would.
+  template <typename T>
+  void set(std::size_t field, T value) {
+    Column& c = columns_[field];
+    std::uint8_t* at = c.pending.data() + c.pending_entries * static_cast<std::size_t>(c.bytes);
+    switch (c.type) {
+      case LeafType::boolean:
+        *at = value != T{} ? 1 : 0;
+        break;
+      case LeafType::char8:
+      case LeafType::uchar8:
+        *at = static_cast<std::uint8_t>(static_cast<std::int64_t>(value));
+        break;
+      case LeafType::short16:
+      case LeafType::ushort16:
+        store(at, static_cast<std::uint16_t>(static_cast<std::int64_t>(value)));
+        break;
+      case LeafType::int32:
+      case LeafType::uint32:
+        store(at, static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+        break;
+      case LeafType::long64:
+        store(at, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+        break;
+      case LeafType::ulong64:
+        store(at, static_cast<std::uint64_t>(value));
+        break;
+      case LeafType::float32:
+        store(at, static_cast<float>(value));
+        break;
+      case LeafType::double64:
+        store(at, static_cast<double>(value));
+        break;
+    }
+    ++c.values;
+  }
+  void end_entry();
+  void close();
+  std::int64_t entries() const { return entries_; }
+
+  // Entries per page and per cluster; lowered by tests to make many of each.
+  static constexpr std::size_t kPageEntries = 65536;
+  static constexpr std::size_t kClusterEntries = 1u << 20;
+
+ private:
+  template <typename V>
+  static void store(std::uint8_t* at, V v) {
+    std::memcpy(at, &v, sizeof v);  // native order; pages are written little-endian
+  }
+
+  struct Page {
+    std::uint32_t elements = 0;
+    std::uint32_t stored = 0;  // without its checksum
+    std::uint64_t offset = 0;  // in the file, known once the cluster is written
+  };
+  struct Column {
+    std::string name;
+    LeafType type;
+    int bytes;
+    std::vector<std::uint8_t> pending;  // values of the page being filled, native order
+    std::size_t pending_entries = 0;
+    std::int64_t values = 0;
+    std::vector<Page> pages;  // of the cluster being filled
+  };
+  struct Cluster {
+    std::uint64_t first_entry = 0;
+    std::uint64_t entries = 0;
+    std::vector<std::vector<Page>> pages;  // per column
+  };
+
+  void flush_page(Column& c);
+  void write_cluster();
+  // Stores one envelope as a blob; returns where.
+  struct Place {
+    std::uint64_t offset = 0;
+    std::uint64_t stored = 0;
+    std::uint64_t length = 0;
+  };
+  Place write_blob(const std::vector<std::uint8_t>& stored, std::uint64_t object_length);
+  Place write_envelope(std::vector<std::uint8_t> envelope);
+
+  std::string name_;
+  WriterOptions options_;
+  FileRecords records_;
+  UUID uuid_;
+  std::vector<Column> columns_;
+  std::vector<std::uint8_t> cluster_bytes_;  // the pages of the cluster being filled
+  std::uint64_t cluster_first_ = 0;
+  std::vector<Cluster> clusters_;
+  std::int64_t entries_ = 0;
+  std::int32_t nbytes_name_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace root_writer
