@@ -36,7 +36,22 @@ class FieldColumn {
   void load(std::int64_t entry) {
     if (entry < first_ || entry >= end_) enter_piece_of(entry);
     if (zero_) return;  // the slot was cleared on entering the piece
-    std::memcpy(&slot_, values_.data() + static_cast<std::size_t>(entry - first_) * size_, size_);
+    const std::uint8_t* value = values_.data() + static_cast<std::size_t>(entry - first_) * size_;
+    // Sizes known at compile time: a copy of one load each, not a call.
+    switch (size_) {
+      case 8:
+        std::memcpy(&slot_, value, 8);
+        break;
+      case 4:
+        std::memcpy(&slot_, value, 4);
+        break;
+      case 2:
+        std::memcpy(&slot_, value, 2);
+        break;
+      default:
+        std::memcpy(&slot_, value, 1);
+        break;
+    }
   }
 
   // Decodes one page; exposed for the fuzz target.
@@ -47,7 +62,8 @@ class FieldColumn {
   void enter_piece_of(std::int64_t entry);
   void submit(std::size_t index);
 
-  static constexpr std::uint64_t kReadAheadBytes = 16u << 20;
+  // The most the pages read ahead of one column may take, read and decoded.
+  static constexpr std::uint64_t kReadAheadBytes = 4u << 20;
 
   struct Shared {
     std::shared_ptr<const FileBytes> file;
