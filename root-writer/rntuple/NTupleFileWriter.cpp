@@ -131,22 +131,38 @@ void put_little(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
   for (int i = 0; i < n; ++i, v >>= 8) out.push_back(static_cast<std::uint8_t>(v));
 }
 
+// The anchor's class as ROOT describes it (its checksum as ROOT's files give
+// it), for readers that stream the anchor from its description.
+ClassSpec anchor_class() {
+  constexpr int kUShort = 12, kULong64 = 17;
+  ClassSpec spec{"ROOT::RNTuple", 2, 0x4ba21bf5u, {}};
+  for (const char* name : {"fVersionEpoch", "fVersionMajor", "fVersionMinor", "fVersionPatch"})
+    spec.elements.push_back(element::basic(name, kUShort, "unsigned short", 2));
+  for (const char* name : {"fSeekHeader", "fNBytesHeader", "fLenHeader", "fSeekFooter",
+                           "fNBytesFooter", "fLenFooter", "fMaxKeySize"})
+    spec.elements.push_back(element::basic(name, kULong64, "ULong64_t", 8));
+  return spec;
+}
+
 }  // namespace
 
 NTupleFileWriter::NTupleFileWriter(ByteSink& sink, std::string name,
                                    const std::vector<BranchDefinition>& fields,
-                                   WriterOptions options)
+                                   WriterOptions options, NTupleLayout layout)
     : name_(std::move(name)),
       options_(std::move(options)),
+      layout_(layout),
       records_(sink, options_.compression, options_.big_file_start, options_.creation_time,
                options_.utc_dates),
       uuid_(options_.uuid ? *options_.uuid : random_uuid()) {
+  if (layout_.page_entries == 0 || layout_.cluster_entries < layout_.page_entries)
+    throw std::invalid_argument("pages of at least one entry, clusters of at least one page");
   for (const auto& f : fields) {
     Column c;
     c.name = f.name;
     c.type = f.type;
     c.bytes = leaf_type_info(f.type).bytes;
-    c.pending.resize(kPageEntries * static_cast<std::size_t>(c.bytes));
+    c.pending.resize(layout_.page_entries * static_cast<std::size_t>(c.bytes));
     columns_.push_back(std::move(c));
   }
   nbytes_name_ = records_.write_top_directory(options_.file_name, options_.file_title);
@@ -158,9 +174,10 @@ void NTupleFileWriter::end_entry() {
     if (c.values != entries_)
       throw std::logic_error("field '" + c.name + "' was not set exactly once in entry " +
                              std::to_string(entries_ - 1));
-    if (++c.pending_entries == kPageEntries) flush_page(c);
+    if (++c.pending_entries == layout_.page_entries) flush_page(c);
   }
-  if (static_cast<std::uint64_t>(entries_) - cluster_first_ == kClusterEntries) write_cluster();
+  if (static_cast<std::uint64_t>(entries_) - cluster_first_ == layout_.cluster_entries)
+    write_cluster();
 }
 
 void NTupleFileWriter::flush_page(Column& c) {
@@ -331,9 +348,9 @@ void NTupleFileWriter::close() {
   anchor.u64(XXH3_64bits(anchor.data() + body + 6, anchor.size() - body - 6));
   anchor_key = records_.write_record(anchor_key, std::move(anchor), false);
 
-  // Readers of RNTuples know the anchor's class: the list holds no class.
   KeyHeader info_key = records_.make_key("TList", "StreamerInfo", "Doubly linked list", kBegin);
-  info_key = records_.write_record(info_key, streamer_info_list({}, info_key.length()), true);
+  info_key = records_.write_record(info_key,
+                                   streamer_info_list({anchor_class()}, info_key.length()), true);
 
   KeyHeader keys_key = records_.make_key("TFile", options_.file_name, options_.file_title, kBegin);
   ByteBuffer keys(keys_key.length());

@@ -15,6 +15,13 @@
 
 namespace root_writer {
 
+// How entries are cut into pages and clusters: ROOT's writer makes pages of up
+// to 1 MiB and clusters of some 100 MB; tests make many small ones.
+struct NTupleLayout {
+  std::size_t page_entries = 65536;
+  std::size_t cluster_entries = 1u << 20;  // a whole number of pages
+};
+
 // Writes a ROOT file holding one RNTuple (format 1.0, as ROOT 6.34 and later
 // write it) of top-level fields of basic types, entry by entry: for each
 // entry, set() every field's value once, then end_entry(). Each column's
@@ -26,7 +33,7 @@ namespace root_writer {
 class NTupleFileWriter {
  public:
   NTupleFileWriter(ByteSink& sink, std::string name, const std::vector<BranchDefinition>& fields,
-                   WriterOptions options);
+                   WriterOptions options, NTupleLayout layout = {});
   NTupleFileWriter(const NTupleFileWriter&) = delete;
   NTupleFileWriter& operator=(const NTupleFileWriter&) = delete;
 
@@ -70,10 +77,6 @@ class NTupleFileWriter {
   void close();
   std::int64_t entries() const { return entries_; }
 
-  // Entries per page and per cluster; lowered by tests to make many of each.
-  static constexpr std::size_t kPageEntries = 65536;
-  static constexpr std::size_t kClusterEntries = 1u << 20;
-
  private:
   template <typename V>
   static void store(std::uint8_t* at, V v) {
@@ -113,6 +116,7 @@ class NTupleFileWriter {
 
   std::string name_;
   WriterOptions options_;
+  NTupleLayout layout_;
   FileRecords records_;
   UUID uuid_;
   std::vector<Column> columns_;

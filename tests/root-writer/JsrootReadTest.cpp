@@ -2,7 +2,7 @@
 // read_with_jsroot.mjs): an independent reader of ROOT files. Every value it
 // prints must be the one written: generate_sample's files in each compression
 // against the text tree of the same seed, and a file of every basic type with
-// the 8-byte layouts of big files forced.
+// the 8-byte layouts of big files forced; the same as RNTuples.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,8 +51,12 @@ TEST_P(JsrootRead, GeneratedSampleHoldsTheTextTreesEntries) {
   const std::string entries = "100000";
   ASSERT_EQ(
       run_program(GENERATE_SAMPLE, {"-n", entries, "-s", "9", "-o", text.string()}).exit_status, 0);
-  const auto written = run_program(GENERATE_SAMPLE, {"-n", entries, "-s", "9", "-o", root.string(),
-                                                     "--compression", GetParam()});
+  std::vector<std::string> args = {"-n", entries, "-s", "9", "-o", root.string(), "--compression"};
+  const std::string param = GetParam();
+  const bool rntuple = param.rfind("rntuple-", 0) == 0;
+  args.push_back(rntuple ? param.substr(8) : param);
+  if (rntuple) args.insert(args.end(), {"--format", "rntuple"});
+  const auto written = run_program(GENERATE_SAMPLE, args);
   ASSERT_EQ(written.exit_status, 0) << written.err;
 
   const auto expected = root_writer_tests::parse_entries(read_file(text), 1);
@@ -69,7 +73,14 @@ TEST_P(JsrootRead, GeneratedSampleHoldsTheTextTreesEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compressions, JsrootRead,
-                         testing::Values("none", "zlib", "lzma", "lz4", "zstd"));
+                         testing::Values("none", "zlib", "lzma", "lz4", "zstd", "rntuple-none",
+                                         "rntuple-zstd", "rntuple-zlib"),
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 // jsroot's numbers are doubles and its booleans true/false. It works out
 // 64-bit integers in doubles from their two 32-bit halves: only those within
@@ -102,7 +113,11 @@ TEST_P(JsrootReadLayouts, EveryBasicTypeReadsBack) {
   options.shared_basket_boundaries = false;
   if (large_layout) options.big_file_start = 1000;
   constexpr std::int64_t kEntries = 20000;
-  root_writer_tests::write_every_type(path, "Every", kEntries, options);
+  if (std::string(GetParam()) == "rntuple") {
+    root_writer_tests::write_every_type_as_rntuple(path, "Every", kEntries, options, {1000, 7000});
+  } else {
+    root_writer_tests::write_every_type(path, "Every", kEntries, options);
+  }
 
   const std::vector<std::string> branches{"B", "b", "S", "s", "I", "i", "L", "l", "F", "D", "O"};
   std::istringstream lines(read_with_jsroot(path, "Every", branches));
@@ -129,6 +144,6 @@ TEST_P(JsrootReadLayouts, EveryBasicTypeReadsBack) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, JsrootReadLayouts, testing::Values("small", "large"));
+INSTANTIATE_TEST_SUITE_P(Layouts, JsrootReadLayouts, testing::Values("small", "large", "rntuple"));
 
 }  // namespace

@@ -38,8 +38,8 @@ class FileSink : public root_writer::ByteSink {
   std::uint64_t end_ = 0;
 };
 
-template <typename T>
-void set_value(root_writer::TreeFileWriter& writer, std::size_t branch, std::int64_t entry) {
+template <typename T, typename Writer>
+void set_value(Writer& writer, std::size_t branch, std::int64_t entry) {
   writer.set(branch, value_of<T>(entry));
 }
 
@@ -97,11 +97,10 @@ template float value_of<float>(std::int64_t);
 template double value_of<double>(std::int64_t);
 template bool value_of<bool>(std::int64_t);
 
-void write_every_type(const std::filesystem::path& path, const std::string& tree,
-                      std::int64_t entries, root_writer::WriterOptions options) {
-  FileSink sink(path);
-  options.file_name = path.filename().string();
-  root_writer::TreeFileWriter writer(sink, tree, every_leaf_type(), std::move(options));
+namespace {
+
+template <typename Writer>
+void write_every_value(Writer& writer, std::int64_t entries) {
   for (std::int64_t e = 0; e < entries; ++e) {
     set_value<char>(writer, 0, e);
     set_value<unsigned char>(writer, 1, e);
@@ -117,6 +116,25 @@ void write_every_type(const std::filesystem::path& path, const std::string& tree
     writer.end_entry();
   }
   writer.close();
+}
+
+}  // namespace
+
+void write_every_type(const std::filesystem::path& path, const std::string& tree,
+                      std::int64_t entries, root_writer::WriterOptions options) {
+  FileSink sink(path);
+  options.file_name = path.filename().string();
+  root_writer::TreeFileWriter writer(sink, tree, every_leaf_type(), std::move(options));
+  write_every_value(writer, entries);
+}
+
+void write_every_type_as_rntuple(const std::filesystem::path& path, const std::string& name,
+                                 std::int64_t entries, root_writer::WriterOptions options,
+                                 root_writer::NTupleLayout layout) {
+  FileSink sink(path);
+  options.file_name = path.filename().string();
+  root_writer::NTupleFileWriter writer(sink, name, every_leaf_type(), std::move(options), layout);
+  write_every_value(writer, entries);
 }
 
 }  // namespace root_writer_tests

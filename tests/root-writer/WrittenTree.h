@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TreeFileWriter.h"
+#include "rntuple/NTupleFileWriter.h"
 
 namespace root_writer_tests {
 
@@ -22,5 +23,9 @@ T value_of(std::int64_t entry);
 // at `path` through the writer, with `options`.
 void write_every_type(const std::filesystem::path& path, const std::string& tree,
                       std::int64_t entries, root_writer::WriterOptions options);
+// The same as an RNTuple `name` of one field of each type, cut by `layout`.
+void write_every_type_as_rntuple(const std::filesystem::path& path, const std::string& name,
+                                 std::int64_t entries, root_writer::WriterOptions options,
+                                 root_writer::NTupleLayout layout = {});
 
 }  // namespace root_writer_tests

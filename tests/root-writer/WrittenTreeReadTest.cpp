@@ -2,7 +2,8 @@
 // TTreeReader interface (ROOT itself when installed, else our subset): every
 // value of every basic type, for every compression, with baskets cut at the
 // same entries in every branch or per branch, and with the 8-byte layouts of
-// files past 2 GB forced on a small file.
+// files past 2 GB forced on a small file; and the same values written as an
+// RNTuple of many pages and clusters, read by our subset.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@ struct Case {
   int level;
   bool shared_baskets;
   bool large_layout;
+  bool rntuple = false;
 };
 
 std::string case_name(const testing::TestParamInfo<Case>& test) {
@@ -76,7 +78,15 @@ TEST_P(WrittenTreeRead, EveryValueOfEveryTypeReadsBack) {
   options.compression = {c.algorithm, c.level};
   options.shared_basket_boundaries = c.shared_baskets;
   if (c.large_layout) options.big_file_start = 1000;
-  root_writer_tests::write_every_type(path, "Every", kEntries, options);
+  if (c.rntuple) {
+#ifdef READS_WITH_INSTALLED_ROOT
+    GTEST_SKIP() << "ROOT's TChain reads no RNTuple; our subset does";
+#endif
+    // Pages of 1000 entries and a partial last one, clusters of 7 pages.
+    root_writer_tests::write_every_type_as_rntuple(path, "Every", kEntries, options, {1000, 7000});
+  } else {
+    root_writer_tests::write_every_type(path, "Every", kEntries, options);
+  }
 
   TChain chain("Every");
   ASSERT_EQ(chain.Add(path.c_str()), 1);
@@ -105,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"zstd1", Algorithm::zstd, 1, true, false},
                     Case{"zlib_level0", Algorithm::zlib, 0, true, false},
                     Case{"none_large_layout", Algorithm::none, 0, true, true},
-                    Case{"zstd_large_layout_own_baskets", Algorithm::zstd, 3, false, true}),
+                    Case{"zstd_large_layout_own_baskets", Algorithm::zstd, 3, false, true},
+                    Case{"rntuple_none", Algorithm::none, 0, true, false, true},
+                    Case{"rntuple_zlib1", Algorithm::zlib, 1, true, false, true},
+                    Case{"rntuple_lzma1", Algorithm::lzma, 1, true, false, true},
+                    Case{"rntuple_lz4_1", Algorithm::lz4, 1, true, false, true},
+                    Case{"rntuple_zstd_large_layout", Algorithm::zstd, 3, true, true, true}),
     case_name);
 
 TEST(WrittenTreeReadEmpty, TreeWithoutEntriesReadsAsEmpty) {
