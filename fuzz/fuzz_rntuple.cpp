@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/RootFile.h"
+#include "qel_root_subset/FieldColumn.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
-#include "rntuple/Descriptor.h"
-#include "rntuple/FieldColumn.h"
-#include "rntuple/FlatFields.h"
+#include "root-io/records/RootFile.h"
+#include "root-io/rntuple/Descriptor.h"
+#include "root-io/rntuple/FlatFields.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "qel_root_subset/ElementTypes.h"
+#include "qel_root_subset/RNTupleTree.h"
 #include "root-io/bytes/ByteCursor.h"
 #include "root-io/bytes/RootFileError.h"
+#include "root-io/rntuple/Descriptor.h"
 #include "root-io/streaming/ObjectReader.h"
-#include "rntuple/Descriptor.h"
-#include "rntuple/FlatFields.h"
 
 namespace qel_root_subset {
 
@@ -169,7 +169,7 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
   if (key->class_name == "ROOT::RNTuple") {
     auto model = std::make_unique<RootTreeModel>();
     auto descriptor = rntuple::read_descriptor(file, *key, tree_path);
-    model->tree = rntuple::rntuple_tree(*descriptor);
+    model->tree = rntuple_tree(*descriptor);
     model->rntuple = std::move(descriptor);
     return model;
   }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "qel_root_subset/BranchColumn.h"
+#include "qel_root_subset/FieldColumn.h"
 #include "qel_root_subset/LeafTypes.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
 #include "root-io/bytes/FileIdentity.h"
 #include "root-io/bytes/RootFileError.h"
 #include "root-io/records/RootFile.h"
-#include "rntuple/FieldColumn.h"
 
 namespace qel_root_subset {
 

@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "rntuple/Descriptor.h"
-
-class TTree;
+#include "root-io/rntuple/Descriptor.h"
 
 namespace qel_root_subset::rntuple {
 
-// The class of the branches that stand for the fields of an RNTuple that hold
-// no basic value per entry: their leaf's title says what they hold ("a
-// variable-length collection"), its type the field's type.
-inline constexpr const char* kRefusedFieldClass = "ROOT::RFieldBase";
-
 // What top-level field `id` holds: "" for one value of a basic type per entry
-// (then `letter` is its type letter, LeafTypes.h), else its kind with an
+// (then `letter` is its type letter, as ROOT's leaf lists write them: B b S s
+// I i L l F D O), else its kind with an
 // article ("a string", "a variable-length collection", ...).
 std::string field_kind(const Descriptor& d, std::uint32_t id, char& letter);
 
@@ -35,10 +29,6 @@ struct Piece {
 // 0 .. entries-1 exactly, in order; throws RootFileError naming the field
 // when its pages do not.
 std::vector<Piece> field_pieces(const Descriptor& d, std::uint32_t id, char letter);
-
-// The tree that stands for the RNTuple: a branch of one leaf for each
-// top-level field, in field order.
-std::unique_ptr<TTree> rntuple_tree(const Descriptor& d);
 
 // The top-level field called `name`, or -1.
 std::int64_t top_level_field(const Descriptor& d, const std::string& name);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/FileBytes.h"
+#include "root-io/bytes/FileBytes.h"
 
 namespace qel_root_subset::rntuple {
 

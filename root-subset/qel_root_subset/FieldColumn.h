@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/FileBytes.h"
 #include "qel_root_subset/TextTreeFormat.h"
-#include "rntuple/FlatFields.h"
+#include "root-io/bytes/FileBytes.h"
+#include "root-io/rntuple/FlatFields.h"
 
 namespace qel_root_subset {
 class WorkerPool;
@@ -53,10 +53,6 @@ class FieldColumn {
         break;
     }
   }
-
-  // Decodes one page; exposed for the fuzz target.
-  static std::vector<std::uint8_t> decode(const FileBytes& file, const Piece& piece, char type,
-                                          const std::string& where);
 
  private:
   void enter_piece_of(std::int64_t entry);

@@ -1,4 +1,4 @@
-#include "rntuple/Envelope.h"
+#include "root-io/rntuple/Envelope.h"
 
 #include <xxhash.h>
 
@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "qel_root_subset/Decompression.h"
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/Decompression.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset::rntuple {
 

@@ -1,13 +1,13 @@
-#include "rntuple/FieldColumn.h"
+#include "qel_root_subset/FieldColumn.h"
 
 #include <algorithm>
 
-#include "qel_root_subset/Decompression.h"
 #include "qel_root_subset/LeafTypes.h"
-#include "qel_root_subset/RootFileError.h"
 #include "qel_root_subset/WorkerPool.h"
-#include "rntuple/Envelope.h"
-#include "rntuple/PageDecode.h"
+#include "root-io/bytes/Decompression.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/rntuple/Envelope.h"
+#include "root-io/rntuple/PageDecode.h"
 
 namespace qel_root_subset::rntuple {
 
@@ -27,46 +27,13 @@ FieldColumn::~FieldColumn() {
   shared_->cancelled = true;
 }
 
-std::vector<std::uint8_t> FieldColumn::decode(const FileBytes& file, const Piece& piece, char type,
-                                              const std::string& where) {
-  const Page& page = piece.page;
-  const std::string what = where + ": page at byte " + std::to_string(page.offset);
-  const std::uint64_t length = page_bytes(piece.column, page.elements);
-  const std::uint64_t stored = page.size + (page.checksum ? 8 : 0);
-  if (page.offset > file.size() || stored > file.size() - page.offset)
-    throw RootFileError(what + ": its " + std::to_string(stored) +
-                        " bytes pass the end of the file (" + std::to_string(file.size()) +
-                        " bytes): the file is damaged or cut short");
-  std::vector<std::uint8_t> bytes;
-  file.read(page.offset, static_cast<std::size_t>(stored), bytes, what);
-  if (page.checksum) {
-    std::uint64_t sum = 0;
-    for (int i = 7; i >= 0; --i) sum = sum << 8 | bytes[page.size + static_cast<std::size_t>(i)];
-    if (sum != xxh3(bytes.data(), static_cast<std::size_t>(page.size)))
-      throw RootFileError(what + ": its checksum does not match its bytes: the file is damaged");
-  }
-  std::vector<std::uint8_t> raw;
-  const std::uint8_t* elements = bytes.data();
-  if (page.size != length) {
-    bytes.resize(static_cast<std::size_t>(page.size));
-    check_compressed_sizes(bytes.data(), bytes.size(), static_cast<std::size_t>(length), what);
-    decompress_record(bytes.data(), bytes.size(), raw, static_cast<std::size_t>(length), what);
-    elements = raw.data();
-  }
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(page.elements) *
-                                   static_cast<std::size_t>(value_size_of_letter(type)));
-  const std::string problem =
-      decode_page(piece.column, elements, page.elements, type, values.data());
-  if (!problem.empty()) throw RootFileError(what + ": " + problem);
-  return values;
-}
-
 void FieldColumn::submit(std::size_t index) {
   std::shared_ptr<Shared> shared = shared_;
   const char type = type_;
-  ahead_.emplace_back(index, pool_.submit_quietly([shared, index, type] {
+  const std::size_t size = size_;
+  ahead_.emplace_back(index, pool_.submit_quietly([shared, index, type, size] {
     if (shared->cancelled) return std::vector<std::uint8_t>{};
-    return decode(*shared->file, shared->pieces[index], type, shared->where);
+    return rntuple::read_page(*shared->file, shared->pieces[index], type, size, shared->where);
   }));
 }
 

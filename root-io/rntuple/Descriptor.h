@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "qel_root_subset/KeyHeader.h"
-#include "qel_root_subset/RootFile.h"
+#include "root-io/records/KeyHeader.h"
+#include "root-io/records/RootFile.h"
 
 namespace qel_root_subset::rntuple {
 

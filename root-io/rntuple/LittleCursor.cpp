@@ -1,6 +1,6 @@
-#include "rntuple/LittleCursor.h"
+#include "root-io/rntuple/LittleCursor.h"
 
-#include "qel_root_subset/RootFileError.h"
+#include "root-io/bytes/RootFileError.h"
 
 namespace qel_root_subset::rntuple {
 

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "rntuple/Descriptor.h"
+#include "root-io/bytes/FileBytes.h"
+
+#include "root-io/rntuple/Descriptor.h"
 
 namespace qel_root_subset::rntuple {
 
@@ -23,5 +26,14 @@ std::uint64_t page_bytes(const Column& column, std::uint64_t elements);
 // fit the field's type, what is wrong with it.
 std::string decode_page(const Column& column, const std::uint8_t* page, std::size_t elements,
                         char letter, std::uint8_t* out);
+
+struct Piece;
+
+// Reads the page of `piece` from `file`, checks its checksum, decompresses it
+// and decodes its elements as values of type letter `letter`, each
+// `value_size` bytes. Throws RootFileError naming `where` and the page's
+// offset when it cannot.
+std::vector<std::uint8_t> read_page(const FileBytes& file, const Piece& piece, char letter,
+                                    std::size_t value_size, const std::string& where);
 
 }  // namespace qel_root_subset::rntuple

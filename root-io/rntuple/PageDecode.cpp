@@ -1,10 +1,15 @@
-#include "rntuple/PageDecode.h"
+#include "root-io/rntuple/PageDecode.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
+
+#include "root-io/bytes/Decompression.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/rntuple/Envelope.h"
+#include "root-io/rntuple/FlatFields.h"
 
 // Pages hold little-endian elements back to back, except that the split
 // column types store the elements' first bytes, then their second bytes and
@@ -239,6 +244,39 @@ std::string decode_page(const Column& column, const std::uint8_t* page, std::siz
     default:
       return decode_as(column, page, elements, reinterpret_cast<double*>(out));
   }
+}
+
+std::vector<std::uint8_t> read_page(const FileBytes& file, const Piece& piece, char letter,
+                                    std::size_t value_size, const std::string& where) {
+  const Page& page = piece.page;
+  const std::string what = where + ": page at byte " + std::to_string(page.offset);
+  const std::uint64_t length = page_bytes(piece.column, page.elements);
+  const std::uint64_t stored = page.size + (page.checksum ? 8 : 0);
+  if (page.offset > file.size() || stored > file.size() - page.offset)
+    throw RootFileError(what + ": its " + std::to_string(stored) +
+                        " bytes pass the end of the file (" + std::to_string(file.size()) +
+                        " bytes): the file is damaged or cut short");
+  std::vector<std::uint8_t> bytes;
+  file.read(page.offset, static_cast<std::size_t>(stored), bytes, what);
+  if (page.checksum) {
+    std::uint64_t sum = 0;
+    for (int i = 7; i >= 0; --i) sum = sum << 8 | bytes[page.size + static_cast<std::size_t>(i)];
+    if (sum != xxh3(bytes.data(), static_cast<std::size_t>(page.size)))
+      throw RootFileError(what + ": its checksum does not match its bytes: the file is damaged");
+  }
+  std::vector<std::uint8_t> raw;
+  const std::uint8_t* elements = bytes.data();
+  if (page.size != length) {
+    bytes.resize(static_cast<std::size_t>(page.size));
+    check_compressed_sizes(bytes.data(), bytes.size(), static_cast<std::size_t>(length), what);
+    decompress_record(bytes.data(), bytes.size(), raw, static_cast<std::size_t>(length), what);
+    elements = raw.data();
+  }
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(page.elements) * value_size);
+  const std::string problem =
+      decode_page(piece.column, elements, page.elements, letter, values.data());
+  if (!problem.empty()) throw RootFileError(what + ": " + problem);
+  return values;
 }
 
 }  // namespace qel_root_subset::rntuple

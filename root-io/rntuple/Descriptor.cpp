@@ -1,11 +1,11 @@
-#include "rntuple/Descriptor.h"
+#include "root-io/rntuple/Descriptor.h"
 
 #include <algorithm>
 
-#include "qel_root_subset/ByteCursor.h"
-#include "qel_root_subset/RootFileError.h"
-#include "rntuple/Envelope.h"
-#include "rntuple/LittleCursor.h"
+#include "root-io/bytes/ByteCursor.h"
+#include "root-io/bytes/RootFileError.h"
+#include "root-io/rntuple/Envelope.h"
+#include "root-io/rntuple/LittleCursor.h"
 
 // An RNTuple is found through its anchor, a small object in the directory
 // under the RNTuple's name that gives the places of the header and footer
