@@ -91,4 +91,17 @@ void FileRecords::overwrite_directory(std::uint64_t seek_dir, std::uint64_t seek
   sink_.overwrite(seek_dir + static_cast<std::uint64_t>(nbytes_name), bytes.data(), bytes.size());
 }
 
+void FileRecords::finish_one_object_file(const KeyHeader& only, const KeyHeader& streamer_info,
+                                         const std::string& name, const std::string& title,
+                                         std::int32_t nbytes_name, const UUID& uuid) {
+  KeyHeader keys_key = make_key("TFile", name, title, kFirstRecord);
+  ByteBuffer keys(keys_key.length());
+  keys.i32(1);
+  only.write(keys);
+  keys_key = write_record(keys_key, std::move(keys), false);
+  const KeyHeader free_segments = write_free_segments(name, title);
+  overwrite_header(free_segments, streamer_info, nbytes_name, uuid);
+  overwrite_directory(kFirstRecord, 0, nbytes_name, uuid, keys_key);
+}
+
 }  // namespace root_writer

@@ -54,6 +54,13 @@ class FileRecords {
   // its keys list `keys`.
   void overwrite_directory(std::uint64_t seek_dir, std::uint64_t seek_parent,
                            std::int32_t nbytes_name, const UUID& uuid, const KeyHeader& keys);
+  // Ends a file whose top directory (at kFirstRecord, named `name` and
+  // `title`, `nbytes_name` as write_top_directory() gave it) holds the one
+  // object keyed `only`: its keys list, the free segments, then the header
+  // and the directory record over their places.
+  void finish_one_object_file(const KeyHeader& only, const KeyHeader& streamer_info,
+                              const std::string& name, const std::string& title,
+                              std::int32_t nbytes_name, const UUID& uuid);
 
  private:
   ByteSink& sink_;

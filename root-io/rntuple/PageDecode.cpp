@@ -157,13 +157,12 @@ std::string decode_as(const Column& column, const std::uint8_t* page, std::size_
           out[i] = static_cast<Out>(value);
         }
         return "";
-      default: {  // kReal32Quant
+      default: {  // kReal32Quant: an integer step of the column's range
         const double steps = std::ldexp(1.0, column.bits) - 1;
         for (std::size_t i = 0; i < n; ++i) {
           const double q = stream_bits(page, i * column.bits, column.bits);
           const double value = column.min + q * (column.max - column.min) / steps;
-          out[i] =
-              static_cast<Out>(std::min(static_cast<float>(value), static_cast<float>(column.max)));
+          out[i] = static_cast<Out>(std::min(value, column.max));
         }
         return "";
       }

@@ -352,16 +352,8 @@ void NTupleFileWriter::close() {
   info_key = records_.write_record(info_key,
                                    streamer_info_list({anchor_class()}, info_key.length()), true);
 
-  KeyHeader keys_key = records_.make_key("TFile", options_.file_name, options_.file_title, kBegin);
-  ByteBuffer keys(keys_key.length());
-  keys.i32(1);
-  anchor_key.write(keys);
-  keys_key = records_.write_record(keys_key, std::move(keys), false);
-
-  const KeyHeader free_segments =
-      records_.write_free_segments(options_.file_name, options_.file_title);
-  records_.overwrite_header(free_segments, info_key, nbytes_name_, uuid_);
-  records_.overwrite_directory(kBegin, 0, nbytes_name_, uuid_, keys_key);
+  records_.finish_one_object_file(anchor_key, info_key, options_.file_name, options_.file_title,
+                                  nbytes_name_, uuid_);
 }
 
 }  // namespace root_writer

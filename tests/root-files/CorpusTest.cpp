@@ -168,10 +168,7 @@ TEST_P(Corpus, ReadsEachTreeAsAnIndependentReaderDid) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpus_names()),
                          [](const ::testing::TestParamInfo<std::string>& test) {
-                           std::string name = test.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return root_files::test_name_of(test.param);
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ExpectedTree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -85,6 +86,13 @@ std::size_t bin_slot(double x, int bins, double low, double high) {
   if (x < low) return 0;
   if (!(x < high)) return static_cast<std::size_t>(bins) + 1;
   return 1 + static_cast<std::size_t>(std::floor((x - low) / (high - low) * bins));
+}
+
+std::string test_name_of(const std::string& file_name) {
+  std::string name = file_name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 }  // namespace root_files

@@ -26,6 +26,9 @@ struct ExpectedTree {
   nlohmann::json other_branches;  // name -> kind, e.g. "TLeafI fixed array [3]"
 };
 
+// A file's name as a test's name: every character but letters and digits '_'.
+std::string test_name_of(const std::string& file_name);
+
 // The names of every expected/*.json, sorted.
 std::vector<std::string> expected_names();
 ExpectedTree load_expected(const std::string& json_name);

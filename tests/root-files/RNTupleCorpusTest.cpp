@@ -206,10 +206,7 @@ TEST_P(RNTupleCorpus, ReadsEachRNTupleAsAnIndependentReaderDid) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RNTupleCorpus, ::testing::ValuesIn(rntuple_files()),
                          [](const ::testing::TestParamInfo<std::string>& test) {
-                           std::string name = test.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return root_files::test_name_of(test.param);
                          });
 
 }  // namespace
