@@ -274,6 +274,7 @@ std::unique_ptr<Descriptor> read_descriptor(const RootFile& file, const KeyHeade
     in.string();  // description
     in.string();  // writer
     read_schema(in, *d);
+    d->header_columns = d->columns.size();
   }
 
   const std::string footer_where =

@@ -61,6 +61,8 @@ struct Descriptor {
   std::string name;
   std::vector<Field> fields;
   std::vector<Column> columns;
+  // Columns of the header; those after came in the footer's schema extension.
+  std::size_t header_columns = 0;
   std::vector<Cluster> clusters;
   std::uint64_t entries = 0;
   // Names the RNTuple in messages: "<file>: RNTuple '<name>'".

@@ -96,7 +96,11 @@ std::vector<Piece> field_pieces(const Descriptor& d, std::uint32_t id, char lett
     const Column* column = nullptr;
     bool listed = false;
     for (const std::uint32_t col : ids) {
-      if (col >= cluster.columns.size()) continue;
+      if (col >= cluster.columns.size()) {
+        // Only a column added later may be missing from a cluster written before.
+        if (col < d.header_columns) fail(c, "its column " + std::to_string(col) + " has no pages");
+        continue;
+      }
       listed = true;
       if (cluster.columns[col].suppressed) continue;
       if (range != nullptr) fail(c, "two representations hold the values");
