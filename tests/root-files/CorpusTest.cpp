@@ -49,16 +49,6 @@ std::function<double()> value_of(TTreeReader& reader, const std::string& branch,
   });
 }
 
-// Slot 0 the underflow, 1 to 10 the bins, 11 the overflow (and NaN), with the
-// edges low + (high - low) * i / 10 and high itself.
-std::size_t slot_of(double v, double low, double high) {
-  if (std::isnan(v) || v >= high) return 11;
-  std::size_t slot = 0;
-  for (int i = 0; i < 10; ++i)
-    if (v >= low + (high - low) * i / 10) slot = static_cast<std::size_t>(i) + 1;
-  return slot;
-}
-
 // What each kind of refused branch is said to be. A branch of an object or a
 // container, or a member of one that is not one basic value, is of kind
 // "object" whatever it holds: any refusal but "missing" fits it.
@@ -95,7 +85,7 @@ void expect_counts(TChain& chain, const json& tree) {
     const bool is_passed = passed() != 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
       const json& d = definitions[i];
-      const std::size_t slot = slot_of(xs[i](), d.at("low"), d.at("high"));
+      const std::size_t slot = root_files::corpus_slot_of(xs[i](), d.at("low"), d.at("high"));
       ++total[i][slot];
       if (is_passed) ++pass[i][slot];
     }

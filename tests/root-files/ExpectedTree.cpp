@@ -88,6 +88,14 @@ std::size_t bin_slot(double x, int bins, double low, double high) {
   return 1 + static_cast<std::size_t>(std::floor((x - low) / (high - low) * bins));
 }
 
+std::size_t corpus_slot_of(double v, double low, double high) {
+  if (std::isnan(v) || v >= high) return 11;
+  std::size_t slot = 0;
+  for (int i = 0; i < 10; ++i)
+    if (v >= low + (high - low) * i / 10) slot = static_cast<std::size_t>(i) + 1;
+  return slot;
+}
+
 std::string test_name_of(const std::string& file_name) {
   std::string name = file_name;
   for (char& c : name)

@@ -26,6 +26,11 @@ struct ExpectedTree {
   nlohmann::json other_branches;  // name -> kind, e.g. "TLeafI fixed array [3]"
 };
 
+// The slot of `v` among the 12 counts the corpus's expected/ files list: 0 the
+// underflow, 1 to 10 the bins, 11 the overflow (and NaN), with the edges
+// low + (high - low) * i / 10 and high itself.
+std::size_t corpus_slot_of(double v, double low, double high);
+
 // A file's name as a test's name: every character but letters and digits '_'.
 std::string test_name_of(const std::string& file_name);
 

@@ -72,14 +72,6 @@ FieldValue value_of(TTreeReader& reader, const std::string& field, const std::st
   });
 }
 
-std::size_t slot_of(double v, double low, double high) {
-  if (std::isnan(v) || v >= high) return 11;
-  std::size_t slot = 0;
-  for (int i = 0; i < 10; ++i)
-    if (v >= low + (high - low) * i / 10) slot = static_cast<std::size_t>(i) + 1;
-  return slot;
-}
-
 std::string text_of(Wide v) {
   const bool negative = v < 0;
   std::string digits;
@@ -128,7 +120,7 @@ void expect_fields(TChain& chain, const json& rntuple) {
     for (std::size_t i = 0; i < xs.size(); ++i) {
       const json& d = definitions[i];
       const double v = xs[i].real();
-      const std::size_t slot = slot_of(v, d.at("low"), d.at("high"));
+      const std::size_t slot = root_files::corpus_slot_of(v, d.at("low"), d.at("high"));
       ++total[i][slot];
       if (is_passed) ++pass[i][slot];
       if (first[i].size() < 5) first[i].push_back(v);
