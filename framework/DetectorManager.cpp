@@ -57,6 +57,10 @@ std::vector<qel::BranchRequest> branch_requests(
       add_expression(d.x_branch, "x expression", line);
     else
       add(d.x_branch, qel::BranchRole::kBinned, line);
+    if (d.y_is_expression())
+      add_expression(d.y_branch, "y expression", line);
+    else if (d.two_d)
+      add(d.y_branch, qel::BranchRole::kBinned, line);
     if (d.passed_is_expression())
       add_expression(d.passed_branch, "passed expression", line);
     else
@@ -103,6 +107,7 @@ struct DetectorManager::Values {
   struct Binding {
     qel::EfficiencyHistogram* histogram;
     qel::NumericBranchValue* x;
+    qel::NumericBranchValue* y;  // null: one-dimensional
     qel::NumericBranchValue* passed;
     qel::NumericBranchValue* weight;  // null: unweighted
   };
@@ -115,6 +120,7 @@ struct DetectorManager::Values {
   // entries at a time; null when there are none.
   std::unique_ptr<qel::ExpressionBlock> block;
   bool weighted = false;  // a binding has a weight
+  bool two_d = false;     // a binding has a y
 };
 
 DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
@@ -297,8 +303,10 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
       continue;
     }
     values_->weighted = values_->weighted || d.weighted();
-    values_->bindings.push_back({&histogram, value_of(d.x_branch), value_of(d.passed_branch),
-                                 d.weighted() ? value_of(d.weight) : nullptr});
+    values_->two_d = values_->two_d || d.two_d;
+    values_->bindings.push_back(
+        {&histogram, value_of(d.x_branch), d.two_d ? value_of(d.y_branch) : nullptr,
+         value_of(d.passed_branch), d.weighted() ? value_of(d.weight) : nullptr});
   }
   if (!flanges.empty())
     values_->flange = std::make_unique<qel::EntrySource>(settings().FlangeSource, value_of);
@@ -314,7 +322,7 @@ void DetectorManager::FillHistogramsEfficiency() {
     FillWithExpressions();
     return;
   }
-  if (values_->flange == nullptr && !values_->weighted) {
+  if (values_->flange == nullptr && !values_->weighted && !values_->two_d) {
     for (const auto& b : values_->bindings)
       b.histogram->fill(b.x->AsDouble(), b.passed->IsNonZero(), 0);
     return;
@@ -338,7 +346,11 @@ bool DetectorManager::FillPlain(const qel::EntryPlace& place) {
     const bool passed_here = b.passed->IsNonZero();
     passed = passed || passed_here;
     if (b.weight == nullptr) {
-      b.histogram->fill(b.x->AsDouble(), passed_here, place.flange, place.crystal);
+      if (b.y != nullptr)
+        b.histogram->fill_2d(b.x->AsDouble(), b.y->AsDouble(), passed_here, place.flange,
+                             place.crystal);
+      else
+        b.histogram->fill(b.x->AsDouble(), passed_here, place.flange, place.crystal);
       continue;
     }
     // Efficiencies weighed by one branch read it once per entry.
@@ -347,7 +359,11 @@ bool DetectorManager::FillPlain(const qel::EntryPlace& place) {
       w = weighed->AsDouble();
     }
     if (!qel::weight_accepted(w)) RefuseWeight({filled_ - 1, &b.histogram->definition(), w});
-    b.histogram->fill_weighted(b.x->AsDouble(), passed_here, place.flange, w, place.crystal);
+    if (b.y != nullptr)
+      b.histogram->fill_weighted_2d(b.x->AsDouble(), b.y->AsDouble(), passed_here, place.flange, w,
+                                    place.crystal);
+    else
+      b.histogram->fill_weighted(b.x->AsDouble(), passed_here, place.flange, w, place.crystal);
   }
   return passed;
 }

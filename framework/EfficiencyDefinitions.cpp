@@ -15,10 +15,16 @@ namespace qel {
 namespace {
 
 #define QEL_EFFICIENCY_LINE "'Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>'"
+#define QEL_EFFICIENCY_2D_LINE \
+  "'Efficiency2D <name> <x> <xbins> <xlow> <xhigh> <y> <ybins> <ylow> <yhigh> <passed>'"
 constexpr const char* kLineForm = "expected " QEL_EFFICIENCY_LINE;
+constexpr const char* kLine2DForm = "expected " QEL_EFFICIENCY_2D_LINE;
 constexpr const char* kKeywords =
     "select=\"<expression>\", unit=\"<unit of x>\", weight=<branch or expression>, "
     "interval=<method> and level=<probability>";
+constexpr const char* kKeywords2D =
+    "select=\"<expression>\", unit=\"<unit of x>\", yunit=\"<unit of y>\", "
+    "weight=<branch or expression>, interval=<method> and level=<probability>";
 
 // The column (from 1) where the value of `keyword` starts on the line, past an
 // opening quote.
@@ -125,14 +131,54 @@ void check_expression(const std::string& text, const char* what, const std::stri
   }
 }
 
-// unit="<unit>": the unit of x, once per line, printable text.
-void set_unit(EfficiencyDefinition& d, const std::string& unit, const std::string& where) {
-  if (!d.x_unit.empty()) throw Error(where + "unit= is given twice; give x one unit");
-  if (unit.empty()) throw Error(where + "unit= is empty; give the unit of x, as unit=\"keV\"");
+// unit="<unit>" (yunit= for y): the unit of `axis`, once per line, printable text.
+void set_unit(std::string& held, const char* axis, const std::string& unit,
+              const std::string& where) {
+  const std::string key = std::string(axis) == "x" ? "unit=" : "yunit=";
+  if (!held.empty()) throw Error(where + key + " is given twice; give " + axis + " one unit");
+  if (unit.empty())
+    throw Error(where + key + " is empty; give the unit of " + axis + ", as " + key +
+                (std::string(axis) == "x" ? "\"keV\"" : "\"deg\""));
   for (const char c : unit)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
       throw Error(where + "unit '" + shown_word(unit) + "' holds a control character");
-  d.x_unit = unit;
+  held = unit;
+}
+
+// The bins and range of one variable: the three fields from w[first], checked.
+// `axis` ("x ", "y " or empty for a one-variable line) starts the fields' names.
+struct Range {
+  int bins;
+  double low, high;
+};
+Range read_range(const std::vector<std::string>& w, std::size_t first, const std::string& axis,
+                 const std::string& where) {
+  const std::string& bins_text = w[first];
+  const std::string& low_text = w[first + 1];
+  const std::string& high_text = w[first + 2];
+  const auto bins = parse_int(bins_text);
+  if (!bins) throw Error(where + axis + "bins " + not_an_int(bins_text));
+  if (*bins < 1 || *bins > kMaxBins)
+    throw Error(where + axis + "bins " + bins_text + " is outside 1 to " +
+                std::to_string(kMaxBins));
+  const auto low = parse_double(low_text);
+  if (!low) throw Error(where + axis + "low " + not_a_double(low_text));
+  if (!std::isfinite(*low)) throw Error(where + axis + "low '" + low_text + "' is not a number");
+  const auto high = parse_double(high_text);
+  if (!high) throw Error(where + axis + "high " + not_a_double(high_text));
+  if (!std::isfinite(*high)) throw Error(where + axis + "high '" + high_text + "' is not a number");
+  if (!(*low < *high))
+    throw Error(where + axis + "low " + low_text + " is not below " + axis + "high " + high_text);
+  // The bins are computed from the width and the width of one bin: both must be
+  // finite numbers above zero.
+  if (!std::isfinite(*high - *low))
+    throw Error(where + "the " + axis + "range's width, " + axis + "high " + high_text + " - " +
+                axis + "low " + low_text + ", is larger than the largest double; narrow the range");
+  if (!((*high - *low) / *bins > 0))
+    throw Error(where + "each of " + bins_text + " " + axis + "bins over [" + low_text + ", " +
+                high_text +
+                ") would be narrower than the smallest double; use fewer bins or a wider range");
+  return {*bins, *low, *high};
 }
 
 // Takes the meaningful lines of `path` one at a time.
@@ -149,31 +195,40 @@ class DefinitionLines {
   void operator()(const TextLine& line) {
     const std::string where = path_ + ":" + std::to_string(line.number) + ": ";
     const auto w = quoted_fields(line, where);
-    if (w.empty() || w[0] != "Efficiency")
-      throw Error(where + "unknown word '" + shown_word(w[0]) + "', " + kLineForm);
-    // Past the six fields, only keywords "<key>=<value>".
+    const bool two_d = !w.empty() && w[0] == "Efficiency2D";
+    if (w.empty() || (w[0] != "Efficiency" && !two_d))
+      throw Error(where + "unknown word '" + shown_word(w[0]) + "', " + kLineForm + " or " +
+                  QEL_EFFICIENCY_2D_LINE);
+    // Past the fields, only keywords "<key>=<value>".
+    const std::size_t fields = two_d ? 11 : 7;
     const bool keywords_only =
-        std::all_of(w.begin() + std::min<std::size_t>(w.size(), 7), w.end(),
+        std::all_of(w.begin() + static_cast<long>(std::min(w.size(), fields)), w.end(),
                     [](const std::string& f) { return f.find('=') != std::string::npos; });
-    if (w.size() < 7 || !keywords_only)
-      throw Error(where + kLineForm + ", found " + std::to_string(w.size()) + " words");
+    if (w.size() < fields || !keywords_only)
+      throw Error(where + (two_d ? kLine2DForm : kLineForm) + ", found " +
+                  std::to_string(w.size()) + " words");
 
     EfficiencyDefinition d;
     d.name = w[1];
     if (const auto why = bad_name(d.name))
       throw Error(where + "name '" + shown_word(d.name) + "' " + *why);
+    d.two_d = two_d;
     d.x_branch = w[2];
-    d.passed_branch = w[6];
+    d.passed_branch = w[fields - 1];
     d.source = path_;
     d.line = line.number;
     if (!is_branch_name(d.x_branch)) check_expression(d.x_branch, "x expression", where);
+    if (two_d) {
+      d.y_branch = w[6];
+      if (!is_branch_name(d.y_branch)) check_expression(d.y_branch, "y expression", where);
+    }
     if (!is_branch_name(d.passed_branch))
       check_expression(d.passed_branch, "passed expression", where);
-    for (std::size_t i = 7; i < w.size(); ++i) {
+    for (std::size_t i = fields; i < w.size(); ++i) {
       const std::string key = w[i].substr(0, w[i].find('='));
       const std::string value = w[i].substr(key.size() + 1);
-      if (key == "unit") {
-        set_unit(d, value, where);
+      if (key == "unit" || (key == "yunit" && two_d)) {
+        set_unit(key == "unit" ? d.x_unit : d.y_unit, key == "unit" ? "x" : "y", value, where);
         continue;
       }
       if (key == "interval" || key == "level") {
@@ -192,7 +247,7 @@ class DefinitionLines {
       }
       if (key != "select" && key != "weight")
         throw Error(where + "unknown keyword '" + shown_word(key) + "=', the keywords known are " +
-                    kKeywords);
+                    (two_d ? kKeywords2D : kKeywords));
       std::string& field = key == "select" ? d.selection : d.weight;
       if (!field.empty() || (value.empty() && key == "weight"))
         throw Error(where + key + "= is given " + (value.empty() ? "no value" : "twice") +
@@ -207,38 +262,32 @@ class DefinitionLines {
       field = value;
     }
 
-    const auto bins = parse_int(w[3]);
-    if (!bins) throw Error(where + "bins " + not_an_int(w[3]));
-    if (*bins < 1 || *bins > kMaxBins)
-      throw Error(where + "bins " + w[3] + " is outside 1 to " + std::to_string(kMaxBins));
-    d.bins = *bins;
-    const auto low = parse_double(w[4]);
-    if (!low) throw Error(where + "low " + not_a_double(w[4]));
-    if (!std::isfinite(*low)) throw Error(where + "low '" + w[4] + "' is not a number");
-    const auto high = parse_double(w[5]);
-    if (!high) throw Error(where + "high " + not_a_double(w[5]));
-    if (!std::isfinite(*high)) throw Error(where + "high '" + w[5] + "' is not a number");
-    if (!(*low < *high)) throw Error(where + "low " + w[4] + " is not below high " + w[5]);
-    // The bins are computed from the width and the width of one bin: both must be
-    // finite numbers above zero.
-    if (!std::isfinite(*high - *low))
-      throw Error(where + "the range's width, high " + w[5] + " - low " + w[4] +
-                  ", is larger than the largest double; narrow the range");
-    if (!((*high - *low) / *bins > 0))
-      throw Error(where + "each of " + w[3] + " bins over [" + w[4] + ", " + w[5] +
-                  ") would be narrower than the smallest double; use fewer bins or a wider "
-                  "range");
-    d.low = *low;
-    d.high = *high;
+    const Range x = read_range(w, 3, two_d ? "x " : "", where);
+    d.bins = x.bins;
+    d.low = x.low;
+    d.high = x.high;
+    unsigned long long cells = static_cast<unsigned long long>(d.bins) + 2;
+    if (two_d) {
+      const Range y = read_range(w, 7, "y ", where);
+      d.y_bins = y.bins;
+      d.y_low = y.low;
+      d.y_high = y.high;
+      cells *= static_cast<unsigned long long>(d.y_bins) + 2;
+    }
 
     const auto [previous, fresh] = line_of_name_.emplace(d.name, line.number);
     if (!fresh)
       throw Error(where + "efficiency '" + d.name + "' is defined twice (first on line " +
                   std::to_string(previous->second) + ")");
-    cells_ += (static_cast<unsigned long long>(d.bins) + 2) * blocks_;
+    cells_ += cells * blocks_;
+    any_2d_ = any_2d_ || two_d;
     if (cells_ > kMaxHistogramCells)
       throw Error(where + "the efficiencies up to this line need " + std::to_string(cells_) +
-                  " histogram cells ((bins + 2) per efficiency, times " + std::to_string(blocks_) +
+                  " histogram cells (" +
+                  (any_2d_ ? "(bins + 2) per efficiency, (xbins + 2) × (ybins + 2) per "
+                             "two-dimensional one"
+                           : "(bins + 2) per efficiency") +
+                  ", times " + std::to_string(blocks_) +
                   (blocks_ == 1 ? " for the whole array" : " for the whole array and each flange") +
                   "); at most " + std::to_string(kMaxHistogramCells) +
                   " are kept in memory: use fewer bins, efficiencies or flanges, or split the run");
@@ -249,6 +298,7 @@ class DefinitionLines {
   const std::string& path_;
   unsigned long long blocks_;
   unsigned long long cells_ = 0;
+  bool any_2d_ = false;  // whose cells the cap's message explains
   std::vector<EfficiencyDefinition> definitions_;
   std::map<std::string, int> line_of_name_;
 };
@@ -257,6 +307,9 @@ class DefinitionLines {
 
 bool EfficiencyDefinition::x_is_expression() const {
   return !is_branch_name(x_branch);
+}
+bool EfficiencyDefinition::y_is_expression() const {
+  return two_d && !is_branch_name(y_branch);
 }
 bool EfficiencyDefinition::passed_is_expression() const {
   return !is_branch_name(passed_branch);

@@ -19,6 +19,9 @@ namespace qel {
 // selection is not zero: the others count nowhere; unit="<unit>" states x's
 // unit. The keyword weight=<branch or expression> weighs each entry: totals and
 // passed counts are then sums of weights.
+// A line "Efficiency2D <name> <x> <xbins> <xlow> <xhigh> <y> <ybins> <ylow>
+// <yhigh> <passed>" gives the efficiency against two variables: x and y each in
+// equal bins of their own (two_d; y's fields, named as x's, are used then only).
 // `source` and `line` say where it was defined, so that a problem with its
 // branches in the input can point back at the line that asked for them.
 struct EfficiencyDefinition {
@@ -41,14 +44,22 @@ struct EfficiencyDefinition {
   IntervalChoice interval = {};
   bool interval_given = false;
   bool level_given = false;
+  // Efficiency2D: y, its bins and range, as x's.
+  bool two_d = false;
+  std::string y_branch = "";
+  int y_bins = 0;
+  double y_low = 0;
+  double y_high = 0;
+  std::string y_unit = "";  // yunit="deg": y's unit, as unit= gives x's
   // Whether x, passed is an expression rather than one branch.
   bool x_is_expression() const;
   bool passed_is_expression() const;
+  bool y_is_expression() const;
   bool weighted() const { return !weight.empty(); }
   bool weight_is_expression() const;
   // Whether the efficiency needs an expression evaluated (a selection counts).
   bool has_expression() const {
-    return x_is_expression() || passed_is_expression() || !selection.empty() ||
+    return x_is_expression() || y_is_expression() || passed_is_expression() || !selection.empty() ||
            (weighted() && weight_is_expression());
   }
 };
@@ -59,14 +70,15 @@ void apply_run_interval(EfficiencyDefinition& definition, const IntervalChoice& 
 // Largest bin count accepted: the counters of every bin are kept in memory.
 constexpr int kMaxBins = 1000000;
 // Largest number of histogram cells of a run, over every efficiency and block
-// (the whole array and each flange): each cell is a counter, an edge and a row of
-// the results, a few hundred bytes at most, kept until the results are written.
+// (the whole array and each flange; a two-dimensional one's cells are
+// (xbins + 2) × (ybins + 2), under- and overflows included): each cell is a counter, an edge and a
+// row of the results, a few hundred bytes at most, kept until the results are written.
 constexpr unsigned long long kMaxHistogramCells = 4000000;
 
 // The definitions of an efficiency file, in file order, checked line by line as
 // it is read. A file that defines nothing is an error: there would be nothing to
 // compute. The definitions may need at most kMaxHistogramCells cells, (bins + 2)
-// each for the whole array.
+// each for the whole array ((xbins + 2) × (ybins + 2) for a two-dimensional one).
 std::vector<EfficiencyDefinition> read_efficiency_definitions(const std::string& path);
 // The same with `blocks` blocks of results per efficiency (1 for the whole array,
 // plus one per listed flange): (bins + 2) × blocks cells each.

@@ -10,26 +10,15 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
                                          bool crystals)
     : definition_(std::move(definition)),
       flanges_(std::move(flanges)),
-      bin_width_((definition_.high - definition_.low) / definition_.bins),
-      bins_per_unit_(definition_.bins / (definition_.high - definition_.low)),
-      divides_(!std::isnormal(bins_per_unit_)),
+      x_(definition_.bins, definition_.low, definition_.high),
+      y_(definition_.two_d ? BinAxis(definition_.y_bins, definition_.y_low, definition_.y_high)
+                           : BinAxis(1, 0, 1)),
       blocks_per_flange_(crystals ? 1 + kCrystals : 1),
-      total_(static_cast<std::size_t>(definition_.bins) + 2, 0),
+      total_(x_.slots() * (definition_.two_d ? y_.slots() : 1), 0),
       passed_(total_.size(), 0),
       passed_by_flange_(flanges_.size() * blocks_per_flange_ * total_.size(), 0),
       smallest_(std::numeric_limits<double>::infinity()),
       largest_(-std::numeric_limits<double>::infinity()) {
-  const int bins = definition_.bins;
-  const double width = definition_.high - definition_.low;  // finite: the definitions check it
-  edges_.reserve(static_cast<std::size_t>(bins) + 1);
-  for (int i = 0; i < bins; ++i) {
-    // width * i overflows only for a width near the largest double; the edge is
-    // then taken from the width of one bin.
-    const double offset = width * i;
-    edges_.push_back(std::isfinite(offset) ? definition_.low + offset / bins
-                                           : definition_.low + bin_width_ * i);
-  }
-  edges_.push_back(definition_.high);
   if (definition_.weighted()) {
     for (auto* sums : {&total_w_, &total_w2_, &passed_w_, &passed_w2_}) sums->resize(total_.size());
     passed_by_flange_w_.resize(passed_by_flange_.size());
@@ -50,18 +39,24 @@ void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram&
                         const std::string& flange, const std::uint64_t* total,
                         const std::uint64_t* passed, const std::string& crystal,
                         std::array<const ExactSum*, 4> sums) {
-  const int bins = histogram.definition().bins;
-  const double infinity = std::numeric_limits<double>::infinity();
-  for (int slot = 0; slot <= bins + 1; ++slot) {
+  const BinAxis& x = histogram.x_axis();
+  const BinAxis& y = histogram.y_axis();
+  const bool two_d = histogram.definition().two_d;
+  const std::size_t cells = x.slots() * (two_d ? y.slots() : 1);
+  for (std::size_t slot = 0; slot < cells; ++slot) {
     ResultRow row;
     row.name = histogram.definition().name;
     row.flange = flange;
     row.crystal = crystal;
-    row.bin_low = slot == 0 ? -infinity : histogram.edge(slot - 1);
-    row.bin_high = slot == bins + 1 ? infinity : histogram.edge(slot);
+    row.bin_low = x.slot_low(slot % x.slots());
+    row.bin_high = x.slot_high(slot % x.slots());
+    if (two_d) {
+      row.two_d = true;
+      row.y_low = y.slot_low(slot / x.slots());
+      row.y_high = y.slot_high(slot / x.slots());
+    }
     if (sums[0] != nullptr) {
-      const auto at = static_cast<std::size_t>(slot);
-      row.weights = WeightSums{sums[0][at], sums[1][at], sums[2][at], sums[3][at]};
+      row.weights = WeightSums{sums[0][slot], sums[1][slot], sums[2][slot], sums[3][slot]};
     } else {
       row.total = total[slot];
       row.passed = passed[slot];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BinAxis.h"
 #include "DetectorConfiguration.h"
 #include "EfficiencyDefinitions.h"
 #include "ExactSum.h"
@@ -13,7 +14,8 @@
 
 namespace qel {
 
-// The counters of one efficiency: per bin the entries (total) and those that
+// The counters of one efficiency: per bin (per cell of x and y for a
+// two-dimensional one) the entries (total) and those that
 // passed, for the whole array and for each listed flange (over the same totals),
 // and, with crystals, for each crystal 0 to 3 of each listed flange too.
 // Slot 0 is the underflow (x < low), slots 1..bins the bins, slot bins+1 the
@@ -25,36 +27,60 @@ class EfficiencyHistogram {
                       bool crystals = false);
 
   const EfficiencyDefinition& definition() const { return definition_; }
-  // The slot of x, between 0 and bins + 1. Inline: it runs for every entry of
-  // every efficiency.
-  std::size_t slot_of(double x) const {
-    const int bins = definition_.bins;
-    if (x < definition_.low) return 0;
-    if (!(x < definition_.high)) return static_cast<std::size_t>(bins) + 1;  // also NaN
-    // x is inside [low, high) here, so x - low is finite and not negative. Where
-    // bins / (high - low) overflows (a range narrower than a bin count's
-    // reciprocal of the largest double), divide by the bin width instead.
-    const double x_offset = x - definition_.low;
-    const double estimate = divides_ ? x_offset / bin_width_ : x_offset * bins_per_unit_;
-    // Converted only once known to be below bins: a double beyond int's range
-    // (or NaN) has no int.
-    int bin = estimate < bins ? static_cast<int>(estimate) : bins - 1;
-    // Rounding may put x a bin off the edges written in the results; follow
-    // the edges.
-    while (bin > 0 && x < edges_[static_cast<std::size_t>(bin)]) --bin;
-    while (bin + 1 < bins && x >= edges_[static_cast<std::size_t>(bin) + 1]) ++bin;
-    return static_cast<std::size_t>(bin) + 1;
-  }
+  // The slot of x, between 0 and bins + 1.
+  std::size_t slot_of(double x) const { return x_.slot_of(x); }
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
-  double edge(int i) const { return edges_[static_cast<std::size_t>(i)]; }
+  double edge(int i) const { return x_.edge(i); }
+  const BinAxis& x_axis() const { return x_; }
+  // A two-dimensional efficiency's y; one slot of no width otherwise.
+  const BinAxis& y_axis() const { return y_; }
+  // The cell of (x, y) of a two-dimensional efficiency: x's slot plus
+  // (bins + 2) times y's, as ROOT numbers a TH2's cells (y outer, x inner).
+  std::size_t cell_of(double x, double y) const {
+    return x_.slot_of(x) + x_.slots() * y_.slot_of(y);
+  }
 
   // Counts one entry; `flange` is ignored when it is not a listed one, and
   // `crystal` when it is not 0 to 3 or there are no crystal blocks.
   void fill(double x, bool passed, int flange, int crystal = -1) {
+    count(slot_of(x), x, passed, flange, crystal);
+  }
+  // The same for a two-dimensional efficiency at (x, y).
+  void fill_2d(double x, double y, bool passed, int flange, int crystal = -1) {
+    count(cell_of(x, y), x, passed, flange, crystal);
+  }
+
+  // Counts one entry of weight w (finite, not negative: see weight_refusal) for a
+  // weighted efficiency: its sums of weights and of squared weights grow by w
+  // and w * w, exactly, whatever the order of the entries.
+  void fill_weighted(double x, bool passed, int flange, double w, int crystal = -1) {
+    count_weighted(slot_of(x), x, passed, flange, w, crystal);
+  }
+  void fill_weighted_2d(double x, double y, bool passed, int flange, double w, int crystal = -1) {
+    count_weighted(cell_of(x, y), x, passed, flange, w, crystal);
+  }
+
+  // The whole array's counts: every entry, those in the underflow and those in
+  // the overflow (a NaN x among them; of a two-dimensional efficiency, the
+  // first and last cells only).
+  std::uint64_t entries() const;
+  std::uint64_t underflow() const { return total_.front(); }
+  std::uint64_t overflow() const { return total_.back(); }
+  // The smallest and largest x counted, NaN left out; +inf and -inf before any.
+  double smallest() const { return smallest_; }
+  double largest() const { return largest_; }
+
+  // The rows of the results: the whole array, then one block per listed flange
+  // (each followed by its crystals' blocks, 0 to 3, when there are crystals),
+  // each from underflow to overflow, with efficiencies and intervals.
+  std::vector<ResultRow> results() const;
+
+ private:
+  // Counts one entry in `slot` (a cell of a two-dimensional efficiency).
+  void count(std::size_t slot, double x, bool passed, int flange, int crystal) {
     // Branch-free (min/max instructions): a NaN leaves both as they are.
     smallest_ = x < smallest_ ? x : smallest_;
     largest_ = x > largest_ ? x : largest_;
-    const std::size_t slot = slot_of(x);
     ++total_[slot];
     if (!passed) return;
     ++passed_[slot];
@@ -64,14 +90,9 @@ class EfficiencyHistogram {
     if (crystal >= 0 && static_cast<std::size_t>(crystal) + 1 < blocks_per_flange_)
       ++passed_by_flange_[(block + 1 + static_cast<std::size_t>(crystal)) * total_.size() + slot];
   }
-
-  // Counts one entry of weight w (finite, not negative: see weight_refusal) for a
-  // weighted efficiency: its sums of weights and of squared weights grow by w
-  // and w * w, exactly, whatever the order of the entries.
-  void fill_weighted(double x, bool passed, int flange, double w, int crystal = -1) {
+  void count_weighted(std::size_t slot, double x, bool passed, int flange, double w, int crystal) {
     smallest_ = x < smallest_ ? x : smallest_;
     largest_ = x > largest_ ? x : largest_;
-    const std::size_t slot = slot_of(x);
     const double w2 = w * w;
     ++total_[slot];
     total_w_[slot].add(w);
@@ -91,27 +112,9 @@ class EfficiencyHistogram {
     }
   }
 
-  // The whole array's counts: every entry, those in the underflow and those in
-  // the overflow (a NaN x among them).
-  std::uint64_t entries() const;
-  std::uint64_t underflow() const { return total_.front(); }
-  std::uint64_t overflow() const { return total_.back(); }
-  // The smallest and largest x counted, NaN left out; +inf and -inf before any.
-  double smallest() const { return smallest_; }
-  double largest() const { return largest_; }
-
-  // The rows of the results: the whole array, then one block per listed flange
-  // (each followed by its crystals' blocks, 0 to 3, when there are crystals),
-  // each from underflow to overflow, with efficiencies and intervals.
-  std::vector<ResultRow> results() const;
-
- private:
   EfficiencyDefinition definition_;
   std::vector<int> flanges_;
-  std::vector<double> edges_;  // bins + 1 edges, the ones written in the results
-  double bin_width_;           // (high - low) / bins, above zero
-  double bins_per_unit_;       // bins / (high - low); may overflow
-  bool divides_;               // bins_per_unit_ is not a normal number: use bin_width_
+  BinAxis x_, y_;
   std::array<int, kLastFlange + 1> flange_index_;
   std::size_t blocks_per_flange_;  // 1, or 1 + kCrystals with crystal blocks
   std::vector<std::uint64_t> total_;
@@ -127,8 +130,8 @@ class EfficiencyHistogram {
 };
 
 // Appends the rows of one block of counters of `histogram` (bins + 2 each,
-// underflow to overflow) for `flange` ("all" or a flange number) and
-// `crystal` (empty for the flange's or the whole array's block), with
+// underflow to overflow; a two-dimensional one's cells, y outer, x inner) for `flange` ("all" or a
+// flange number) and `crystal` (empty for the flange's or the whole array's block), with
 // efficiencies and intervals. results() is made of such blocks. A weighted
 // efficiency's block gives its sums too (bins + 2 each), in the order of
 // WeightSums; its rows then carry those instead of the counts.

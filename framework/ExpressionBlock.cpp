@@ -44,10 +44,15 @@ ExpressionBlock::Operand ExpressionBlock::operand(const std::string& text, bool 
 
 void ExpressionBlock::Add(EfficiencyHistogram& histogram, const ValueOf& value_of) {
   const EfficiencyDefinition& d = histogram.definition();
-  Efficiency e{&histogram, operand(d.x_branch, d.x_is_expression(), value_of),
-               operand(d.passed_branch, d.passed_is_expression(), value_of), Operand{}, Operand{}};
+  Efficiency e{&histogram,
+               operand(d.x_branch, d.x_is_expression(), value_of),
+               operand(d.passed_branch, d.passed_is_expression(), value_of),
+               Operand{},
+               Operand{},
+               Operand{}};
   if (!d.selection.empty()) e.selection = operand(d.selection, true, value_of);
   if (d.weighted()) e.weight = operand(d.weight, d.weight_is_expression(), value_of);
+  if (d.two_d) e.y = operand(d.y_branch, d.y_is_expression(), value_of);
   efficiencies_.push_back(std::move(e));
 }
 
@@ -58,7 +63,7 @@ void ExpressionBlock::Count() {
   first_ += static_cast<std::uint64_t>(count);
   if (count == 0) return;
   for (auto& e : efficiencies_)
-    for (Operand* o : {&e.x, &e.passed, &e.selection, &e.weight})
+    for (Operand* o : {&e.x, &e.passed, &e.selection, &e.weight, &e.y})
       if (o->expression) o->expression->Evaluate(o->results.get(), count);
   const EntryPlace* places = places_.get();
   bool* passed_elsewhere = passed_elsewhere_.get();
@@ -67,6 +72,7 @@ void ExpressionBlock::Count() {
     const double* passed = e.passed.values;
     const double* selection = e.selection.values;
     const double* weight = e.weight.values;
+    const double* y = e.y.values;
     EfficiencyHistogram& histogram = *e.histogram;
     // An entry the selection leaves out counts nowhere: neither in the
     // totals nor among the passed entries of any flange. Nor is it weighed.
@@ -78,7 +84,12 @@ void ExpressionBlock::Count() {
         if (!weight_accepted(weight[i]))
           throw RefusedWeight{first + static_cast<std::uint64_t>(i), &histogram.definition(),
                               weight[i]};
-        histogram.fill_weighted(x[i], passed_here, places[i].flange, weight[i], places[i].crystal);
+        if (y != nullptr)
+          histogram.fill_weighted_2d(x[i], y[i], passed_here, places[i].flange, weight[i],
+                                     places[i].crystal);
+        else
+          histogram.fill_weighted(x[i], passed_here, places[i].flange, weight[i],
+                                  places[i].crystal);
       }
       continue;
     }
@@ -86,7 +97,10 @@ void ExpressionBlock::Count() {
       if (selection != nullptr && selection[i] == 0) continue;
       const bool passed_here = passed[i] != 0;
       passed_elsewhere[i] = passed_elsewhere[i] || passed_here;
-      histogram.fill(x[i], passed_here, places[i].flange, places[i].crystal);
+      if (y != nullptr)
+        histogram.fill_2d(x[i], y[i], passed_here, places[i].flange, places[i].crystal);
+      else
+        histogram.fill(x[i], passed_here, places[i].flange, places[i].crystal);
     }
   }
   if (!flanges_given_) return;

@@ -61,7 +61,7 @@ class ExpressionBlock {
   };
   struct Efficiency {
     EfficiencyHistogram* histogram;
-    Operand x, passed, selection, weight;
+    Operand x, passed, selection, weight, y;  // y: a two-dimensional efficiency's
   };
 
   double* column_of(const std::string& branch, const ValueOf& value_of);

@@ -48,6 +48,9 @@ std::string one_bin_warning(const EfficiencyHistogram& histogram) {
 }  // namespace
 
 std::string range_warning(const EfficiencyHistogram& histogram) {
+  // The slots of a two-dimensional efficiency are cells, whose under- and
+  // overflows these warnings do not tell apart.
+  if (histogram.definition().two_d) return "";
   const std::uint64_t entries = histogram.entries();
   const std::uint64_t outside = histogram.underflow() + histogram.overflow();
   if (outside <= entries / 2) return one_bin_warning(histogram);  // not more than half outside

@@ -75,14 +75,20 @@ bool needs_interval_column(const std::vector<ResultRow>& rows) {
   return false;
 }
 
+bool has_two_d_rows(const std::vector<ResultRow>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.two_d; });
+}
+
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column) {
   const bool weighted =
       std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.weights; });
   const bool intervals = needs_interval_column(rows);
+  const bool two_d = has_two_d_rows(rows);
   std::string out = kResultsHeader;
   if (weighted) out += kWeightedColumns;
   if (crystal_column) out += std::string(",") + kCrystalColumn;
   if (intervals) out += std::string(",") + kIntervalColumn;
+  if (two_d) out += kYColumns;
   out += '\n';
   for (const auto& row : rows) {
     const std::array<std::string, 4> sums =
@@ -120,6 +126,16 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
     if (intervals) {
       out += ',';
       out += describe(row.interval);
+    }
+    if (two_d) {
+      out += ',';
+      if (row.two_d) {
+        append_number_text(out, row.y_low);
+        out += ',';
+        append_number_text(out, row.y_high);
+      } else {
+        out += ',';
+      }
     }
     out += '\n';
   }

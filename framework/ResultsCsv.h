@@ -32,6 +32,10 @@ struct ResultRow {
   std::optional<double> efficiency;
   double error_low = 0, error_high = 0;
   std::string crystal = "";  // "0" to "3" in a crystal's block; empty elsewhere
+  // A cell of a two-dimensional efficiency: bin_low and bin_high are x's edges,
+  // these y's (-inf and inf outside its range).
+  bool two_d = false;
+  double y_low = 0, y_high = 0;
   // A weighted efficiency's bin: its sums, for which total and passed stand
   // (left 0 then).
   std::optional<WeightSums> weights{};
@@ -86,6 +90,11 @@ std::array<std::string, 4> row_sum_texts(const ResultRow& row);
 // empty when no row is weighted.
 std::string weight_sums_lines(const std::vector<ResultRow>& rows);
 
+// The two columns added after all the others when some row is a cell of a
+// two-dimensional efficiency: y's edges, empty on the other rows.
+constexpr const char* kYColumns = ",y_low,y_high";
+bool has_two_d_rows(const std::vector<ResultRow>& rows);
+
 // The column added after error_high when some row's interval is not the
 // default one: each row's interval as describe() writes it.
 constexpr const char* kIntervalColumn = "interval";
@@ -103,7 +112,8 @@ bool needs_interval_column(const std::vector<ResultRow>& rows);
 // line ends with its row's crystal (empty outside a crystal's block), so that
 // columns read by position stay where they were. When needs_interval_column(),
 // one more column, `interval`, after all the others, names each row's interval
-// ("jeffreys 0.9"); otherwise there is none.
+// ("jeffreys 0.9"); otherwise there is none. When has_two_d_rows(), y_low and
+// y_high come last.
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column = false);
 
 }  // namespace qel

@@ -11,13 +11,18 @@
 #include "Errors.h"
 #include "ErrorsGraph.h"
 #include "Histogram1D.h"
+#include "Histogram2D.h"
 #include "HistogramClasses.h"
 #include "ObjectsFileWriter.h"
 #include "StringSink.h"
 
+#include <limits>
+
 namespace qel {
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Rows [begin, end) of the results: one efficiency's block for one flange,
 // from the underflow to the overflow.
@@ -91,6 +96,96 @@ std::string entries_rule(const EfficiencyDefinition& d) {
   return " (selected by " + d.selection + "; weighted by " + d.weight + ")";
 }
 
+// A two-dimensional block's rows as TH2D cells: x's edges from its first row of
+// cells, y's from the first cell of each row.
+root_writer::Histogram2D grid_of(const std::vector<ResultRow>& rows, const Block& b) {
+  root_writer::Histogram2D h;
+  std::size_t nx = 0;
+  while (b.begin + nx < b.end && rows[b.begin + nx].bin_high != kInfinity) ++nx;
+  ++nx;
+  const std::size_t cells = b.end - b.begin;
+  if (nx < 3 || cells % nx != 0 || cells / nx < 3)
+    throw Error("results of '" + rows[b.begin].name + "' hold no grid of cells");
+  for (std::size_t i = 1; i < nx; ++i) h.x_edges.push_back(rows[b.begin + i].bin_low);
+  for (std::size_t j = 1; j < cells / nx; ++j) h.y_edges.push_back(rows[b.begin + j * nx].y_low);
+  return h;
+}
+
+// The passed histograms' title: "<label>: passed entries (<rule>)", the rule
+// naming the passed branch, the flange and the crystal of the block; results
+// merged from CSV parts alone do not know the passed branch.
+std::string passed_title(const EfficiencyDefinition& d, const ResultRow& first,
+                         const DetectorLabels& labels) {
+  if (d.passed_branch.empty()) return block_label(first) + ": passed entries";
+  std::string rule = d.passed_branch + " != 0";
+  if (first.flange != "all") rule += " and " + term(labels.flange) + " == " + first.flange;
+  if (!first.crystal.empty())
+    rule += " and " + term(labels.crystal.empty() ? "crystal" : labels.crystal) +
+            " == " + first.crystal;
+  return block_label(first) + ": passed entries (" + rule + ")";
+}
+
+// The default interval keeps the title it always had; another is named as
+// the CSV's interval column names it, for qelmerge to read back.
+std::string intervals_title(const ResultRow& first) {
+  return is_default(first.interval) ? "68.27 % Clopper-Pearson intervals"
+                                    : kRootIntervalsTitle + describe(first.interval);
+}
+
+// A TEfficiency's fields beside its histograms: Clopper-Pearson at the block's
+// level, the only statistic option this writer knows.
+root_writer::EfficiencyObject efficiency_object(const ResultRow& first,
+                                                const EfficiencyDefinition& d) {
+  root_writer::EfficiencyObject both;
+  both.name = results_efficiency_name(first.name, first.flange, first.crystal);
+  both.title = block_label(first) + ": efficiency;" + d.x_branch + ";" +
+               (first.two_d ? d.y_branch : "efficiency");
+  both.statistic_option = root_writer::kStatisticClopperPearson;
+  both.confidence_level = first.interval.level;
+  return both;
+}
+
+// A two-dimensional block: TH2D totals and passed counts, a TH2D of the
+// efficiencies in place of the graph (its title names the intervals, which
+// the CSV and the TEfficiency hold), and the TEfficiency of the two.
+void write_block_2d(root_writer::ObjectsFileWriter& file,
+                    root_writer::ObjectsFileWriter::Directory directory,
+                    const std::vector<ResultRow>& rows, const Block& b,
+                    const EfficiencyDefinition& d, const DetectorLabels& labels) {
+  const ResultRow& first = rows[b.begin];
+  root_writer::Histogram2D total = grid_of(rows, b);
+  total.x_title = d.x_branch;
+  total.y_title = d.y_branch;
+  root_writer::Histogram2D passed = total, efficiency = total;
+  for (std::size_t i = b.begin; i < b.end; ++i) {
+    const RowSums sums = row_sums(rows[i]);
+    total.contents.push_back(sums.total);
+    passed.contents.push_back(sums.passed);
+    efficiency.contents.push_back(rows[i].efficiency.value_or(0));
+    if (!rows[i].weights) continue;
+    total.sumw2.push_back(sums.total_sumw2);
+    passed.sumw2.push_back(sums.passed_sumw2);
+  }
+  total.name = results_object_name(first.name, first.flange, "total", first.crystal);
+  total.title = block_label(first) + ": entries" + entries_rule(d);
+  passed.name = results_object_name(first.name, first.flange, "passed", first.crystal);
+  passed.title = passed_title(d, first, labels);
+  efficiency.name = results_object_name(first.name, first.flange, "eff", first.crystal);
+  efficiency.title = block_label(first) + ": efficiency, " + intervals_title(first) + ";" +
+                     d.x_branch + ";" + d.y_branch;
+  for (const auto* h : {&total, &passed, &efficiency})
+    file.write_object(directory, "TH2D", h->name, h->title,
+                      [h](root_writer::ObjectWriter& w) { root_writer::write_th2d(w, *h); });
+  if (first.interval.method != IntervalMethod::clopper_pearson) return;
+  root_writer::EfficiencyObject both = efficiency_object(first, d);
+  both.two_d = true;
+  both.passed_2d = passed;
+  both.total_2d = total;
+  file.write_object(
+      directory, "TEfficiency", both.name, both.title,
+      [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
+}
+
 }  // namespace
 
 bool is_root_file_name(const std::string& path) {
@@ -162,6 +257,11 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
       directory = at->second;
     }
 
+    if (first.two_d) {
+      names.claim_block(definition, first.flange, first.crystal);
+      write_block_2d(file, directory, rows, b, definition, labels);
+      continue;
+    }
     root_writer::Histogram1D total, passed;
     for (std::size_t i = b.begin + 1; i < b.end; ++i) total.edges.push_back(rows[i].bin_low);
     // A weighted efficiency's histograms hold the sums of weights, with the
@@ -177,30 +277,17 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     passed.edges = total.edges;
     total.x_title = passed.x_title = definition.x_branch;
     const std::string label = block_label(first);
-    std::string pass_rule = definition.passed_branch + " != 0";
-    if (first.flange != "all") pass_rule += " and " + term(labels.flange) + " == " + first.flange;
-    if (!first.crystal.empty())
-      pass_rule += " and " + term(labels.crystal.empty() ? "crystal" : labels.crystal) +
-                   " == " + first.crystal;
     total.name = results_object_name(first.name, first.flange, "total", first.crystal);
     total.title = label + ": entries" + entries_rule(definition);
     total.y_title = "entries";
     passed.name = results_object_name(first.name, first.flange, "passed", first.crystal);
-    // Results merged from CSV parts alone do not know the passed branch.
-    passed.title = definition.passed_branch.empty()
-                       ? label + ": passed entries"
-                       : label + ": passed entries (" + pass_rule + ")";
+    passed.title = passed_title(definition, first, labels);
     passed.y_title = "passed entries";
 
     root_writer::ErrorsGraph efficiency;
     efficiency.name = results_object_name(first.name, first.flange, "eff", first.crystal);
-    // The default interval keeps the title it always had; another is named as
-    // the CSV's interval column names it, for qelmerge to read back.
-    const std::string intervals = is_default(first.interval)
-                                      ? "68.27 % Clopper-Pearson intervals"
-                                      : kRootIntervalsTitle + describe(first.interval);
-    efficiency.title =
-        label + ": efficiency, " + intervals + ";" + definition.x_branch + ";efficiency";
+    efficiency.title = label + ": efficiency, " + intervals_title(first) + ";" +
+                       definition.x_branch + ";efficiency";
     for (std::size_t i = b.begin + 1; i + 1 < b.end; ++i) {
       const ResultRow& row = rows[i];
       if (!row.efficiency) continue;
@@ -213,13 +300,9 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
       efficiency.y_high.push_back(row.error_high);
     }
 
-    root_writer::EfficiencyObject both;
-    both.name = results_efficiency_name(first.name, first.flange, first.crystal);
-    both.title = label + ": efficiency;" + definition.x_branch + ";efficiency";
+    root_writer::EfficiencyObject both = efficiency_object(first, definition);
     both.passed = passed;
     both.total = total;
-    both.statistic_option = root_writer::kStatisticClopperPearson;
-    both.confidence_level = first.interval.level;
     // Only Clopper-Pearson's statistic option is known to this writer: a
     // block of another method keeps its intervals in the graph alone.
     const bool tefficiency = first.interval.method == IntervalMethod::clopper_pearson;
@@ -239,6 +322,9 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
           [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
   }
   auto classes = root_writer::classes_of_histograms_and_graphs();
+  // The TH2D's classes only in a file that holds one: other files keep their bytes.
+  if (has_two_d_rows(rows))
+    for (auto& c : root_writer::classes_of_2d_histograms()) classes.push_back(std::move(c));
   for (auto& c : root_writer::classes_of_efficiencies()) classes.push_back(std::move(c));
   file.close(classes);
   return sink.take();

@@ -40,7 +40,13 @@ void check_histogram(const EfficiencyObject& e, const Histogram1D& h) {
 }  // namespace
 
 void write_tefficiency(ObjectWriter& w, const EfficiencyObject& e) {
-  check_histogram(e, e.passed);
+  if (e.two_d) {
+    if (e.passed_2d.x_edges != e.total_2d.x_edges || e.passed_2d.y_edges != e.total_2d.y_edges)
+      throw std::invalid_argument("efficiency '" + e.name + "': histogram '" + e.passed_2d.name +
+                                  "' has other bins than '" + e.total_2d.name + "'");
+  } else {
+    check_histogram(e, e.passed);
+  }
   ByteBuffer& out = w.out();
   const std::size_t efficiency = out.begin_object(kTEfficiencyVersion);
   w.tnamed(e.name, e.title);
@@ -56,13 +62,17 @@ void write_tefficiency(ObjectWriter& w, const EfficiencyObject& e) {
   out.end_object(bin_priors);
   out.f64(e.confidence_level);
   w.end_object(w.begin_list("", 0));  // fFunctions, in place
-  const auto passed = w.begin_pointer("TH1D");
-  write_th1d(w, e.passed);
-  w.end_pointer(passed);
+  const auto histogram = [&](const Histogram1D& one, const Histogram2D& two) {
+    const auto pointer = w.begin_pointer(e.two_d ? "TH2D" : "TH1D");
+    if (e.two_d)
+      write_th2d(w, two);
+    else
+      write_th1d(w, one);
+    w.end_pointer(pointer);
+  };
+  histogram(e.passed, e.passed_2d);
   out.i32(e.statistic_option);
-  const auto total = w.begin_pointer("TH1D");
-  write_th1d(w, e.total);
-  w.end_pointer(total);
+  histogram(e.total, e.total_2d);
   out.f64(e.weight);
   out.end_object(efficiency);
 }

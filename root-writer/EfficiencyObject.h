@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Histogram1D.h"
+#include "Histogram2D.h"
 #include "ObjectWriter.h"
 #include "StreamerInfoRecord.h"
 
@@ -26,6 +27,10 @@ struct EfficiencyObject {
   std::string title;
   Histogram1D passed;
   Histogram1D total;
+  // A two-dimensional efficiency holds these TH2D instead.
+  bool two_d = false;
+  Histogram2D passed_2d;
+  Histogram2D total_2d;
   int statistic_option = kStatisticClopperPearson;
   double confidence_level = 0;
   double beta_alpha = 1;
@@ -34,8 +39,8 @@ struct EfficiencyObject {
 };
 
 // Streams `e` as a TEfficiency in place, as a record's top object: its
-// histograms as TH1D objects (write_th1d's), no bin-by-bin priors, an empty
-// list of functions.
+// histograms as TH1D objects (write_th1d's; TH2D, write_th2d's, when two_d), no bin-by-bin priors,
+// an empty list of functions.
 void write_tefficiency(ObjectWriter& w, const EfficiencyObject& e);
 
 // The classes a TEfficiency streams beyond those of

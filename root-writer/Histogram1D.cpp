@@ -45,6 +45,41 @@ void axis(ObjectWriter& w, const std::string& name, const std::string& title, in
 
 }  // namespace
 
+void write_th1_part(ObjectWriter& w, const std::string& name, const std::string& title, int cells,
+                    const AxisEdges& x, const AxisEdges& y, const FillSums& sums,
+                    const std::vector<double>& sumw2) {
+  ByteBuffer& out = w.out();
+  const std::size_t th1 = out.begin_object(kTH1Version);
+  w.tnamed(name, title);
+  DrawAttributes look;
+  look.line_colour = kStyleLineColour;
+  write_draw_attributes(out, look, kHistogramAttributeVersion);
+  out.i32(cells);
+  for (const AxisEdges* a : {&x, &y}) {
+    const bool used = !a->edges.empty();
+    axis(w, a == &x ? "xaxis" : "yaxis", a->title, used ? static_cast<int>(a->edges.size()) - 1 : 1,
+         used ? a->edges.front() : 0, used ? a->edges.back() : 1, a->edges);
+  }
+  axis(w, "zaxis", "", 1, 0, 1, {});
+  out.i16(0);     // bar offset
+  out.i16(1000);  // bar width
+  out.f64(sums.entries);
+  out.f64(sums.sum);     // sum of weights
+  out.f64(sums.sum_w2);  // of squared weights
+  out.f64(sums.sum_x);
+  out.f64(sums.sum_x2);
+  out.f64(kUnsetRange);
+  out.f64(kUnsetRange);
+  out.f64(0);           // no normalisation
+  array_d(out, {});     // contours
+  array_d(out, sumw2);  // squared weights per cell: none for unit weights
+  out.tstring("");      // draw option
+  // The list of fitted functions, never null, streamed in place.
+  const std::size_t functions = w.begin_list("", 0);
+  w.end_object(functions);
+  out.end_object(th1);
+}
+
 void write_th1d(ObjectWriter& w, const Histogram1D& h) {
   if (h.edges.size() < 2 || h.contents.size() != h.edges.size() + 1)
     throw std::invalid_argument("histogram '" + h.name + "': " + std::to_string(h.edges.size()) +
@@ -68,32 +103,9 @@ void write_th1d(ObjectWriter& w, const Histogram1D& h) {
 
   ByteBuffer& out = w.out();
   const std::size_t th1d = out.begin_object(kTH1DVersion);
-  const std::size_t th1 = out.begin_object(kTH1Version);
-  w.tnamed(h.name, h.title);
-  DrawAttributes look;
-  look.line_colour = kStyleLineColour;
-  write_draw_attributes(out, look, kHistogramAttributeVersion);
-  out.i32(bins + 2);  // cells
-  axis(w, "xaxis", h.x_title, bins, h.edges.front(), h.edges.back(), h.edges);
-  axis(w, "yaxis", h.y_title, 1, 0, 1, {});
-  axis(w, "zaxis", "", 1, 0, 1, {});
-  out.i16(0);     // bar offset
-  out.i16(1000);  // bar width
-  out.f64(entries);
-  out.f64(sum);     // sum of weights
-  out.f64(sum_w2);  // of squared weights
-  out.f64(sum_x);
-  out.f64(sum_x2);
-  out.f64(kUnsetRange);
-  out.f64(kUnsetRange);
-  out.f64(0);             // no normalisation
-  array_d(out, {});       // contours
-  array_d(out, h.sumw2);  // squared weights per slot: none for unit weights
-  out.tstring("");        // draw option
-  // The list of fitted functions, never null, streamed in place.
-  const std::size_t functions = w.begin_list("", 0);
-  w.end_object(functions);
-  out.end_object(th1);
+  const std::vector<double> none;
+  write_th1_part(w, h.name, h.title, bins + 2, {h.x_title, h.edges}, {h.y_title, none},
+                 {entries, sum, sum_w2, sum_x, sum_x2}, h.sumw2);
   array_d(out, h.contents);
   out.end_object(th1d);
 }

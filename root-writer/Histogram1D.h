@@ -31,4 +31,24 @@ struct Histogram1D {
 // fTsumw2); without them the errors are the square roots of the contents.
 void write_th1d(ObjectWriter& w, const Histogram1D& h);
 
+// What a TH1 records of its fills: entries, and the sums of weights, of squared
+// weights and of weight times x and x squared over the bins.
+struct FillSums {
+  double entries = 0, sum = 0, sum_w2 = 0, sum_x = 0, sum_x2 = 0;
+};
+
+// One axis of a TH1: its title and edges; no edges: one bin over [0, 1), as
+// the axes a histogram does not use.
+struct AxisEdges {
+  const std::string& title;
+  const std::vector<double>& edges;
+};
+
+// Streams the TH1 part of a histogram of `cells` cells (under- and overflows
+// included) over the axes x and y, the z axis unused, with `sums` and the
+// squared weights per cell `sumw2` (empty for unit weights).
+void write_th1_part(ObjectWriter& w, const std::string& name, const std::string& title, int cells,
+                    const AxisEdges& x, const AxisEdges& y, const FillSums& sums,
+                    const std::vector<double>& sumw2);
+
 }  // namespace root_writer

@@ -114,6 +114,21 @@ ClassSpec tgraph_asymm_errors() {
 
 }  // namespace
 
+// TH2D and TH2 as ROOT 6 describes them (the streamer-info record of a file
+// it wrote holding a TH2D): TH2D version 4, checksum 0x7FBA82F0, over TH2 and
+// TArrayD 1; TH2 version 5, checksum 0x0182347F, over TH1, with the doubles
+// fScalefactor, fTsumwy, fTsumwy2, fTsumwxy. That record names TH1 version 8
+// as TH2's base; ours names the TH1 version the TH1 part is streamed at.
+std::vector<ClassSpec> classes_of_2d_histograms() {
+  const auto dbl = [](const char* n) { return basic(n, kDouble, "double", 8); };
+  return {{"TH2D", kTH2DVersion, 0x7FBA82F0, {base("TH2", kTH2Version, 0), base("TArrayD", 1, 0)}},
+          {"TH2",
+           kTH2Version,
+           0x0182347F,
+           {base("TH1", kTH1Version, 0), dbl("fScalefactor"), dbl("fTsumwy"), dbl("fTsumwy2"),
+            dbl("fTsumwxy")}}};
+}
+
 std::vector<ClassSpec> classes_of_histograms_and_graphs() {
   std::vector<ClassSpec> classes{th1d(), th1(), taxis(), tattaxis()};
   for (auto& c : arrays()) classes.push_back(std::move(c));
