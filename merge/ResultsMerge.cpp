@@ -48,7 +48,9 @@ bool same_bits(double a, double b) {
 }
 
 std::string bin_text(const ResultRow& row) {
-  return "[" + number_text(row.bin_low) + ", " + number_text(row.bin_high) + ")";
+  const std::string x = "[" + number_text(row.bin_low) + ", " + number_text(row.bin_high) + ")";
+  if (!row.two_d) return x;
+  return x + " × [" + number_text(row.y_low) + ", " + number_text(row.y_high) + ")";
 }
 
 std::string block_text(const ResultRow& row) {
@@ -79,6 +81,7 @@ void check_branches(const ResultsTable& sum, const ResultsTable& part) {
     for (const auto& [what, mine, theirs] :
          {std::tuple<const char*, const std::string&, const std::string&>{"x branch", b.x_branch,
                                                                           k.x_branch},
+          {"y branch", b.y_branch, k.y_branch},
           {"passed branch", b.passed_branch, k.passed_branch}}) {
       if (mine.empty() || theirs.empty() || mine == theirs) continue;
       throw Error(part.file + ": efficiency '" + name + "' has the " + what + " '" + mine +
@@ -156,14 +159,26 @@ bool count_text(const std::string& text) {
 }
 
 ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column,
-                    std::array<std::string, 4>* written, bool with_interval) {
-  const auto f = split_fields(line);
-  const std::size_t fields =
-      kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) + (with_interval ? 1 : 0);
+                    std::array<std::string, 4>* written, bool with_interval, bool with_y) {
+  auto f = split_fields(line);
+  const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) +
+                             (with_interval ? 1 : 0) + (with_y ? 2 : 0);
   if (f.size() != fields)
     reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
                 std::to_string(f.size()) + ": " + shown(line));
   ResultRow row;
+  if (with_y) {
+    // y's edges, the last two fields: both empty on a row of a one-variable efficiency.
+    const std::string y_low = f[f.size() - 2], y_high = f.back();
+    f.resize(f.size() - 2);
+    if (!y_low.empty() || !y_high.empty()) {
+      row.two_d = true;
+      row.y_low = reader.number("y_low", y_low);
+      row.y_high = reader.number("y_high", y_high);
+      if (!(row.y_low < row.y_high))
+        reader.fail("y_low " + y_low + " is not below y_high " + y_high);
+    }
+  }
   row.name = f[0];
   if (with_interval) {
     const std::string& text = f.back();
@@ -233,17 +248,44 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
 
 // A row follows `previous` in its file: it continues the block (same efficiency
 // and flange, the next bin) or, after an overflow row, starts one at -inf.
-void check_sequence(const ResultRow* previous, const ResultRow& row, const FieldReader& reader) {
-  if (previous == nullptr || previous->bin_high == kInfinity) {
+// A two-dimensional block is rows of cells, y outer: each row of cells runs
+// over x from -inf to inf and the next starts where its y ends; a row of cells
+// past the first must have the first's x edges (`above`, the cell one row of
+// cells back, null in the first).
+void check_sequence(const ResultRow* previous, const ResultRow& row, const FieldReader& reader,
+                    const ResultRow* above = nullptr) {
+  const bool block_ends =
+      previous == nullptr ||
+      (previous->bin_high == kInfinity && (!previous->two_d || previous->y_high == kInfinity));
+  if (block_ends) {
     if (row.bin_low != -kInfinity)
       reader.fail(block_text(row) + " starts with bin " + bin_text(row) +
                   "; each efficiency and flange starts with the underflow, from -inf");
+    if (row.two_d && row.y_low != -kInfinity)
+      reader.fail(block_text(row) + " starts with cell " + bin_text(row) +
+                  "; each two-variable efficiency and flange starts with y's underflow, from -inf");
     return;
   }
   if (row.name != previous->name || row.flange != previous->flange ||
       row.crystal != previous->crystal)
     reader.fail(block_text(row) + " starts before " + block_text(*previous) +
                 " reaches its overflow row (its last bin is " + bin_text(*previous) + ")");
+  if (previous->two_d != row.two_d)
+    reader.fail(block_text(row) + " mixes cells of two variables with bins of one");
+  if (row.two_d) {
+    const bool next_row = previous->bin_high == kInfinity;
+    if (next_row
+            ? row.bin_low != -kInfinity || !same_bits(row.y_low, previous->y_high)
+            : !same_bits(row.y_low, previous->y_low) || !same_bits(row.y_high, previous->y_high))
+      reader.fail("cell " + bin_text(row) + " of " + block_text(row) +
+                  " does not follow the previous row's cell " + bin_text(*previous) +
+                  " (cells run over x, then on to y's next bin)");
+    if (above != nullptr &&
+        (!same_bits(row.bin_low, above->bin_low) || !same_bits(row.bin_high, above->bin_high)))
+      reader.fail("cell " + bin_text(row) + " of " + block_text(row) +
+                  " has other x edges than the cell below it, " + bin_text(*above));
+    if (next_row) return;
+  }
   if (!same_bits(row.bin_low, previous->bin_high))
     reader.fail("bin " + bin_text(row) + " of " + block_text(row) +
                 " does not follow the previous row's bin " + bin_text(*previous));
@@ -263,6 +305,12 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
   // The weighted columns, then the crystal column, each when there are; the
   // interval column, when there is one, comes last.
+  // y's columns, when there are, come after all the others.
+  const std::string y_columns = kYColumns;
+  const bool with_y =
+      line.size() > y_columns.size() &&
+      line.compare(line.size() - y_columns.size(), y_columns.size(), y_columns) == 0;
+  if (with_y) line.resize(line.size() - y_columns.size());
   const std::string interval_column = std::string(",") + kIntervalColumn;
   const bool with_interval = line.size() > interval_column.size() &&
                              line.compare(line.size() - interval_column.size(),
@@ -277,13 +325,25 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
                 shown(line, 2 * std::strlen(kResultsHeader)));
   if (!ended) throw Error(where() + "the file ends inside its header line: truncated");
 
+  std::size_t block_begin = 0, row_cells = 0;  // of the two-variable block being read
   while (++number, read_line(in, line, ended, where())) {
     const FieldReader reader(where());
     if (!ended) reader.fail("the last line has no end of line: the file is truncated");
     if (table.weighted) table.written.emplace_back();
-    ResultRow row = parse_row(line, reader, table.crystal_column,
-                              table.weighted ? &table.written.back() : nullptr, with_interval);
-    check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader);
+    ResultRow row =
+        parse_row(line, reader, table.crystal_column,
+                  table.weighted ? &table.written.back() : nullptr, with_interval, with_y);
+    // The cell one row of cells back in a two-variable block, whose x edges this one repeats.
+    const ResultRow* above = nullptr;
+    if (row.two_d && row.bin_low == -kInfinity) {
+      block_begin = table.rows.size();
+      if (row.y_low == -kInfinity) row_cells = 0;
+    }
+    if (row.two_d && row_cells == 0 && row.bin_high == kInfinity)
+      row_cells = table.rows.size() - block_begin + 1;
+    if (row.two_d && row.y_low != -kInfinity && row_cells > 0 && table.rows.size() >= row_cells)
+      above = &table.rows[table.rows.size() - row_cells];
+    check_sequence(table.rows.empty() ? nullptr : &table.rows.back(), row, reader, above);
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) throw Error(where() + "no rows after the header: the file is truncated");
@@ -374,7 +434,8 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
     if (p.crystal != s.crystal)
       throw Error(where + block_text(p) + " where " + reference + " has " + block_text(s) +
                   ": the files were counted with other crystal settings");
-    if (!same_bits(p.bin_low, s.bin_low) || !same_bits(p.bin_high, s.bin_high))
+    if (!same_bits(p.bin_low, s.bin_low) || !same_bits(p.bin_high, s.bin_high) ||
+        p.two_d != s.two_d || !same_bits(p.y_low, s.y_low) || !same_bits(p.y_high, s.y_high))
       throw Error(where + "bin " + bin_text(p) + " of " + block_text(p) + " where " + reference +
                   " has bin " + bin_text(s) + ": the files have other bins");
     if (p.weights.has_value() != s.weights.has_value())
@@ -457,6 +518,7 @@ std::vector<EfficiencyDefinition> definitions_of(const ResultsTable& merged) {
     const auto known = merged.branches.find(row.name);
     if (known != merged.branches.end()) {
       d.x_branch = known->second.x_branch;
+      d.y_branch = known->second.y_branch;
       d.passed_branch = known->second.passed_branch;
       d.selection = known->second.selection;
       d.weight = known->second.weight;
@@ -482,19 +544,36 @@ void check_definitions(const ResultsTable& merged,
           where + "efficiency '" + d.name + "' where " + merged.file +
           (i >= names.size() ? " holds no more efficiencies" : " holds '" + names[i].name + "'") +
           hint);
-    // The whole array's block: the underflow, the bins, the overflow.
-    std::vector<double> edges;
-    for (const auto& row : merged.rows)
-      if (row.name == d.name && row.flange == "all") edges.push_back(row.bin_low);
+    // The whole array's block: the underflow, the bins, the overflow (of x in
+    // the first row of cells, of y down the first column of a two-variable one).
+    std::vector<double> edges, y_edges;
+    bool two_d = false;
+    for (const auto& row : merged.rows) {
+      if (row.name != d.name || row.flange != "all") continue;
+      two_d = row.two_d;
+      if (!row.two_d || row.y_low == -kInfinity) edges.push_back(row.bin_low);
+      if (row.two_d && row.bin_low == -kInfinity) y_edges.push_back(row.y_low);
+    }
     edges.erase(edges.begin());
+    if (two_d) y_edges.erase(y_edges.begin());
     const EfficiencyHistogram histogram(d, {});
-    bool same = edges.size() == static_cast<std::size_t>(d.bins) + 1;
-    for (int b = 0; same && b <= d.bins; ++b)
-      same = same_bits(edges[static_cast<std::size_t>(b)], histogram.edge(b));
-    if (!same)
+    const auto same_axis = [](const std::vector<double>& found, const BinAxis& axis) {
+      bool same = found.size() == static_cast<std::size_t>(axis.bins()) + 1;
+      for (int b = 0; same && b <= axis.bins(); ++b)
+        same = same_bits(found[static_cast<std::size_t>(b)], axis.edge(b));
+      return same;
+    };
+    if (two_d != d.two_d)
+      throw Error(where + "efficiency '" + d.name + "' is " + (d.two_d ? "" : "not ") +
+                  "a two-variable efficiency (Efficiency2D), but " + merged.file + " holds " +
+                  (two_d ? "cells of two variables" : "bins of one") + " for it" + hint);
+    if (!same_axis(edges, histogram.x_axis()) || (two_d && !same_axis(y_edges, histogram.y_axis())))
       throw Error(where + "efficiency '" + d.name + "' has " + std::to_string(d.bins) +
-                  " bins over [" + number_text(d.low) + ", " + number_text(d.high) +
-                  "), which are not the bins of " + merged.file + hint);
+                  " bins over [" + number_text(d.low) + ", " + number_text(d.high) + ")" +
+                  (two_d ? " by " + std::to_string(d.y_bins) + " over [" + number_text(d.y_low) +
+                               ", " + number_text(d.y_high) + ")"
+                         : "") +
+                  ", which are not the bins of " + merged.file + hint);
     // Sums of weights stand for a weighted definition only, counts for another.
     for (const auto& row : merged.rows)
       if (row.name == d.name && row.weights.has_value() != d.weighted())
@@ -518,6 +597,7 @@ void check_definitions(const ResultsTable& merged,
     for (const auto& [what, mine, theirs] :
          {std::tuple<const char*, const std::string&, const std::string&>{"x branch", d.x_branch,
                                                                           told->second.x_branch},
+          {"y branch", d.y_branch, told->second.y_branch},
           {"passed branch", d.passed_branch, told->second.passed_branch}}) {
       if (theirs.empty() || mine == theirs) continue;
       throw Error(where + "efficiency '" + d.name + "' has the " + what + " '" + mine + "' where " +

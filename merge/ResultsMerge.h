@@ -16,6 +16,7 @@ namespace qel {
 // histogram's rule. `file` is the part they were read from, for messages.
 struct EfficiencyBranches {
   std::string x_branch;
+  std::string y_branch;  // a two-variable efficiency's; empty for others
   std::string passed_branch;
   std::string selection;  // from the totals' title; empty when the efficiency had none
   std::string weight;     // the same, for a weighted efficiency

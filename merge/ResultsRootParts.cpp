@@ -56,6 +56,9 @@ struct Counts {
   std::vector<double> sums, sumw2;
   std::string title;
   std::string x_title;
+  // A TH2D's: y's edges (the cells run over x, then y) and its axis title.
+  std::vector<double> y_edges;
+  std::string y_title;
 };
 
 class ResultsFileReader {
@@ -79,9 +82,10 @@ class ResultsFileReader {
         continue;
       }
       top_objects[key.name] = key;
-      if (key.class_name == "TH1D" && ends_with(key.name, "_total")) {
+      if ((key.class_name == "TH1D" || key.class_name == "TH2D") && ends_with(key.name, "_total")) {
         const std::string name = key.name.substr(0, key.name.size() - 6);
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        if (key.class_name == "TH2D") two_d_.insert(name);
       }
     }
     if (names.empty())
@@ -195,12 +199,14 @@ class ResultsFileReader {
                    const std::string& where) const {
     std::map<std::string, std::string> expected;  // object name -> its class
     for (const std::string& name : names) {
+      const bool two_d = two_d_.count(name) > 0;
       // A flange's directory holds its crystals' objects too.
       for (int c = -1; c < (flange == "all" ? 0 : kCrystals); ++c) {
         const std::string crystal = c < 0 ? "" : std::to_string(c);
-        expected[results_object_name(name, flange, "total", crystal)] = "TH1D";
-        expected[results_object_name(name, flange, "passed", crystal)] = "TH1D";
-        expected[results_object_name(name, flange, "eff", crystal)] = "TGraphAsymmErrors";
+        expected[results_object_name(name, flange, "total", crystal)] = two_d ? "TH2D" : "TH1D";
+        expected[results_object_name(name, flange, "passed", crystal)] = two_d ? "TH2D" : "TH1D";
+        expected[results_object_name(name, flange, "eff", crystal)] =
+            two_d ? "TH2D" : "TGraphAsymmErrors";
         expected[results_efficiency_name(name, flange, crystal)] = "TEfficiency";
       }
     }
@@ -246,7 +252,7 @@ class ResultsFileReader {
     const auto found = objects.find(results_object_name(name, flange, what, crystal));
     if (found == objects.end())
       fail("histogram '" + c.path + "' is missing: every efficiency and flange has a '_total' " +
-           "and a '_passed' TH1D");
+           "and a '_passed' TH1D (TH2D)");
     const std::string where = path_ + ": histogram '" + c.path + "'";
     const Record record = file_.read_record(found->second.seek_key, "histogram '" + c.path + "'");
     ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
@@ -267,21 +273,36 @@ class ResultsFileReader {
     const ObjectPtr axis = h.object("fXaxis");
     const auto edges = axis ? doubles(*axis, "fXbins") : std::nullopt;
     if (!contents) refuse("no contents (fArray of doubles)");
-    if (!edges || edges->size() < 2)
-      refuse("its x axis has no edges of its own (fXbins): not written by qelefficiency");
-    if (axis->integer("fNbins", -1) != static_cast<std::int64_t>(edges->size() - 1))
-      refuse("its x axis has " + std::to_string(axis->integer("fNbins", -1)) + " bins but " +
-             std::to_string(edges->size()) + " edges");
-    if (contents->size() != edges->size() + 1)
-      refuse(std::to_string(contents->size()) + " slots for " + std::to_string(edges->size() - 1) +
-             " bins; expected the bins, the underflow and the overflow");
-    for (std::size_t i = 0; i < edges->size(); ++i) {
-      const double e = (*edges)[i];
-      if (!std::isfinite(e) || (i > 0 && !((*edges)[i - 1] < e)))
-        refuse("edge " + std::to_string(i) + " (" + number_text(e) +
-               ") is not finite and above the one before");
+    // Each axis's edges, checked; y's only in a TH2D.
+    const auto axis_edges = [&](const ObjectPtr& a, const std::optional<std::vector<double>>& given,
+                                const char* which) {
+      if (!given || given->size() < 2)
+        refuse(std::string("its ") + which +
+               " axis has no edges of its own (fXbins): not written by qelefficiency");
+      if (a->integer("fNbins", -1) != static_cast<std::int64_t>(given->size() - 1))
+        refuse(std::string("its ") + which + " axis has " +
+               std::to_string(a->integer("fNbins", -1)) + " bins but " +
+               std::to_string(given->size()) + " edges");
+      for (std::size_t i = 0; i < given->size(); ++i) {
+        const double e = (*given)[i];
+        if (!std::isfinite(e) || (i > 0 && !((*given)[i - 1] < e)))
+          refuse(std::string(which) + " edge " + std::to_string(i) + " (" + number_text(e) +
+                 ") is not finite and above the one before");
+      }
+      return *given;
+    };
+    c.edges = axis_edges(axis, edges, "x");
+    std::size_t slots = c.edges.size() + 1;
+    if (record.key.class_name == "TH2D") {
+      const ObjectPtr y_axis = h.object("fYaxis");
+      c.y_edges = axis_edges(y_axis, y_axis ? doubles(*y_axis, "fXbins") : std::nullopt, "y");
+      c.y_title = y_axis->text("fTitle");
+      slots *= c.y_edges.size() + 1;
     }
-    c.edges = *edges;
+    if (contents->size() != slots)
+      refuse(std::to_string(contents->size()) + " slots for " + std::to_string(edges->size() - 1) +
+             (c.y_edges.empty() ? "" : " × " + std::to_string(c.y_edges.size() - 1)) +
+             " bins; expected the bins, the underflow and the overflow");
     const auto sumw2 = doubles(h, "fSumw2");
     if (sumw2 && !sumw2->empty()) {
       // Sums of weights, checked against the exact sums of the part's record.
@@ -291,7 +312,7 @@ class ResultsFileReader {
       for (const auto* values : {&*contents, &*sumw2})
         for (std::size_t i = 0; i < values->size(); ++i)
           if (!((*values)[i] >= 0) || !std::isfinite((*values)[i]))
-            refuse("slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ") holds " +
+            refuse("slot " + std::to_string(i) + " (bin " + bin_text(c, i) + ") holds " +
                    number_text((*values)[i]) + ", not a sum of weights");
       c.sums = *contents;
       c.sumw2 = *sumw2;
@@ -302,7 +323,7 @@ class ResultsFileReader {
     }
     for (std::size_t i = 0; i < contents->size(); ++i) {
       const double v = (*contents)[i];
-      const std::string slot = "slot " + std::to_string(i) + " (bin " + bin_text(c.edges, i) + ")";
+      const std::string slot = "slot " + std::to_string(i) + " (bin " + bin_text(c, i) + ")";
       if (!(v >= 0) || std::floor(v) != v)
         refuse(slot + " holds " + number_text(v) + ", not a whole number of entries");
       if (v > kLargestExactCount)
@@ -323,6 +344,12 @@ class ResultsFileReader {
   }
   static std::string bin_text(const std::vector<double>& edges, std::size_t slot) {
     return "[" + number_text(low_of(edges, slot)) + ", " + number_text(high_of(edges, slot)) + ")";
+  }
+  // Of a TH2D's cell: x's bin × y's.
+  static std::string bin_text(const Counts& c, std::size_t cell) {
+    if (c.y_edges.empty()) return bin_text(c.edges, cell);
+    const std::size_t nx = c.edges.size() + 1;
+    return bin_text(c.edges, cell % nx) + " × " + bin_text(c.y_edges, cell / nx);
   }
 
   // The interval a block's efficiency graph names in its title: the default
@@ -349,10 +376,13 @@ class ResultsFileReader {
   void add_block(ResultsTable& table, const std::string& name, const std::string& flange,
                  const Counts& total, const Counts& passed, const IntervalChoice& interval,
                  const std::string& crystal = "") const {
-    bool same_edges = total.edges.size() == passed.edges.size();
-    for (std::size_t i = 0; same_edges && i < total.edges.size(); ++i)
-      same_edges = total.edges[i] == passed.edges[i] &&
-                   std::signbit(total.edges[i]) == std::signbit(passed.edges[i]);
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+      bool equal = a.size() == b.size();
+      for (std::size_t i = 0; equal && i < a.size(); ++i)
+        equal = a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i]);
+      return equal;
+    };
+    const bool same_edges = same(total.edges, passed.edges) && same(total.y_edges, passed.y_edges);
     if (!same_edges)
       fail("histogram '" + passed.path + "' has other bins than '" + total.path + "'");
     const bool weighted = !total.sumw2.empty();
@@ -370,15 +400,21 @@ class ResultsFileReader {
                                  number_text(total.slots[i]), number_text(passed.slots[i])});
       if (passed.slots[i] > total.slots[i])
         fail("histogram '" + passed.path + "': slot " + std::to_string(i) + " (bin " +
-             bin_text(total.edges, i) + ") holds " + std::to_string(passed.slots[i]) +
+             bin_text(total, i) + ") holds " + std::to_string(passed.slots[i]) +
              " passed entries, above the " + std::to_string(total.slots[i]) + " of '" + total.path +
              "'");
       ResultRow row;
       row.name = name;
       row.flange = flange;
       row.crystal = crystal;
-      row.bin_low = low_of(total.edges, i);
-      row.bin_high = high_of(total.edges, i);
+      const std::size_t nx = total.edges.size() + 1;
+      row.bin_low = low_of(total.edges, i % nx);
+      row.bin_high = high_of(total.edges, i % nx);
+      if (!total.y_edges.empty()) {
+        row.two_d = true;
+        row.y_low = low_of(total.y_edges, i / nx);
+        row.y_high = high_of(total.y_edges, i / nx);
+      }
       row.total = total.slots[i];
       row.passed = passed.slots[i];
       row.interval = interval;
@@ -394,6 +430,7 @@ class ResultsFileReader {
     EfficiencyBranches b;
     b.file = path_;
     b.x_branch = total.x_title;
+    b.y_branch = total.y_title;
     const std::string start = name + ": passed entries (";
     const std::string end = " != 0)";
     if (starts_with(passed.title, start) && ends_with(passed.title, end) &&
@@ -420,6 +457,7 @@ class ResultsFileReader {
   std::string path_;
   RootFile file_;
   StreamerInfos infos_;
+  std::set<std::string> two_d_;  // the efficiencies whose totals are TH2D
 };
 
 }  // namespace
