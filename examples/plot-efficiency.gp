@@ -16,10 +16,15 @@
 #                    'each': one curve per crystal of each flange instead of
 #                    the flange's; or the crystals to draw, '2' or '0 2'
 #                    (none: the flanges' curves)
+#   y_label          a two-variable efficiency's y axis title (the y branch's
+#                    name, and its unit in brackets)
+# A two-variable efficiency (Efficiency2D) is drawn as a heat map of one block:
+# the whole array, or the one flange (and crystal) flanges= (crystals=) names.
 # Columns: name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high
 # (error_low and error_high: distances from the efficiency down and up to the
 # ends of its interval), and a last column crystal in results of a run with
-# --crystal (empty outside a crystal's rows).
+# --crystal (empty outside a crystal's rows); y_low,y_high after the others in
+# results of a run with a two-variable efficiency (found by the header).
 
 if (!exists("csv")) csv = 'efficiency.csv'
 if (!exists("png")) png = 'efficiency.png'
@@ -54,6 +59,64 @@ if (!exists("x_label")) x_label = (x_branch ne '' ? x_branch : efficiency_name) 
     . (x_unit ne '' ? ' (' . x_unit . ')' : '')
 
 set datafile separator ','
+
+# Where a column stands, by the header's names (0: not there).
+column_of(name) = strstrt(csv, "'") > 0 ? 0 : (column_text = system("awk -F, 'NR == 1 { " \
+    . "for (i = 1; i <= NF; i++) if ($i == \"" . name . "\") print i; exit }' '" . csv . "'"), \
+    column_text eq '' ? 0 : int(column_text))
+y_column = column_of('y_low')
+# A two-variable efficiency's rows carry y's edges.
+two_d = y_column > 0 && strstrt(efficiency_name, "'") == 0 && system("awk -F, -v n='" \
+    . efficiency_name . "' -v y=" . y_column . " 'NR > 1 && $1 == n && $y != \"\" " \
+    . "{ print \"yes\"; exit }' '" . csv . "'") eq "yes"
+if (two_d) {
+    if (words(flanges) != 1 || flanges eq 'each' || words(crystals) > 1 || crystals eq 'each') {
+        print "plot-efficiency: " . efficiency_name . " is a two-variable efficiency, drawn " \
+            . "as one block: give flanges='all' or one flange ('3'), and at most one crystal"
+        exit status 1
+    }
+    crystal_column = column_of('crystal')
+    # Its y branch and unit, from "Efficiency2D <name> <x> <xbins> <xlow> <xhigh> <y> ..."
+    # and its yunit= (the x branch's and unit=, as above, for a one-variable line).
+    definition = (strstrt(definitions, "'") == 0 && strstrt(efficiency_name, "'") == 0) ? \
+        system("awk -v n='" . efficiency_name . "' '$1 == \"Efficiency2D\" && $2 == n " \
+        . "{ xu = \"\"; yu = \"\"; for (i = 12; i <= NF && $i !~ /^#/; i++) { " \
+        . "if ($i ~ /^unit=/) { xu = substr($i, 6) } if ($i ~ /^yunit=/) { yu = substr($i, 7) } } " \
+        . "gsub(/\"/, \"\", xu); gsub(/\"/, \"\", yu); " \
+        . "print $3, $7, (xu == \"\" ? \"-\" : xu), (yu == \"\" ? \"-\" : yu); exit }' '" \
+        . definitions . "' 2>/dev/null") : ''
+    axis_title(i, fallback) = words(definition) < 4 ? fallback : word(definition, i) \
+        . (word(definition, i + 2) ne '-' ? ' (' . word(definition, i + 2) . ')' : '')
+    if (!exists("x_label") || x_branch eq '') { x_label = axis_title(1, 'x') }
+    if (!exists("y_label")) { y_label = axis_title(2, 'y') }
+    block_flange = flanges
+    # A cell is drawn when it is of the block, inside both ranges, and has entries.
+    in_block(unused) = strcol(1) eq efficiency_name && strcol(2) eq block_flange \
+        && (crystal_column == 0 ? crystals eq '' : strcol(crystal_column) eq crystals)
+    drawn_cell(unused) = in_block(0) && strcol(3) ne '-inf' && strcol(4) ne 'inf' \
+        && strcol(y_column) ne '-inf' && strcol(y_column + 1) ne 'inf' && strcol(7) ne ''
+    cell(value) = drawn_cell(0) ? value : NaN
+    if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
+        set terminal pngcairo size 1000,800 enhanced font 'sans,11'
+    } else {
+        set terminal png size 1000,800
+    }
+    set output png
+    set title 'Exogam ' . efficiency_name . (flanges eq 'all' ? ', whole array' \
+        : ', flange ' . flanges . (crystals ne '' ? ', crystal ' . crystals : '')) noenhanced
+    set xlabel x_label noenhanced
+    set ylabel y_label noenhanced
+    set cblabel 'Efficiency'
+    set cbrange [0:*]
+    set palette rgbformulae 33,13,10
+    set autoscale xfix
+    set autoscale yfix
+    set style fill solid noborder
+    plot csv skip 1 using (cell(($3 + $4) / 2)):(cell((column(y_column) + column(y_column + 1)) / 2)) \
+        :(cell(($4 - $3) / 2)):(cell((column(y_column + 1) - column(y_column)) / 2)):(cell($7)) \
+        with boxxyerror fillcolor palette notitle
+    exit
+}
 
 # The block of the current row: 'all', a flange ('3'), or a crystal of a
 # flange ('3/2') in results with the crystal column (a number there; a row
