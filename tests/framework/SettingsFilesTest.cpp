@@ -181,6 +181,82 @@ TEST(EfficiencyDefinitions, BadLinesNameFileAndLine) {
   }
 }
 
+TEST(EfficiencyDefinitions, ReadsTwoVariableLines) {
+  std::istringstream in(
+      "Efficiency2D Map Energy 150 0 1500 \"Theta * 2\" 36 0 6.4 FullEnergy unit=keV yunit=rad "
+      "select=\"Energy > 1\"\n"
+      "Efficiency Plain Energy 10 0 5 Pass\n");
+  const auto d = qel::parse_efficiency_definitions(in, "eff.txt");
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_TRUE(d[0].two_d);
+  EXPECT_EQ(d[0].x_branch, "Energy");
+  EXPECT_EQ(d[0].bins, 150);
+  EXPECT_EQ(d[0].high, 1500);
+  EXPECT_EQ(d[0].y_branch, "Theta * 2");
+  EXPECT_EQ(d[0].y_bins, 36);
+  EXPECT_EQ(d[0].y_low, 0);
+  EXPECT_EQ(d[0].y_high, 6.4);
+  EXPECT_EQ(d[0].passed_branch, "FullEnergy");
+  EXPECT_EQ(d[0].x_unit, "keV");
+  EXPECT_EQ(d[0].y_unit, "rad");
+  EXPECT_EQ(d[0].selection, "Energy > 1");
+  EXPECT_TRUE(d[0].y_is_expression());
+  EXPECT_TRUE(d[0].has_expression());
+  EXPECT_FALSE(d[1].two_d);
+}
+
+TEST(EfficiencyDefinitions, BadTwoVariableLinesNameFileLineAndVariable) {
+  const BadLineCase cases[] = {
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3 Pass", ""},  // accepted: checks the others
+      {"Efficiency2D B Energy 10 0 5 Theta 0 0 3 Pass", "eff.txt:2: y bins 0 is outside 1 to"},
+      {"Efficiency2D B Energy 0 0 5 Theta 4 0 3 Pass", "eff.txt:2: x bins 0 is outside 1 to"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 3 3 Pass", "eff.txt:2: y low 3 is not below y high 3"},
+      {"Efficiency2D B Energy 10 5 0 Theta 4 0 3 Pass", "eff.txt:2: x low 5 is not below x high 0"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 inf Pass",
+       "eff.txt:2: y high 'inf' is not a number"},
+      {"Efficiency2D B Energy 10 0 5 Theta four 0 3 Pass",
+       "eff.txt:2: y bins 'four' is not an integer"},
+      {"Efficiency2D B Energy 10 0 5 Theta 2 0 5e-324 Pass",
+       "eff.txt:2: each of 2 y bins over [0, 5e-324) would be narrower than the smallest double"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 -1e308 1e308 Pass",
+       "eff.txt:2: the y range's width, y high 1e308 - y low -1e308, is larger than the largest"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3",
+       "eff.txt:2: expected 'Efficiency2D <name> <x> <xbins> <xlow> <xhigh> <y> <ybins> <ylow> "
+       "<yhigh> <passed>', found 10 words"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3 Pass extra", "found 12 words"},
+      {"Efficiency2D B Energy 10 0 5 \"Theta +* 2\" 4 0 3 Pass",
+       "eff.txt:2: y expression \"Theta +* 2\", column 8: unexpected operator"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3 Pass yunit=deg yunit=rad",
+       "eff.txt:2: yunit= is given twice; give y one unit"},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3 Pass yunit=\"\"",
+       "eff.txt:2: yunit= is empty; give the unit of y, as yunit=\"deg\""},
+      {"Efficiency B Energy 10 0 5 Pass yunit=deg",
+       "eff.txt:2: unknown keyword 'yunit=', the keywords known are select="},
+      {"Efficiency2D B Energy 10 0 5 Theta 4 0 3 Pass ynit=deg",
+       "eff.txt:2: unknown keyword 'ynit=', the keywords known are select=\"<expression>\", "
+       "unit=\"<unit of x>\", yunit=\"<unit of y>\", weight=<branch or expression>, "
+       "interval=<method> and level=<probability>"},
+      {"Efficiency2D A Energy 10 0 5 Theta 4 0 3 Pass",
+       "eff.txt:2: efficiency 'A' is defined twice"},
+      {"Efficiency3D B Energy 10 0 5 Pass",
+       "eff.txt:2: unknown word 'Efficiency3D', expected 'Efficiency <name> <x-branch> <bins> "
+       "<low> "
+       "<high> <passed-branch>' or 'Efficiency2D <name>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    const auto path =
+        dir.write("eff.txt", std::string("Efficiency A Energy 10 0 5 Pass\n") + c.text + "\n");
+    if (std::string(c.fragment).empty()) {
+      EXPECT_EQ(qel::read_efficiency_definitions(path.string()).size(), 2u);
+      continue;
+    }
+    const auto message = error_of(qel::read_efficiency_definitions, path.string());
+    EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+  }
+}
+
 TEST(EfficiencyDefinitions, FileWithoutDefinitionIsAnError) {
   TempDir dir;
   const auto path = dir.write("eff.txt", "# nothing yet\n\n");

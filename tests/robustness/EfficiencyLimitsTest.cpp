@@ -192,6 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "((bins + 2) per efficiency, times 3 for the whole array and each flange); "
                     "at most 4000000" +
                         kCells},
+        // A two-variable efficiency's cells are (xbins + 2) × (ybins + 2) per block.
+        RefusedCase{"TwoVariablesOverTheCellCap", kWholeArray,
+                    "Efficiency2D Map Energy 2000 0 1500 Theta 2000 0 3.2 FullEnergy\n",
+                    "eff.txt:1: the efficiencies up to this line need 4008004 histogram cells "
+                    "((bins + 2) per efficiency, (xbins + 2) × (ybins + 2) per two-dimensional "
+                    "one, times 1 for the whole array); at most 4000000" +
+                        kCells},
+        RefusedCase{"TwoVariablesTimesFlangesOverTheCellCap", kWithFlanges,
+                    "Efficiency E Energy 10 0 1500 FullEnergy\n"
+                    "Efficiency2D Map Energy 1200 0 1500 Theta 1200 0 3.2 FullEnergy\n",
+                    "eff.txt:2: the efficiencies up to this line need 4334448 histogram cells "
+                    "((bins + 2) per efficiency, (xbins + 2) × (ybins + 2) per two-dimensional "
+                    "one, times 3 for the whole array and each flange); at most 4000000" +
+                        kCells},
         RefusedCase{"FormulaName", kWholeArray, "Efficiency =1+1 Energy 3 0 30 FullEnergy\n",
                     "eff.txt:1: name '=1+1' must not start with '=', '+', '-' or '@' (a "
                     "spreadsheet takes it for a formula)"},
