@@ -1,4 +1,4 @@
-// Prints, as JSON, every histogram, graph and TEfficiency of a ROOT file as jsroot reads
+// Prints, as JSON, every histogram (TH1D, TH2D), graph and TEfficiency of a ROOT file as jsroot reads
 // it, directories included: an independent reader to check the objects files
 // our writer makes against.
 //
@@ -36,6 +36,16 @@ async function visit(keys, prefix, directory) {
         x_title: o.fXaxis.fTitle,
         y_title: o.fYaxis.fTitle,
       });
+    } else if (o._typename === 'TH2D') {
+      Object.assign(entry, {
+        contents: numbers(o.fArray),
+        entries: o.fEntries,
+        cells: o.fNcells,
+        edges: numbers(o.fXaxis.fXbins),
+        y_edges: numbers(o.fYaxis.fXbins),
+        x_title: o.fXaxis.fTitle,
+        y_title: o.fYaxis.fTitle,
+      });
     } else if (o._typename === 'TEfficiency') {
       const histogram = (h) => ({
         class: h._typename,
@@ -43,6 +53,7 @@ async function visit(keys, prefix, directory) {
         title: h.fTitle,
         contents: numbers(h.fArray),
         edges: numbers(h.fXaxis.fXbins),
+        y_edges: numbers(h.fYaxis.fXbins),
       });
       Object.assign(entry, {
         statistic_option: o.fStatisticOption,
