@@ -44,6 +44,10 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
     if (row.name != choice.efficiency || row.flange != choice.flange ||
         row.crystal != choice.crystal)
       continue;
+    if (row.two_d)
+      throw exogam::Error(table.file + ": efficiency '" + choice.efficiency +
+                          "' is an efficiency of two variables (Efficiency2D): qelfit fits "
+                          "efficiencies of one variable");
     // A bin met twice would have its entries counted twice: the file holds
     // more than one block of that name (blocks this program cannot tell apart).
     if (!edges.insert({row.bin_low, row.bin_high}).second)

@@ -252,7 +252,7 @@ class ResultsFileReader {
     const auto found = objects.find(results_object_name(name, flange, what, crystal));
     if (found == objects.end())
       fail("histogram '" + c.path + "' is missing: every efficiency and flange has a '_total' " +
-           "and a '_passed' TH1D (TH2D)");
+           "and a '_passed' " + (two_d_.count(name) > 0 ? "TH2D" : "TH1D"));
     const std::string where = path_ + ": histogram '" + c.path + "'";
     const Record record = file_.read_record(found->second.seek_key, "histogram '" + c.path + "'");
     ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);

@@ -317,6 +317,16 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
     twice += block + block;
     write_text(path("twice.csv"), twice);
   }
+  // An efficiency of two variables: cells of x (one bin over [0, 1)) and y.
+  {
+    std::string map =
+        "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,"
+        "y_low,y_high\n";
+    for (const char* y : {"-inf,0", "0,1", "1,inf"})
+      for (const char* x : {"-inf,0", "0,1", "1,inf"})
+        map += std::string("Map,all,") + x + ",0,0,,,," + y + "\n";
+    write_text(path("map.csv"), map);
+  }
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -354,6 +364,10 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
        1,
        "twice.csv:154: efficiency 'FullEnergyVsEnergy', block '3' holds bin [-inf, 0) a second "
        "time"},
+      {{path("map.csv")},
+       1,
+       "map.csv: efficiency 'Map' is an efficiency of two variables (Efficiency2D): qelfit fits "
+       "efficiencies of one variable"},
       {{results, "-m", "cubic"}, 2, "model 'cubic' is not one of loglog:N"},
       {{results, "-e", "FullEnergyVsEnergy", "--crystal", "1"}, 2, "--crystal needs --flange N"},
       {{results, "-e", "FullEnergyVsEnergy", "--curve", path("./power.csv")},
