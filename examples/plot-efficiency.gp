@@ -90,6 +90,7 @@ if (two_d) {
     if (!exists("x_label") || x_branch eq '') { x_label = axis_title(1, 'x') }
     if (!exists("y_label")) { y_label = axis_title(2, 'y') }
     block_flange = flanges
+    blocks = flanges . (crystals ne '' ? '/' . crystals : '')
     # A cell is drawn when it is of the block, inside both ranges, and has entries.
     in_block(unused) = strcol(1) eq efficiency_name && strcol(2) eq block_flange \
         && (crystal_column == 0 ? crystals eq '' : strcol(crystal_column) eq crystals)

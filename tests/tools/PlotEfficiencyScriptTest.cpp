@@ -185,4 +185,96 @@ TEST_F(PlotEfficiencyScript, DrawsTheFlangesNamedAndTheirCrystals) {
   }
 }
 
+TEST_F(PlotEfficiencyScript, DrawsATwoVariableEfficiencyAsAHeatMapOfOneBlock) {
+  // Cells of x (2 bins over [0, 10)) by y (2 over [0, 4)): y_low,y_high after
+  // the crystal column. The under- and overflow cells hold 1 and the empty one
+  // none, so that any of them drawn would show in the ranges.
+  const auto csv = dir_.write("map.csv",
+                              "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,"
+                              "error_high,crystal,y_low,y_high\n"
+                              "FullEnergyVsEnergy,all,110,120,10,5,0.5,0.1,0.15,,,\n"
+                              "Map,all,-inf,0,3,3,1,0.1,0,,-inf,0\n"
+                              "Map,all,0,5,0,0,,,,,-inf,0\n"
+                              "Map,all,5,10,3,3,1,0.1,0,,-inf,0\n"
+                              "Map,all,10,inf,3,3,1,0.1,0,,-inf,0\n"
+                              "Map,all,-inf,0,3,3,1,0.1,0,,0,2\n"
+                              "Map,all,0,5,10,2,0.2,0.1,0.1,,0,2\n"
+                              "Map,all,5,10,10,4,0.4,0.1,0.1,,0,2\n"
+                              "Map,all,10,inf,3,3,1,0.1,0,,0,2\n"
+                              "Map,all,-inf,0,3,3,1,0.1,0,,2,4\n"
+                              "Map,all,0,5,10,6,0.6,0.1,0.1,,2,4\n"
+                              "Map,all,5,10,0,0,,,,,2,4\n"
+                              "Map,all,10,inf,3,3,1,0.1,0,,2,4\n"
+                              "Map,all,-inf,0,3,3,1,0.1,0,,4,inf\n"
+                              "Map,all,0,5,3,3,1,0.1,0,,4,inf\n"
+                              "Map,all,5,10,3,3,1,0.1,0,,4,inf\n"
+                              "Map,all,10,inf,3,3,1,0.1,0,,4,inf\n"
+                              "Map,5,-inf,0,0,0,,,,,-inf,0\n"
+                              "Map,5,0,5,0,0,,,,,-inf,0\n"
+                              "Map,5,5,10,0,0,,,,,-inf,0\n"
+                              "Map,5,10,inf,0,0,,,,,-inf,0\n"
+                              "Map,5,-inf,0,0,0,,,,,0,2\n"
+                              "Map,5,0,5,0,0,,,,,0,2\n"
+                              "Map,5,5,10,10,9,0.9,0.1,0.1,,0,2\n"
+                              "Map,5,10,inf,0,0,,,,,0,2\n"
+                              "Map,5,-inf,0,0,0,,,,,2,4\n"
+                              "Map,5,0,5,0,0,,,,,2,4\n"
+                              "Map,5,5,10,0,0,,,,,2,4\n"
+                              "Map,5,10,inf,0,0,,,,,2,4\n"
+                              "Map,5,-inf,0,0,0,,,,,4,inf\n"
+                              "Map,5,0,5,0,0,,,,,4,inf\n"
+                              "Map,5,5,10,0,0,,,,,4,inf\n"
+                              "Map,5,10,inf,0,0,,,,,4,inf\n");
+  const auto definitions =
+      dir_.write("map.txt", "Efficiency2D Map Energy 2 0 10 Theta 2 0 4 FullEnergy yunit=rad\n");
+  struct Case {
+    std::string settings;
+    const char* blocks;
+    double x_min, x_max, y_min, y_max, cb_max;
+  };
+  const Case cases[] = {
+      {"", "all", 0, 10, 0, 4, 0.6},
+      {"flanges='5'", "5", 5, 10, 0, 2, 0.9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const auto png = dir_.path() / "map.png";
+    const auto result = testing_support::run_program(
+        GNUPLOT,
+        {"-e",
+         "csv='" + csv.string() + "'; png='" + png.string() +
+             "'; efficiency_name='Map'; definitions='" + definitions.string() + "'; " + c.settings,
+         PLOT_SCRIPT, "-e",
+         "print x_label; print y_label; print blocks; print GPVAL_DATA_X_MIN, "
+         "GPVAL_DATA_X_MAX, GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_CB_MAX"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::istringstream out(result.err);
+    std::string x_label, y_label, blocks;
+    std::getline(out, x_label);
+    std::getline(out, y_label);
+    std::getline(out, blocks);
+    EXPECT_EQ(x_label, "Energy");
+    EXPECT_EQ(y_label, "Theta (rad)");
+    EXPECT_EQ(blocks, c.blocks);
+    double x_min = 0, x_max = 0, y_min = 0, y_max = 0, cb_max = 0;
+    ASSERT_TRUE(out >> x_min >> x_max >> y_min >> y_max >> cb_max) << result.err;
+    EXPECT_DOUBLE_EQ(x_min, c.x_min);
+    EXPECT_DOUBLE_EQ(x_max, c.x_max);
+    EXPECT_DOUBLE_EQ(y_min, c.y_min);
+    EXPECT_DOUBLE_EQ(y_max, c.y_max);
+    EXPECT_DOUBLE_EQ(cb_max, c.cb_max);
+    EXPECT_EQ(testing_support::read_file(png).substr(0, 4), "\x89PNG");
+  }
+  // A heat map draws one block.
+  const auto result = testing_support::run_program(
+      GNUPLOT, {"-e",
+                "csv='" + csv.string() + "'; png='" + (dir_.path() / "none.png").string() +
+                    "'; efficiency_name='Map'; flanges='each'",
+                PLOT_SCRIPT});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "plot-efficiency: Map is a two-variable efficiency, drawn as one block: give "
+            "flanges='all' or one flange ('3'), and at most one crystal\n");
+}
+
 }  // namespace
