@@ -17,7 +17,7 @@
 
 namespace {
 
-using Entry = std::map<std::string, double>;  // branch -> value of one entry
+using Entry = root_files::ListedEntry;  // branch -> value of one entry
 using Computed = std::function<double(const Entry&)>;
 
 // One variable: as written in the definition, its bins over [low, high)
@@ -43,9 +43,7 @@ std::ostream& operator<<(std::ostream& out, const TwoVariableCase& c) {
 }
 
 std::size_t slot_of(const Variable& v, double value) {
-  if (value < v.low) return 0;
-  if (!(value < v.high)) return static_cast<std::size_t>(v.bins) + 1;  // also NaN
-  return 1 + static_cast<std::size_t>(std::floor((value - v.low) / (v.high - v.low) * v.bins));
+  return root_files::bin_slot(value, v.bins, v.low, v.high);
 }
 
 double low_edge(const Variable& v, std::size_t slot) {
@@ -62,12 +60,7 @@ TEST_P(TwoVariablesOnRootFiles, CountsEachCellAndMergesSlicesIntoTheSingleRun) {
   SKIP_WITHOUT_REAL_ROOT_FILES();
   const TwoVariableCase& c = GetParam();
   const auto part = root_files::load_expected(c.part);
-  std::vector<Entry> entries(static_cast<std::size_t>(part.entries));
-  for (const auto& [branch, facts] : part.branches.items()) {
-    const auto& values = facts.at("values");
-    for (std::size_t i = 0; i < entries.size() && i < values.size(); ++i)
-      entries[i][branch] = root_files::as_double(values[i]);
-  }
+  const auto entries = root_files::listed_entries(part);
   const std::size_t nx = static_cast<std::size_t>(c.x.bins) + 2;
   const std::size_t ny = static_cast<std::size_t>(c.y.bins) + 2;
   std::vector<std::uint64_t> total(nx * ny), passed(nx * ny);
