@@ -65,6 +65,7 @@ column_of(name) = strstrt(csv, "'") > 0 ? 0 : (column_text = system("awk -F, 'NR
     . "for (i = 1; i <= NF; i++) if ($i == \"" . name . "\") print i; exit }' '" . csv . "'"), \
     column_text eq '' ? 0 : int(column_text))
 y_column = column_of('y_low')
+crystal_column = column_of('crystal')
 # A two-variable efficiency's rows carry y's edges.
 two_d = y_column > 0 && strstrt(efficiency_name, "'") == 0 && system("awk -F, -v n='" \
     . efficiency_name . "' -v y=" . y_column . " 'NR > 1 && $1 == n && $y != \"\" " \
@@ -75,7 +76,6 @@ if (two_d) {
             . "as one block: give flanges='all' or one flange ('3'), and at most one crystal"
         exit status 1
     }
-    crystal_column = column_of('crystal')
     # Its y branch and unit, from "Efficiency2D <name> <x> <xbins> <xlow> <xhigh> <y> ..."
     # and its yunit= (the x branch's and unit=, as above, for a one-variable line).
     definition = (strstrt(definitions, "'") == 0 && strstrt(efficiency_name, "'") == 0) ? \
@@ -120,11 +120,12 @@ if (two_d) {
 }
 
 # The block of the current row: 'all', a flange ('3'), or a crystal of a
-# flange ('3/2') in results with the crystal column (a number there; a row
-# without the column, or with it empty, is no crystal's). (A gnuplot function
+# flange ('3/2') in results with the crystal column, found by the header (a
+# number there; a row without the column, or with it empty, is no crystal's). (A gnuplot function
 # needs an argument; block_of() reads the current row.)
-block_of(unused) = strcol(2) . (valid(10) ? '/' . sprintf('%d', int(column(10))) : '')
-crystal_of(unused) = valid(10) ? sprintf('%d', int(column(10))) : ''
+crystal_of(unused) = crystal_column > 0 && valid(crystal_column) \
+    ? sprintf('%d', int(column(crystal_column))) : ''
+block_of(unused) = strcol(2) . (crystal_of(0) ne '' ? '/' . crystal_of(0) : '')
 
 # A point is drawn for a row of the chosen efficiency and block, with finite
 # edges (the underflow and overflow rows have -inf or inf) and a value (an

@@ -185,6 +185,23 @@ TEST_F(PlotEfficiencyScript, DrawsTheFlangesNamedAndTheirCrystals) {
   }
 }
 
+TEST_F(PlotEfficiencyScript, FindsTheCrystalColumnByTheHeader) {
+  // Weighted results: total_sumw2,passed_sumw2 stand where the crystal column
+  // stands in unweighted ones, and the crystal comes after them.
+  const auto csv = dir_.write(
+      "weighted.csv",
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,total_sumw2,"
+      "passed_sumw2,crystal\n"
+      "FullEnergyVsEnergy,all,110,120,10,5,0.5,0.1,0.15,10,5,\n"
+      "FullEnergyVsEnergy,5,110,120,10,4,0.4,0.1,0.1,10,4,\n"
+      "FullEnergyVsEnergy,5,110,120,10,1,0.1,0.05,0.05,10,1,0\n");
+  const auto settings = "csv='" + csv.string() + "'; definitions='" + definitions_ + "'; ";
+  const Drawing whole = draw(dir_, settings);
+  EXPECT_EQ(whole.blocks, "all");
+  EXPECT_DOUBLE_EQ(whole.data_y_max, 0.65);
+  EXPECT_EQ(draw(dir_, settings + "flanges='5'; crystals='each'").blocks, "5/0");
+}
+
 TEST_F(PlotEfficiencyScript, DrawsATwoVariableEfficiencyAsAHeatMapOfOneBlock) {
   // Cells of x (2 bins over [0, 10)) by y (2 over [0, 4)): y_low,y_high after
   // the crystal column. The under- and overflow cells hold 1 and the empty one
