@@ -121,4 +121,65 @@ TEST_F(QelMergeTwoVariables, PartsOfOtherCellsOrVariablesAreRefused) {
   }
 }
 
+TEST(QelMergeTwoVariablesCsv, PartsWhoseCellsDoNotFormAGridAreRefused) {
+  // A 2 × 2 grid of cells, with the under- and overflows: 4 rows of 4 cells.
+  std::string rows[16];
+  const char* y[] = {"-inf,0", "0,1.6", "1.6,3.2", "3.2,inf"};
+  const char* x[] = {"-inf,0", "0,750", "750,1500", "1500,inf"};
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i)
+      rows[4 * j + i] = std::string("Map,all,") + x[i] + ",0,0,,,," + y[j];
+  struct Case {
+    const char* name;
+    int row;               // from 0
+    const char* replaced;  // the row's new text
+    const char* message;
+  };
+  const Case cases[] = {
+      {"YRowSkipped", 4, "Map,all,-inf,0,0,0,,,,1.6,3.2",
+       "part.csv:6: cell [-inf, 0) × [1.6, 3.2) of efficiency 'Map', flange all does not follow "
+       "the previous row's cell [1500, inf) × [-inf, 0) (cells run over x, then on to y's next "
+       "bin)"},
+      {"OtherXEdges", 6, "Map,all,0,700,0,0,,,,0,1.6",
+       "part.csv:8: cell [0, 700) × [0, 1.6) of efficiency 'Map', flange all has other x edges "
+       "than the cell below it, [750, 1500) × [-inf, 0)"},
+      {"OneVariableRow", 5, "Map,all,0,750,0,0,,,,,",
+       "part.csv:7: efficiency 'Map', flange all mixes cells of two variables with bins of one"},
+      {"YChangesInsideARow", 5, "Map,all,0,750,0,0,,,,0,1.5",
+       "part.csv:7: cell [0, 750) × [0, 1.5) of efficiency 'Map', flange all does not follow the "
+       "previous row's cell [-inf, 0) × [0, 1.6) (cells run over x, then on to y's next bin)"},
+      {"StartsAboveYsUnderflow", 0, "Map,all,-inf,0,0,0,,,,0,1.6",
+       "part.csv:2: efficiency 'Map', flange all starts with cell [-inf, 0) × [0, 1.6); each "
+       "two-variable efficiency and flange starts with y's underflow, from -inf"},
+      {"YEdgesReversed", 5, "Map,all,0,750,0,0,,,,1.6,0",
+       "part.csv:7: y_low 1.6 is not below y_high 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string text =
+        "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high\n";
+    for (int r = 0; r < 16; ++r) text += (r == c.row ? std::string(c.replaced) : rows[r]) + "\n";
+    dir.write("part.csv", text);
+    RunOptions options;
+    options.workdir = dir.path().string();
+    const auto result =
+        testing_support::run_program(QELMERGE_PATH, {"-O", "merged.csv", "part.csv"}, options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, std::string("qelmerge: ") + c.message + "\n");
+  }
+  // The grid itself merges.
+  TempDir dir;
+  std::string text =
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high\n";
+  for (const auto& r : rows) text += r + "\n";
+  dir.write("part.csv", text);
+  RunOptions options;
+  options.workdir = dir.path().string();
+  EXPECT_EQ(testing_support::run_program(QELMERGE_PATH, {"-O", "merged.csv", "part.csv"}, options)
+                .exit_status,
+            0);
+  EXPECT_EQ(read_file(dir.path() / "merged.csv"), text);
+}
+
 }  // namespace
