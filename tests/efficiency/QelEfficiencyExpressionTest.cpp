@@ -121,6 +121,44 @@ TEST_F(QelEfficiencyExpressions, CountsEachKindAsComputedFromTheSample) {
   EXPECT_EQ(row, rows.size());
 }
 
+TEST_F(QelEfficiencyExpressions, CountsTwoVariableCellsPerFlangeAsComputedFromTheSample) {
+  // x a branch, y an expression; a selection; cells y outer, x inner.
+  dir_.write("eff.txt",
+             "Efficiency2D Map Energy 8 0 1600 \"Theta * 2\" 4 0 6.4 FullEnergy "
+             "select=\"Phi < 5\"\n");
+  const auto result = run(QELEFFICIENCY_PATH, {"-D", "exogam.txt", "-E", "eff.txt", "-I",
+                                               "sample.root", "-O", "out.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto rows = testing_support::csv_rows(read_file(dir_.path() / "out.csv"));
+  const auto slot = [](double v, int bins, double low, double high) {
+    if (v < low) return std::size_t{0};
+    if (!(v < high)) return static_cast<std::size_t>(bins) + 1;
+    return 1 + static_cast<std::size_t>(std::floor((v - low) / (high - low) * bins));
+  };
+  const std::size_t nx = 10, ny = 6;
+  ASSERT_EQ(rows.size(), 1 + 3 * nx * ny);
+  std::size_t row = 1;
+  for (const std::string flange : {"all", "3", "16"}) {
+    SCOPED_TRACE("flange " + flange);
+    std::vector<unsigned long> total(nx * ny, 0), passed(nx * ny, 0);
+    for (const auto& e : entries_) {
+      if (!(e.phi < 5)) continue;
+      const std::size_t cell = slot(e.energy, 8, 0, 1600) + nx * slot(e.theta * 2, 4, 0, 6.4);
+      ++total[cell];
+      if (e.full_energy != 0 && (flange == "all" || std::to_string(e.flange) == flange))
+        ++passed[cell];
+    }
+    unsigned long passed_here = 0;
+    for (std::size_t cell = 0; cell < nx * ny; ++cell, ++row) {
+      EXPECT_EQ(rows[row][1], flange);
+      EXPECT_EQ(rows[row][4], std::to_string(total[cell])) << "cell " << cell;
+      EXPECT_EQ(rows[row][5], std::to_string(passed[cell])) << "cell " << cell;
+      passed_here += passed[cell];
+    }
+    EXPECT_GT(passed_here, 0u);  // else the block would test nothing
+  }
+}
+
 TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) {
   testing_support::write_tree(dir_, "float.root",
                               "Energy/F:Theta/D:Phi/D:FullEnergy/I:Flange/I\n1 1 1 1 3\n");
@@ -174,6 +212,14 @@ TEST_F(QelEfficiencyExpressions, BadExpressionsNameTheLineTheColumnAndTheFault) 
        in_tree + "'Edep' (asked for by eff.txt:1, column 5 of the passed expression \"abs(Edep - "
                  "Energy) < 2\") is missing; the tree holds 'Energy', 'Theta', 'Phi', 'Flange', "
                  "'FullEnergy'"},
+      // A two-variable line's y, a branch or an expression, is checked as x is.
+      {"Efficiency2D M Energy 16 0 1600 Thetaa 4 0 3.2 FullEnergy",
+       in_tree + "'Thetaa' (asked for by eff.txt:1) is missing; the tree holds 'Theta', 'Energy', "
+                 "'Phi', 'Flange', 'FullEnergy'"},
+      {"Efficiency2D M Energy 16 0 1600 \"2 * Thetaa\" 4 0 6.4 FullEnergy",
+       in_tree +
+           "'Thetaa' (asked for by eff.txt:1, column 5 of the y expression \"2 * Thetaa\") is "
+           "missing; the tree holds 'Theta', 'Energy', 'Phi', 'Flange', 'FullEnergy'"},
       {"Efficiency E \"Energy * 2\" 16 0 1600 FullEnergy",
        "qelefficiency: float.root: tree 'SimulatedTree': branch 'Energy' (asked for by "
        "eff.txt:1, column 1 of the x expression \"Energy * 2\") is Float_t, but Double_t in "
