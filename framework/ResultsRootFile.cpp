@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 
 #include "BranchExpression.h"
@@ -15,8 +16,6 @@
 #include "HistogramClasses.h"
 #include "ObjectsFileWriter.h"
 #include "StringSink.h"
-
-#include <limits>
 
 namespace qel {
 
