@@ -10,15 +10,15 @@
 #include "Errors.h"
 #include "RemoteFile.h"
 #include "RemoteUrl.h"
+#include "root-format/RecordLayout.h"
 
 namespace qel {
 
 namespace {
 
 // The header fields that place the UUID: a 2-byte UUID version, then 16 bytes.
-constexpr std::size_t kSmallUuid = 47;         // after the 4-byte pointers
-constexpr std::size_t kLargeUuid = 59;         // after the 8-byte pointers
-constexpr std::uint32_t kLargeFile = 1000000;  // added to fVersion by the large layout
+constexpr std::size_t kSmallUuid = 47;  // after the 4-byte pointers
+constexpr std::size_t kLargeUuid = 59;  // after the 8-byte pointers
 
 std::uint32_t big_endian_32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -28,7 +28,8 @@ std::uint32_t big_endian_32(const unsigned char* p) {
 // The UUID in the header's first `have` bytes, "-" when there is none.
 std::string uuid_of_header(const unsigned char* header, std::size_t have) {
   if (have < 8 || std::memcmp(header, "root", 4) != 0) return "-";
-  const std::size_t at = big_endian_32(header + 4) >= kLargeFile ? kLargeUuid : kSmallUuid;
+  const std::size_t at =
+      root_format::is_large_file_version(big_endian_32(header + 4)) ? kLargeUuid : kSmallUuid;
   if (have < at + 16) return "-";
   bool zero = true;
   for (std::size_t i = 0; i < 16; ++i) zero = zero && header[at + i] == 0;

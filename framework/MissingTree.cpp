@@ -10,6 +10,7 @@
 #include "FileContents.h"
 #include "NearestNames.h"
 #include "RemoteUrl.h"
+#include "root-format/RecordLayout.h"
 
 namespace qel {
 
@@ -30,7 +31,7 @@ std::string root_header_problem(std::string_view head, std::uint64_t size) {
   if (head.size() < kSmall)
     return "it ends inside its ROOT file header, after " + std::to_string(size) +
            " bytes: the file is damaged (cut short?)";
-  const bool large = big_endian(head, 4, 4) >= 1000000;
+  const bool large = root_format::is_large_file_version(big_endian(head, 4, 4));
   if (large && head.size() < kSmall + 4)
     return "it ends inside its ROOT file header, after " + std::to_string(size) +
            " bytes: the file is damaged (cut short?)";

@@ -1,35 +1,34 @@
 #include "NumericType.h"
 
+#include "root-format/BasicTypes.h"
+
 namespace qel {
 
 namespace {
 
-struct Named {
-  NumericType type;
-  const char* name;
-};
+using root_format::kBasicTypes;
 
-// In the order of the enumeration, so that a type's entry is at its index.
-constexpr Named kNames[] = {
-    {NumericType::kChar, "Char_t"},     {NumericType::kUChar, "UChar_t"},
-    {NumericType::kShort, "Short_t"},   {NumericType::kUShort, "UShort_t"},
-    {NumericType::kInt, "Int_t"},       {NumericType::kUInt, "UInt_t"},
-    {NumericType::kLong64, "Long64_t"}, {NumericType::kULong64, "ULong64_t"},
-    {NumericType::kFloat, "Float_t"},   {NumericType::kDouble, "Double_t"},
-    {NumericType::kBool, "Bool_t"},     {NumericType::kLong, "Long_t"},
-    {NumericType::kULong, "ULong_t"},
-};
+// The enumeration lists the basic types in the order of the format's table,
+// so that a type's row is at its index.
+constexpr int kNumericTypes = static_cast<int>(NumericType::kULong) + 1;
+constexpr bool in_table_order() {
+  constexpr char kLetters[] = "BbSsIiLlFDOGg";
+  for (int i = 0; i < kNumericTypes; ++i)
+    if (kBasicTypes[i].letter != kLetters[i]) return false;
+  return kLetters[kNumericTypes] == 0;
+}
+static_assert(in_table_order(), "NumericType must follow root_format::kBasicTypes");
 
 }  // namespace
 
 std::optional<NumericType> numeric_type_named(std::string_view type_name) {
-  for (const auto& named : kNames)
-    if (type_name == named.name) return named.type;
+  for (int i = 0; i < kNumericTypes; ++i)
+    if (type_name == kBasicTypes[i].type_name) return static_cast<NumericType>(i);
   return std::nullopt;
 }
 
 const char* type_name(NumericType type) {
-  return kNames[static_cast<int>(type)].name;
+  return kBasicTypes[static_cast<int>(type)].type_name;
 }
 
 bool is_integer(NumericType type) {

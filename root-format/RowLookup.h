@@ -2,16 +2,16 @@
 
 #include <cstddef>
 
-namespace qel_root_subset {
+namespace root_format {
 
 // The first row of `table` whose member `key` equals `value`; nullptr when no
 // row does. For the small constant tables that describe types and formats.
 template <typename Row, std::size_t N, typename Key>
-const Row* find_row(const Row (&table)[N], Key Row::*key, Key value) {
+constexpr const Row* find_row(const Row (&table)[N], Key Row::*key, Key value) {
   for (const Row& row : table) {
     if (row.*key == value) return &row;
   }
   return nullptr;
 }
 
-}  // namespace qel_root_subset
+}  // namespace root_format

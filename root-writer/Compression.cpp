@@ -8,15 +8,17 @@
 #include <zstd.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "ByteBuffer.h"
+#include "root-format/CompressionBlock.h"
 
 namespace root_writer {
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 9;
-constexpr std::size_t kMaxBlockInput = 0xFFFFFF;
+using root_format::kBlockHeaderSize;
+constexpr std::size_t kMaxBlockInput = root_format::kLargestBlock;
 constexpr std::size_t kSmallestCompressed = 11;
 
 // Each encoder writes at most `capacity` bytes of payload at `out` and returns
@@ -106,7 +108,7 @@ std::size_t xz_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out, s
 }
 
 // An LZ4 block preceded by the XXH64 (seed 0) of the block, big-endian.
-constexpr std::size_t kLz4ChecksumBytes = 8;
+constexpr std::size_t kLz4ChecksumBytes = root_format::kLz4ChecksumSize;
 
 std::size_t lz4_block(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                       std::size_t capacity, int level) {
@@ -146,17 +148,17 @@ using Encoder = std::size_t(const std::uint8_t* in, std::size_t n, std::uint8_t*
 struct AlgorithmFormat {
   Algorithm algorithm;
   const char* name;
-  char tag[2];
+  std::string_view tag;
   std::uint8_t method;
   Encoder* encode;
 };
 
 constexpr AlgorithmFormat kAlgorithms[] = {
     {Algorithm::none, "none", {}, 0, nullptr},
-    {Algorithm::zlib, "zlib", {'Z', 'L'}, Z_DEFLATED, deflate_block},
-    {Algorithm::lzma, "lzma", {'X', 'Z'}, 0, xz_block},
-    {Algorithm::lz4, "lz4", {'L', '4'}, LZ4_VERSION_MAJOR, lz4_block},
-    {Algorithm::zstd, "zstd", {'Z', 'S'}, ZSTD_VERSION_MAJOR, zstd_block},
+    {Algorithm::zlib, "zlib", root_format::kZlibTag, root_format::kZlibMethod, deflate_block},
+    {Algorithm::lzma, "lzma", root_format::kXzTag, 0, xz_block},
+    {Algorithm::lz4, "lz4", root_format::kLz4Tag, LZ4_VERSION_MAJOR, lz4_block},
+    {Algorithm::zstd, "zstd", root_format::kZstdTag, ZSTD_VERSION_MAJOR, zstd_block},
 };
 
 const AlgorithmFormat* format_of(Algorithm algorithm) {
@@ -203,18 +205,18 @@ std::optional<std::vector<std::uint8_t>> compress_blocks(const std::uint8_t* dat
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t input = (size - consumed) / (blocks - b);
     // The block, header included, must come out strictly smaller than its input.
-    if (input <= kHeaderBytes + 1 || out.size() - used < input) return std::nullopt;
-    const std::size_t room = input - kHeaderBytes - 1;
+    if (input <= kBlockHeaderSize + 1 || out.size() - used < input) return std::nullopt;
+    const std::size_t room = input - kBlockHeaderSize - 1;
     std::uint8_t* header = out.data() + used;
     const std::size_t payload =
-        format->encode(data + consumed, input, header + kHeaderBytes, room, compression.level);
+        format->encode(data + consumed, input, header + kBlockHeaderSize, room, compression.level);
     if (payload == 0 || payload > room) return std::nullopt;
     header[0] = static_cast<std::uint8_t>(format->tag[0]);
     header[1] = static_cast<std::uint8_t>(format->tag[1]);
-    header[2] = format->method;
-    store_little_endian_24(header + 3, payload);
-    store_little_endian_24(header + 6, input);
-    used += kHeaderBytes + payload;
+    header[root_format::kBlockMethodAt] = format->method;
+    store_little_endian_24(header + root_format::kBlockCompressedSizeAt, payload);
+    store_little_endian_24(header + root_format::kBlockSizeAt, input);
+    used += kBlockHeaderSize + payload;
     consumed += input;
   }
   out.resize(used);

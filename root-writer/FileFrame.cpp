@@ -1,4 +1,5 @@
 #include "FileFrame.h"
+#include "root-format/RecordLayout.h"
 
 #include <optional>
 #include <vector>
@@ -8,10 +9,10 @@ namespace root_writer {
 namespace {
 
 constexpr std::int32_t kFileVersion = 62004;  // ROOT 6.20/04 wrote these class versions
-constexpr std::int32_t kLargeFileVersion = 1000000;
-constexpr std::int16_t kDirectoryVersion = 5;
-constexpr std::int16_t kLargeOffset = 1000;
-constexpr std::int16_t kUUIDVersion = 1;
+using root_format::kDirectoryVersion;
+using root_format::kLargeFileVersion;
+using root_format::kLargeOffset;
+using root_format::kUuidVersion;
 constexpr std::size_t kSmallestCompressedObject = 257;  // ROOT leaves short objects raw
 constexpr std::uint64_t kFreeSpanOfBigFile = 1000000000;
 
@@ -39,7 +40,7 @@ ByteBuffer file_header(const FileHeaderFields& f) {
   header.i32(f.compress);
   pointer(f.seek_info);
   header.i32(f.nbytes_info);
-  header.i16(kUUIDVersion);
+  header.i16(kUuidVersion);
   header.raw(f.uuid, kUUIDBytes);
   return header;
 }
@@ -61,7 +62,7 @@ ByteBuffer directory_record(const DirectoryFields& f) {
     directory.u32(static_cast<std::uint32_t>(f.seek_parent));
     directory.u32(static_cast<std::uint32_t>(f.seek_keys));
   }
-  directory.i16(kUUIDVersion);
+  directory.i16(kUuidVersion);
   directory.raw(f.uuid, kUUIDBytes);
   directory.bytes().resize(kDirectoryRecordBytes, 0);
   return directory;

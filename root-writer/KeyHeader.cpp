@@ -1,15 +1,11 @@
 #include "KeyHeader.h"
+#include "root-format/RecordLayout.h"
 
 #include <algorithm>
 
 namespace root_writer {
 
-namespace {
-
-constexpr std::int16_t kKeyVersion = 4;
-constexpr std::int16_t kLargeOffset = 1000;
-
-}  // namespace
+namespace {}  // namespace
 
 std::size_t KeyHeader::length() const {
   return (large() ? 34 : 26) + tstring_size(class_name.size()) + tstring_size(name.size()) +
@@ -42,6 +38,8 @@ void KeyHeader::write_into(std::uint8_t* record) const {
 }
 
 std::int16_t key_version_at(std::uint64_t offset, std::uint64_t big_file_start) {
+  using root_format::kKeyVersion;
+  using root_format::kLargeOffset;
   return offset > big_file_start ? kKeyVersion + kLargeOffset : kKeyVersion;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "root-format/RecordLayout.h"
 
 namespace root_writer {
 
@@ -27,7 +28,7 @@ struct KeyHeader {
   // (a basket's header).
   std::size_t extra_length = 0;
 
-  bool large() const { return version > 1000; }
+  bool large() const { return root_format::has_large_offsets(version); }
   // Bytes of the header itself (KeyLen), extra_length included.
   std::size_t length() const;
   // Appends the header's own fields (without the extra bytes).

@@ -1,32 +1,32 @@
 #include "LeafType.h"
 
-#include "StreamerInfoRecord.h"
+#include "root-format/BasicTypes.h"
 
 namespace root_writer {
 
 namespace {
-
-using namespace type_code;
 
 struct KnownLeafType {
   LeafType type;
   LeafTypeInfo info;
 };
 
-// One row per leaf-list letter; the unsigned letters share their signed
-// sibling's leaf class and member type.
+// What the tree says of `type`: its basic type's leaf class and size; the
+// unsigned letters share their signed sibling's leaf class and member type.
+constexpr KnownLeafType known(LeafType type) {
+  const char letter = letter_of(type);
+  const bool is_unsigned = letter >= 'a' && letter <= 'z';
+  const root_format::BasicType& own = *root_format::basic_type_of_letter(letter);
+  const root_format::BasicType& member = *root_format::basic_type_of_letter(
+      is_unsigned ? static_cast<char>(letter - 'a' + 'A') : letter);
+  return {type, {own.leaf_class, own.size, is_unsigned, member.cpp_name, member.type_code}};
+}
+
 constexpr KnownLeafType kKnown[] = {
-    {LeafType::char8, {"TLeafB", 1, false, "char", kChar}},
-    {LeafType::uchar8, {"TLeafB", 1, true, "char", kChar}},
-    {LeafType::short16, {"TLeafS", 2, false, "short", kShort}},
-    {LeafType::ushort16, {"TLeafS", 2, true, "short", kShort}},
-    {LeafType::int32, {"TLeafI", 4, false, "int", kInt}},
-    {LeafType::uint32, {"TLeafI", 4, true, "int", kInt}},
-    {LeafType::long64, {"TLeafL", 8, false, "Long64_t", kLong64}},
-    {LeafType::ulong64, {"TLeafL", 8, true, "Long64_t", kLong64}},
-    {LeafType::float32, {"TLeafF", 4, false, "float", kFloat}},
-    {LeafType::double64, {"TLeafD", 8, false, "double", kDouble}},
-    {LeafType::boolean, {"TLeafO", 1, false, "bool", kBool}},
+    known(LeafType::char8),    known(LeafType::uchar8),  known(LeafType::short16),
+    known(LeafType::ushort16), known(LeafType::int32),   known(LeafType::uint32),
+    known(LeafType::long64),   known(LeafType::ulong64), known(LeafType::float32),
+    known(LeafType::double64), known(LeafType::boolean),
 };
 
 }  // namespace

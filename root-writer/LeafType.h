@@ -32,7 +32,7 @@ struct LeafTypeInfo {
 
 const LeafTypeInfo& leaf_type_info(LeafType type);
 std::optional<LeafType> leaf_type_of_letter(char letter);
-inline char letter_of(LeafType type) {
+constexpr char letter_of(LeafType type) {
   return static_cast<char>(type);
 }
 

@@ -124,7 +124,7 @@ ElementSpec object_pointer(const std::string& name, const std::string& type_name
 }
 ElementSpec stl(const std::string& name, const std::string& type_name, int stl_type, int value_type,
                 int size) {
-  ElementSpec e{Kind::stl, name, kSTL, type_name, size, 0, "", "", 0};
+  ElementSpec e{Kind::stl, name, kStreamer, type_name, size, 0, "", "", 0};
   e.stl_type = stl_type;
   e.stl_value_type = value_type;
   return e;

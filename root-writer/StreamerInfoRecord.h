@@ -7,6 +7,7 @@
 
 #include "ByteBuffer.h"
 #include "DrawAttributes.h"
+#include "root-format/TypeCodes.h"
 
 namespace root_writer {
 
@@ -44,12 +45,7 @@ struct ClassSpec {
 };
 
 // Streamer type codes of members.
-namespace type_code {
-constexpr int kBase = 0, kChar = 1, kShort = 2, kInt = 3, kFloat = 5, kCounter = 6, kDouble = 8,
-              kUChar = 11, kUInt = 13, kBits = 15, kLong64 = 16, kBool = 18, kOffsetP = 40,
-              kObject = 61, kAny = 62, kObjectNeverNull = 63, kObjectP = 64, kTString = 65,
-              kTObject = 66, kTNamed = 67, kSTL = 500;
-}  // namespace type_code
+namespace type_code = root_format::type_code;
 
 // The members of class tables, one builder per kind of element.
 namespace element {

@@ -12,25 +12,25 @@
 #include <new>
 #include <string_view>
 
+#include "root-format/CompressionBlock.h"
 #include "root-format/RowLookup.h"
 #include "root-io/bytes/RootFileError.h"
 
-// A record's stored bytes are one or more blocks, each
-//   2 bytes  algorithm tag ("ZL", "XZ", "L4", "ZS", "CS")
-//   1 byte   method: the zlib method, or the major version of the library
-//   3 bytes  c, the number of payload bytes after this header (little-endian)
-//   3 bytes  u, the number of bytes the payload decompresses to (little-endian)
-//   c bytes  payload
-// and the blocks' u add up to the object's length. Each payload is decoded by its
-// library straight into its place in the output.
+// A record's stored bytes are one or more compression blocks, each a 9-byte
+// header (root-format/CompressionBlock.h) and its payload. Each payload is
+// decoded by its library straight into its place in the output.
 
 namespace qel_root_subset {
 
+using root_format::find_row;
+
 namespace {
 
-constexpr std::size_t kBlockHeaderSize = 9;
-// An LZ4 payload starts with the XXH64 of the LZ4 block that follows it.
-constexpr std::size_t kLz4ChecksumSize = 8;
+using root_format::kBlockCompressedSizeAt;
+using root_format::kBlockHeaderSize;
+using root_format::kBlockMethodAt;
+using root_format::kBlockSizeAt;
+using root_format::kLz4ChecksumSize;
 // An xz stream whose header asks for more memory than this to decode is refused
 // rather than allocated for: ROOT's highest level needs about 65 MiB.
 constexpr std::uint64_t kXzMemoryLimit = 512ull << 20;
@@ -224,10 +224,10 @@ struct Decoder {
 };
 
 constexpr Decoder kDecoders[] = {
-    {"ZL", "zlib", 8, inflate_zlib, 1032},  // method: Z_DEFLATED
-    {"XZ", "xz", 0, decode_xz, 0},
-    {"L4", "LZ4", 1, decode_lz4, 256},  // method: the library's major version
-    {"ZS", "zstd", 1, decode_zstd, 0},  // likewise
+    {root_format::kZlibTag, "zlib", root_format::kZlibMethod, inflate_zlib, 1032},
+    {root_format::kXzTag, "xz", 0, decode_xz, 0},
+    {root_format::kLz4Tag, "LZ4", 1, decode_lz4, 256},   // method: the library's major version
+    {root_format::kZstdTag, "zstd", 1, decode_zstd, 0},  // likewise
 };
 
 const Decoder* decoder_of(const char* tag) {
@@ -238,7 +238,7 @@ void decode_block(const std::string& where, const Block& block) {
   if (const Decoder* decoder = decoder_of(block.tag)) {
     check_method(where, block, decoder->name, decoder->method);
     decoder->decode(where, block);
-  } else if (block.tag[0] == 'C' && block.tag[1] == 'S') {
+  } else if (std::string_view(block.tag, 2) == root_format::kOldRootTag) {
     fail(where, block,
          "compressed with ROOT's old own algorithm (CS), which this reader does not support");
   } else {
@@ -267,8 +267,8 @@ void check_compressed_sizes(const std::uint8_t* stored, std::size_t stored_size,
                       " is cut short: " + std::to_string(stored_size - in) + " of its " +
                       std::to_string(kBlockHeaderSize) + " bytes are there");
     const std::uint8_t* header = stored + in;
-    const std::size_t compressed = little_endian_24(header + 3);
-    const std::size_t size = little_endian_24(header + 6);
+    const std::size_t compressed = little_endian_24(header + kBlockCompressedSizeAt);
+    const std::size_t size = little_endian_24(header + kBlockSizeAt);
     if (compressed > stored_size - in - kBlockHeaderSize)
       fail(where, "compression block at stored byte " + std::to_string(in) + ": its payload of " +
                       std::to_string(compressed) + " bytes runs past the end of the stored bytes");
@@ -308,11 +308,11 @@ void decompress_blocks(const std::uint8_t* stored, std::size_t stored_size,
     const std::uint8_t* header = stored + in;
     Block block{in,
                 {static_cast<char>(header[0]), static_cast<char>(header[1])},
-                header[2],
+                header[kBlockMethodAt],
                 header + kBlockHeaderSize,
-                little_endian_24(header + 3),
+                little_endian_24(header + kBlockCompressedSizeAt),
                 nullptr,
-                little_endian_24(header + 6)};
+                little_endian_24(header + kBlockSizeAt)};
     if (block.compressed_size > left - kBlockHeaderSize)
       fail(where, block,
            "its payload of " + std::to_string(block.compressed_size) +

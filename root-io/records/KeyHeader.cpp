@@ -1,5 +1,6 @@
 #include "root-io/records/KeyHeader.h"
 
+#include "root-format/RecordLayout.h"
 #include "root-io/bytes/ByteCursor.h"
 
 namespace qel_root_subset {
@@ -12,7 +13,7 @@ KeyHeader read_key_fields(ByteCursor& in) {
   key.datime = in.u32();
   key.key_length = in.i16();
   key.cycle = in.i16();
-  const bool wide = key.version > 1000;
+  const bool wide = root_format::has_large_offsets(key.version);
   key.seek_key = wide ? in.u64() : in.u32();
   // The top 16 bits of a wide directory pointer hold a process-id offset.
   key.seek_directory = wide ? in.u64() & 0xFFFFFFFFFFFFull : in.u32();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "root-format/RecordLayout.h"
 #include "root-io/bytes/ByteCursor.h"
 #include "root-io/bytes/Decompression.h"
 #include "root-io/bytes/RootFileError.h"
@@ -31,7 +32,7 @@ FileHeader read_header(const FileBytes& bytes) {
   FileHeader h;
   in.skip(4);
   h.version = in.i32();
-  const bool wide = h.version >= 1000000;
+  const bool wide = root_format::is_large_file_version(h.version);
   h.begin = in.u32();
   h.end = wide ? in.u64() : in.u32();
   wide ? in.u64() : in.u32();  // free segments: only for writing
@@ -152,7 +153,7 @@ RootFile::Directory RootFile::read_directory(std::uint64_t at, std::uint64_t see
   in.skip(8);  // creation and modification dates
   d.nbytes_keys = in.i32();
   in.skip(4);  // the name record's length
-  const bool wide = version > 1000;
+  const bool wide = root_format::has_large_offsets(version);
   d.seek_dir = wide ? in.u64() : in.u32();
   wide ? in.u64() : in.u32();  // the parent
   d.seek_keys = wide ? in.u64() : in.u32();

@@ -1,12 +1,12 @@
 #include "root-io/streaming/BuiltinLayouts.h"
 
+#include "root-format/TypeCodes.h"
+
 namespace qel_root_subset {
 
 namespace {
 
-// Element type codes used below.
-constexpr int kBase = 0, kChar = 1, kShort = 2, kInt = 3, kFloat = 5, kDouble = 8, kDouble32 = 9,
-              kLong64 = 16, kBool = 18, kFloat16 = 19, kTNamed = 67, kObjectPointer = 64;
+using namespace root_format::type_code;
 
 StreamerElement basic(const char* name, int type) {
   StreamerElement e;
@@ -34,7 +34,7 @@ StreamerInfos make_layouts() {
   StreamerElement count;
   count.kind = "TStreamerObjectPointer";
   count.name = "fLeafCount";
-  count.type = kObjectPointer;
+  count.type = kObjectP;
   count.type_name = "TLeaf*";
   leaf.elements = {base("TNamed", kTNamed, 1),
                    basic("fLen", kInt),

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "root-format/RowLookup.h"
+#include "root-format/BasicTypes.h"
 #include "root-io/records/KeyHeader.h"
 #include "root-io/streaming/BuiltinLayouts.h"
 #include "root-io/streaming/PackedFloat.h"
@@ -19,77 +19,49 @@ namespace {
 constexpr std::uint32_t kByteCountMask = 0x40000000, kNewClassTag = 0xFFFFFFFF,
                         kClassMask = 0x80000000, kMapOffset = 2, kIsReferenced = 0x10;
 
-// Element type codes of basic members; +20 marks a fixed array of them, +40 a
-// pointer to an array counted by another member.
-enum BasicType {
-  kChar = 1,
-  kShort = 2,
-  kInt = 3,
-  kLong = 4,
-  kFloat = 5,
-  kCounter = 6,
-  kDouble = 8,
-  kDouble32 = 9,
-  kUChar = 11,
-  kUShort = 12,
-  kUInt = 13,
-  kULong = 14,
-  kBits = 15,
-  kLong64 = 16,
-  kULong64 = 17,
-  kBool = 18,
-  kFloat16 = 19
-};
-
-// A member pointer marked "->" in its class, never null.
-constexpr int kObjectAlways = 63;
+using namespace root_format::type_code;
 
 // In an STL member's version: its values are streamed member by member.
 constexpr int kStreamedMemberWise = 0x4000;
 
-// How each basic type is stored: its bytes, and what they hold.
+// How each basic type is stored: its bytes, and what they hold; no bytes for
+// a code of no basic type. A counter is an Int_t, TObject's bits a UInt_t.
 enum class Holds { signed_integer, unsigned_integer, floating };
 struct BasicLayout {
-  int type;
   int bytes;
   Holds holds;
 };
 
-constexpr BasicLayout kBasicLayouts[] = {
-    {kChar, 1, Holds::signed_integer},     {kShort, 2, Holds::signed_integer},
-    {kInt, 4, Holds::signed_integer},      {kLong, 8, Holds::signed_integer},
-    {kFloat, 4, Holds::floating},          {kCounter, 4, Holds::signed_integer},
-    {kDouble, 8, Holds::floating},         {kUChar, 1, Holds::unsigned_integer},
-    {kUShort, 2, Holds::unsigned_integer}, {kUInt, 4, Holds::unsigned_integer},
-    {kULong, 8, Holds::unsigned_integer},  {kBits, 4, Holds::unsigned_integer},
-    {kLong64, 8, Holds::signed_integer},   {kULong64, 8, Holds::unsigned_integer},
-    {kBool, 1, Holds::unsigned_integer},
-};
-
-const BasicLayout* layout_of(int type) {
-  return find_row(kBasicLayouts, &BasicLayout::type, type);
+BasicLayout layout_of(int type) {
+  if (type == kCounter) type = kInt;
+  if (type == kBits) type = kUInt;
+  const root_format::BasicType* basic = root_format::basic_type_of_code(type);
+  if (basic == nullptr) return {0, Holds::signed_integer};
+  const char letter = basic->letter;
+  if (letter == 'F' || letter == 'D') return {basic->size, Holds::floating};
+  const bool is_unsigned = (letter >= 'a' && letter <= 'z') || letter == 'O';
+  return {basic->size, is_unsigned ? Holds::unsigned_integer : Holds::signed_integer};
 }
 
 bool is_known_basic(int type) {
-  return layout_of(type) != nullptr;
+  return layout_of(type).bytes != 0;
 }
 
 bool is_floating(int type) {
-  const BasicLayout* layout = layout_of(type);
-  return layout != nullptr && layout->holds == Holds::floating;
+  return layout_of(type).holds == Holds::floating;
 }
 
 // One basic value; integers widen to 64 bits (unsigned 64-bit ones stay
 // unsigned), floats to double.
 MemberValue read_basic(ByteCursor& in, int type) {
-  const BasicLayout* layout = layout_of(type);
-  if (layout == nullptr) in.fail("a member of unknown basic type " + std::to_string(type));
-  if (layout->holds == Holds::floating) return layout->bytes == 4 ? double{in.f32()} : in.f64();
-  const std::uint64_t bits = in.unsigned_of(layout->bytes);
-  if (layout->holds == Holds::unsigned_integer)
-    return layout->bytes == 8 ? MemberValue{bits} : MemberValue{static_cast<std::int64_t>(bits)};
+  const BasicLayout layout = layout_of(type);
+  if (layout.bytes == 0) in.fail("a member of unknown basic type " + std::to_string(type));
+  if (layout.holds == Holds::floating) return layout.bytes == 4 ? double{in.f32()} : in.f64();
+  const std::uint64_t bits = in.unsigned_of(layout.bytes);
+  if (layout.holds == Holds::unsigned_integer)
+    return layout.bytes == 8 ? MemberValue{bits} : MemberValue{static_cast<std::int64_t>(bits)};
   // Sign-extends from the value's top bit.
-  const std::uint64_t top = std::uint64_t{1} << (8 * layout->bytes - 1);
+  const std::uint64_t top = std::uint64_t{1} << (8 * layout.bytes - 1);
   return static_cast<std::int64_t>((bits ^ top) - top);
 }
 
@@ -381,14 +353,14 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
                                 read_packed_member(in_, type, element.name, element.title));
       return;
     }
-    if (type > 20 && type < 40 && is_packed(type - 20)) {
-      into.members.emplace_back(element.name,
-                                read_packed_array(in_, element, type - 20, element.array_length));
+    if (type > kOffsetL && type < kOffsetP && is_packed(type - kOffsetL)) {
+      into.members.emplace_back(
+          element.name, read_packed_array(in_, element, type - kOffsetL, element.array_length));
       return;
     }
-    if (type > 20 && type < 40 && is_known_basic(type - 20)) {
-      into.members.emplace_back(element.name,
-                                read_basic_array(in_, type - 20, element.array_length, false));
+    if (type > kOffsetL && type < kOffsetP && is_known_basic(type - kOffsetL)) {
+      into.members.emplace_back(
+          element.name, read_basic_array(in_, type - kOffsetL, element.array_length, false));
       return;
     }
     if (!is_known_basic(type))
@@ -397,7 +369,7 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
     return;
   }
   if (kind == "TStreamerBasicPointer") {
-    const int base = type - 40;
+    const int base = type - kOffsetP;
     if (is_packed(base)) {
       const bool present = in_.u8() != 0;
       into.members.emplace_back(
@@ -429,7 +401,7 @@ void ObjectReader::read_element(const StreamerElement& element, StreamedObject& 
   if (kind == "TStreamerObjectPointer") {
     // A pointer that always points somewhere (type 63) is streamed as the
     // object itself, without a pointer's byte count and class.
-    if (type == kObjectAlways) {
+    if (type == kObjectNeverNull) {
       std::string pointee = element.type_name;
       if (!pointee.empty() && pointee.back() == '*') pointee.pop_back();
       into.members.emplace_back(element.name, read_in_place(pointee));

@@ -1,39 +1,22 @@
 #include "qel_root_subset/ElementTypes.h"
 
 #include "TBranch.h"
-#include "root-format/RowLookup.h"
+#include "root-format/BasicTypes.h"
 
 namespace qel_root_subset {
 
 namespace {
 
-struct BasicCode {
-  int code;
-  char letter;
-  const char* type_name;
-};
+using namespace root_format::type_code;
+using root_format::BasicType;
 
-// The streamer type codes of basic members. A Long_t or ULong_t is written in
-// 8 bytes; Double32_t and Float16_t are packed in a way their member's title
-// sets.
-constexpr BasicCode kBasicCodes[] = {
-    {1, 'B', "Char_t"},   {2, 'S', "Short_t"},   {3, 'I', "Int_t"},      {4, 'G', "Long_t"},
-    {5, 'F', "Float_t"},  {6, 'I', "Int_t"},     {8, 'D', "Double_t"},   {9, 0, "Double32_t"},
-    {11, 'b', "UChar_t"}, {12, 's', "UShort_t"}, {13, 'i', "UInt_t"},    {14, 'g', "ULong_t"},
-    {15, 'i', "UInt_t"},  {16, 'L', "Long64_t"}, {17, 'l', "ULong64_t"}, {18, 'O', "Bool_t"},
-    {19, 0, "Float16_t"},
-};
-
-// Codes of members that are not basic values.
-constexpr int kArrayOffset = 20;    // a fixed-size array of a basic type
-constexpr int kPointerOffset = 40;  // an array counted by another member
-constexpr int kObjectCodes = 61;    // 61 .. 69: objects, pointers to them, TString, TObject
-constexpr int kTString = 65;
-constexpr int kStlCodes = 300;               // 300 and up: STL containers and strings
-constexpr int kDouble32 = 9, kFloat16 = 19;  // packed floats
-
-const BasicCode* basic_code(int code) {
-  return find_row(kBasicCodes, &BasicCode::code, code);
+// The basic type of a member of streamer type `code`: a counter is an Int_t,
+// TObject's bits a UInt_t. Double32_t and Float16_t are packed in a way their
+// member's title sets, and have none.
+const BasicType* basic_type_of_member(int code) {
+  if (code == kCounter) code = kInt;
+  if (code == kBits) code = kUInt;
+  return root_format::basic_type_of_code(code);
 }
 
 bool is_container_name(const std::string& name) {
@@ -48,13 +31,15 @@ bool is_container_name(const std::string& name) {
 }  // namespace
 
 char element_type_letter(int code) {
-  const BasicCode* basic = basic_code(code);
+  const BasicType* basic = basic_type_of_member(code);
   return basic != nullptr ? basic->letter : 0;
 }
 
 const char* element_basic_type_name(int code) {
-  if (code > kArrayOffset && code < kPointerOffset) code -= kArrayOffset;
-  const BasicCode* basic = basic_code(code);
+  if (code > kOffsetL && code < kOffsetP) code -= kOffsetL;
+  if (code == kDouble32) return "Double32_t";
+  if (code == kFloat16) return "Float16_t";
+  const BasicType* basic = basic_type_of_member(code);
   return basic != nullptr ? basic->type_name : "";
 }
 
@@ -74,15 +59,14 @@ bool is_single_value_element(const TBranch& branch, std::string* kind) {
     if (e.type == kClonesArray) return say("a TClonesArray");
     return say(e.id < 0 && container ? "an STL container" : "an object");
   }
-  if (code > kArrayOffset && code < kPointerOffset) return say("a fixed-size array");
-  if (code > kPointerOffset && code < kObjectCodes) return say("a variable-length array");
+  if (code > kOffsetL && code < kOffsetP) return say("a fixed-size array");
+  if (code > kOffsetP && code < kObject) return say("a variable-length array");
   if (code == kTString) return say("a string");
-  if (code >= kStlCodes) return say("an STL container");
+  if (code >= kSTL) return say("an STL container");
   if (code == kDouble32 || code == kFloat16)
     return say(std::string("a packed float (") + element_basic_type_name(code) + ")");
   if (branch.GetNleaves() != 1) return say("a leaf list");
-  const BasicCode* basic = basic_code(code);
-  if (basic == nullptr || basic->letter == 0) return say("an object");
+  if (basic_type_of_member(code) == nullptr) return say("an object");
   if (kind != nullptr) kind->clear();
   return true;
 }

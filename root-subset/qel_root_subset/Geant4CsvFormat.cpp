@@ -5,6 +5,8 @@
 #include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
+
+using root_format::find_row;
 namespace {
 
 constexpr std::string_view kClassLine = "#class tools::wcsv::ntuple";

@@ -3,41 +3,15 @@
 #include "TBranch.h"
 #include "TLeaf.h"
 #include "qel_root_subset/ElementTypes.h"
-#include "root-format/RowLookup.h"
+#include "root-format/BasicTypes.h"
 
 namespace qel_root_subset {
 
 namespace {
 
-struct LetterInfo {
-  char letter;
-  const char* leaf_class;
-  const char* type_name;
-  int size;
-};
-
-constexpr LetterInfo kLetters[] = {
-    {'B', "TLeafB", "Char_t", 1},
-    {'b', "TLeafB", "UChar_t", 1},
-    {'S', "TLeafS", "Short_t", 2},
-    {'s', "TLeafS", "UShort_t", 2},
-    {'I', "TLeafI", "Int_t", 4},
-    {'i', "TLeafI", "UInt_t", 4},
-    {'L', "TLeafL", "Long64_t", 8},
-    {'l', "TLeafL", "ULong64_t", 8},
-    {'F', "TLeafF", "Float_t", 4},
-    {'D', "TLeafD", "Double_t", 8},
-    {'O', "TLeafO", "Bool_t", 1},
-    {'C', "TLeafC", "Char_t", 0},
-    // Long_t and ULong_t, 8 bytes on file, as members of split objects hold
-    // them; no leaf of a leaf list is read as one.
-    {'G', "", "Long_t", 8},
-    {'g', "", "ULong_t", 8},
-};
-
-const LetterInfo* info_of(char letter) {
-  return find_row(kLetters, &LetterInfo::letter, letter);
-}
+using root_format::basic_type_of_letter;
+using root_format::BasicType;
+using root_format::kBasicTypes;
 
 }  // namespace
 
@@ -46,7 +20,7 @@ char type_letter_of_leaf_class(const std::string& leaf_class, bool is_unsigned) 
   // of one letter (F, D, O, C) gives it whatever the leaf says of its sign.
   char only = 0;
   if (leaf_class.empty()) return 0;
-  for (const auto& info : kLetters) {
+  for (const BasicType& info : kBasicTypes) {
     if (leaf_class != info.leaf_class) continue;
     const bool unsigned_letter = info.letter >= 'a' && info.letter <= 'z';
     if (unsigned_letter == is_unsigned) return info.letter;
@@ -61,22 +35,22 @@ const char* type_name_of_leaf_class(const std::string& leaf_class, bool is_unsig
   if (leaf_class == "TLeafD32") return "Double32_t";
   // Long_t and ULong_t share TLeafG, which no letter of a leaf list is read as.
   if (leaf_class == "TLeafG") return is_unsigned ? "ULong_t" : "Long_t";
-  const LetterInfo* info = info_of(type_letter_of_leaf_class(leaf_class, is_unsigned));
+  const BasicType* info = basic_type_of_letter(type_letter_of_leaf_class(leaf_class, is_unsigned));
   return info != nullptr ? info->type_name : "";
 }
 
 const char* leaf_class_of_letter(char letter) {
-  const LetterInfo* info = info_of(letter);
+  const BasicType* info = basic_type_of_letter(letter);
   return info != nullptr ? info->leaf_class : "";
 }
 
 const char* type_name_of_letter(char letter) {
-  const LetterInfo* info = info_of(letter);
+  const BasicType* info = basic_type_of_letter(letter);
   return info != nullptr ? info->type_name : "";
 }
 
 int value_size_of_letter(char letter) {
-  const LetterInfo* info = info_of(letter);
+  const BasicType* info = basic_type_of_letter(letter);
   return info != nullptr ? info->size : 0;
 }
 

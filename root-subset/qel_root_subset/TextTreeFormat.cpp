@@ -10,6 +10,8 @@
 #include "root-format/RowLookup.h"
 
 namespace qel_root_subset {
+
+using root_format::find_row;
 namespace {
 
 bool is_blank(char c) {
