@@ -18,6 +18,7 @@
 #include "ResultsRootFile.h"
 #include "root-io/bytes/ByteCursor.h"
 #include "root-io/records/RootFile.h"
+#include "root-io/streaming/FileStreamerInfos.h"
 #include "root-io/streaming/ObjectReader.h"
 
 namespace qel {
@@ -227,20 +228,9 @@ class ResultsFileReader {
   }
 
   void load_infos() {
-    const auto& header = file_.header();
-    if (header.seek_info == 0)
+    if (file_.header().seek_info == 0)
       fail("no streamer-info record: the histograms cannot be read, not a results file");
-    const Record record =
-        file_.read_record(header.seek_info, "the streamer info", header.nbytes_info);
-    const std::string where = path_ + ": the streamer info";
-    ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
-    in.seek(static_cast<std::size_t>(record.key.key_length));
-    const StreamerInfos none;
-    ObjectReader reader(in, none);
-    const MemberValue list = reader.read_in_place("TList");
-    const auto* items = std::get_if<std::vector<ObjectPtr>>(&list);
-    if (items == nullptr) fail("the streamer-info record holds no list: the file is damaged");
-    infos_ = qel_root_subset::streamer_infos_of(*items);
+    infos_ = qel_root_subset::read_streamer_infos(file_, "the streamer info");
   }
 
   // The histogram `<name>[_f<flange>]_<what>` of `objects`, its slots checked.

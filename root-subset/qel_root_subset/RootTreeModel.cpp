@@ -11,6 +11,7 @@
 #include "root-io/bytes/ByteCursor.h"
 #include "root-io/bytes/RootFileError.h"
 #include "root-io/rntuple/Descriptor.h"
+#include "root-io/streaming/FileStreamerInfos.h"
 #include "root-io/streaming/ObjectReader.h"
 
 namespace qel_root_subset {
@@ -19,20 +20,6 @@ namespace {
 
 bool is_tree_class(const std::string& name) {
   return name == "TTree" || name == "TNtuple" || name == "TNtupleD";
-}
-
-StreamerInfos read_streamer_infos(const RootFile& file) {
-  const FileHeader& header = file.header();
-  if (header.seek_info == 0) return {};
-  const Record record =
-      file.read_record(header.seek_info, "the streamer-info record", header.nbytes_info);
-  const std::string where = file.path() + ": the streamer-info record";
-  ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
-  in.seek(static_cast<std::size_t>(record.key.key_length));
-  const StreamerInfos none;
-  ObjectReader reader(in, none);
-  const MemberValue list = reader.read_in_place("TList");
-  return streamer_infos_of(std::get<std::vector<ObjectPtr>>(list));
 }
 
 class ModelBuilder {
@@ -180,7 +167,7 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
   if (!is_tree_class(key->class_name))
     throw RootFileError(file.path() + ": key '" + tree_path + "' is a " + key->class_name +
                         ", not a tree");
-  const StreamerInfos infos = read_streamer_infos(file);
+  const StreamerInfos infos = read_streamer_infos(file, "the streamer-info record");
   const Record record = file.read_record(key->seek_key, what, key->nbytes);
   const std::string where = file.path() + ": " + what;
   ByteCursor in(record.buffer.data(), record.buffer.size(), record.offset, where);
