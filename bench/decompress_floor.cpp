@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "TTree.h"
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/LeafTypes.h"
 #include "qel_root_subset/RootTreeModel.h"
@@ -27,19 +28,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "decompress_floor: %s holds no tree '%s'\n", argv[1], argv[2]);
       return 1;
     }
+    TTree tree(model->tree);
     std::uint64_t bytes = 0;
     std::int64_t values = 0;
     for (int i = 3; i < argc; ++i) {
-      TBranch* branch = model->tree->GetBranch(argv[i]);
+      TBranch* branch = tree.GetBranch(argv[i]);
       if (branch == nullptr || branch->GetNleaves() != 1) {
         std::fprintf(stderr, "decompress_floor: no single-leaf branch '%s'\n", argv[i]);
         return 1;
       }
       const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
       const BasketOwner owner{file.path(),        argv[2],           argv[i],
-                              leaf->GetLenType(), branch->GetName(), model->tree->GetName()};
+                              leaf->GetLenType(), branch->GetName(), tree.GetName()};
       const auto baskets = basket_locations(file.path(), argv[2], argv[i],
-                                            model->baskets.at(branch), model->tree->GetEntries());
+                                            model->baskets.at(&branch->model()), tree.GetEntries());
       for (std::size_t b = 0; b < baskets.size(); ++b) {
         const DecodedBasket decoded = decode_basket(*file.bytes(), baskets[b], b, owner);
         bytes += decoded.values.size();

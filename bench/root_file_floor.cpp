@@ -22,6 +22,7 @@
 #include "TBranch.h"
 #include "TLeaf.h"
 #include "TObjArray.h"
+#include "TTree.h"
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/RootTreeModel.h"
 #include "qel_root_subset/WorkerPool.h"
@@ -108,10 +109,11 @@ int run(const std::string& detectors, const std::string& efficiency, const std::
   const RootFile file(input);
   const auto model = read_tree_model(file, tree_name);
   if (!model) throw std::runtime_error("'" + input + "' holds no tree '" + tree_name + "'");
-  const std::int64_t entries = model->tree->GetEntries();
+  TTree tree(model->tree);
+  const std::int64_t entries = tree.GetEntries();
 
   const auto leaf_of = [&](const std::string& name) -> const TLeaf* {
-    TBranch* branch = model->tree->GetBranch(name.c_str());
+    TBranch* branch = tree.GetBranch(name.c_str());
     if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
     return static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
   };
@@ -128,9 +130,8 @@ int run(const std::string& detectors, const std::string& efficiency, const std::
     TBranch* branch = leaf->GetBranch();
     columns.push_back(
         {*type,
-         BasketOwner{input, tree_name, name, leaf->GetLenType(), branch->GetName(),
-                     model->tree->GetName()},
-         basket_locations(input, tree_name, name, model->baskets.at(branch), entries)});
+         BasketOwner{input, tree_name, name, leaf->GetLenType(), branch->GetName(), tree.GetName()},
+         basket_locations(input, tree_name, name, model->baskets.at(&branch->model()), entries)});
   }
   // The ranges: the baskets of the column with the fewest.
   std::vector<std::int64_t> cuts{0};

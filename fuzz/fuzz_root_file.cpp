@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TTree.h"
 #include "qel_root_subset/Basket.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/LeafTypes.h"
@@ -23,22 +24,21 @@ using namespace qel_root_subset;
 void read_tree(const RootFile& file, const std::string& name) {
   const auto model = read_tree_model(file, name);
   if (!model) return;
-  const Long64_t entries = model->tree->GetEntries();
-  TObjArray* branches = model->tree->GetListOfBranches();
+  // The facade over the model, as a chain hands it out.
+  const TTree tree(model->tree);
+  const Long64_t entries = model->tree.entries;
   static WorkerPool inline_pool(1);
-  for (Int_t i = 0; i < branches->GetEntries(); ++i) {
-    auto* branch = static_cast<TBranch*>(branches->At(i));
-    if (branch->GetNleaves() != 1) continue;
-    const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
-    if (!is_single_value_leaf(*leaf)) continue;
-    const char letter = type_letter_of_leaf(*leaf);
-    check_baskets_not_shared(file.path(), name, *model, branch);
-    BasketOwner owner{file.path(),           name, branch->GetName(), 0, branch->GetName(),
-                      model->tree->GetName()};
-    owner.entry_offsets = lists_entries(*branch, model->baskets.at(branch));
+  for (const auto& branch : model->tree.branches) {
+    if (branch->leaves.size() != 1) continue;
+    const LeafModel& leaf = *branch->leaves.front();
+    if (!is_single_value_leaf(leaf)) continue;
+    const char letter = type_letter_of_leaf(leaf);
+    check_baskets_not_shared(file.path(), name, *model, branch.get());
+    BasketOwner owner{file.path(), name, branch->name, 0, branch->name, model->tree.name};
+    owner.entry_offsets = lists_entries(*branch, model->baskets.at(branch.get()));
     BranchColumn column(
         file.bytes(), std::move(owner),
-        basket_locations(file.path(), name, branch->GetName(), model->baskets.at(branch), entries),
+        basket_locations(file.path(), name, branch->name, model->baskets.at(branch.get()), entries),
         letter, inline_pool);
     for (Long64_t entry = 0; entry < entries; ++entry) column.load(entry);
   }

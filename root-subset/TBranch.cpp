@@ -2,24 +2,21 @@
 
 #include <cstring>
 
-TBranch::TBranch(std::string class_name, std::string name, std::string title)
-    : TNamed(std::move(name), std::move(title)), class_name_(std::move(class_name)) {}
+TBranch::TBranch(const qel_root_subset::BranchModel& model)
+    : TNamed(model.name, model.title), model_(model) {
+  for (const auto& leaf : model.leaves) {
+    leaves_.push_back(std::make_unique<TLeaf>(*leaf, this));
+    leaf_list_.Add(leaves_.back().get());
+  }
+  for (const auto& branch : model.branches) {
+    branches_.push_back(std::make_unique<TBranch>(*branch));
+    branch_list_.Add(branches_.back().get());
+  }
+}
 
 TLeaf* TBranch::FindLeaf(const char* name) {
   for (const auto& leaf : leaves_) {
     if (std::strcmp(leaf->GetName(), name) == 0) return leaf.get();
   }
   return nullptr;
-}
-
-TLeaf* TBranch::AddLeaf(TLeaf::Description description) {
-  leaves_.push_back(std::make_unique<TLeaf>(std::move(description), this));
-  leaf_list_.Add(leaves_.back().get());
-  return leaves_.back().get();
-}
-
-TBranch* TBranch::AddBranch(std::unique_ptr<TBranch> branch) {
-  branches_.push_back(std::move(branch));
-  branch_list_.Add(branches_.back().get());
-  return branches_.back().get();
 }

@@ -15,7 +15,11 @@ struct OpenFile {
   explicit OpenFile(const std::string& path) : records(path) {}
   RootFile records;
   std::map<std::string, std::unique_ptr<TDirectory>> directories;
-  std::map<std::string, std::unique_ptr<RootTreeModel>> trees;
+  struct Tree {
+    std::unique_ptr<RootTreeModel> model;
+    std::unique_ptr<TTree> tree;  // over model->tree
+  };
+  std::map<std::string, Tree> trees;
 };
 
 }  // namespace qel_root_subset
@@ -84,16 +88,17 @@ TObject* TDirectory::Get(const char* namecycle) {
   if (namecycle == nullptr || *namecycle == '\0') return nullptr;
   const std::string full = FullPath(without_cycle(namecycle));
   if (const auto found = file_->trees.find(full); found != file_->trees.end())
-    return found->second->tree.get();
+    return found->second.tree.get();
   const auto key = file_->records.find_key(full);
   if (!key) return nullptr;
   if (is_directory_class(key->class_name)) return GetDirectory(namecycle);
   if (!is_tree_class(key->class_name)) return nullptr;
   auto model = qel_root_subset::read_tree_model(file_->records, full);
   if (!model) return nullptr;
-  TTree* tree = model->tree.get();
-  file_->trees.emplace(full, std::move(model));
-  return tree;
+  auto tree = std::make_unique<TTree>(model->tree);
+  TTree* handed_out = tree.get();
+  file_->trees.emplace(full, qel_root_subset::OpenFile::Tree{std::move(model), std::move(tree)});
+  return handed_out;
 }
 
 TFile::TFile(std::unique_ptr<qel_root_subset::OpenFile> file, const std::string& name)

@@ -1,18 +1,28 @@
 #include "TLeaf.h"
 
 #include "qel_root_subset/LeafTypes.h"
+#include "qel_root_subset/TreeModel.h"
 
-TLeaf::TLeaf(Description d, TBranch* branch)
-    : TNamed(std::move(d.name), std::move(d.title)),
-      class_name_(std::move(d.class_name)),
-      element_type_(std::move(d.element_type)),
-      len_(d.len),
-      len_type_(d.len_type),
-      is_unsigned_(d.is_unsigned),
-      leaf_count_(d.leaf_count),
-      branch_(branch) {}
+TLeaf::TLeaf(const qel_root_subset::LeafModel& model, TBranch* branch)
+    : TNamed(model.name, model.title), model_(model), branch_(branch) {}
 
 const char* TLeaf::GetTypeName() const {
-  if (class_name_ == "TLeafElement") return element_type_.c_str();
-  return qel_root_subset::type_name_of_leaf_class(class_name_, is_unsigned_);
+  if (model_.class_name == "TLeafElement") return model_.element_type.c_str();
+  return qel_root_subset::type_name_of_leaf_class(model_.class_name, model_.is_unsigned);
+}
+
+Int_t TLeaf::GetLen() const {
+  return model_.len;
+}
+
+Int_t TLeaf::GetLenType() const {
+  return model_.len_type;
+}
+
+Bool_t TLeaf::IsUnsigned() const {
+  return model_.is_unsigned;
+}
+
+const char* TLeaf::ClassName() const {
+  return model_.class_name.c_str();
 }

@@ -1,6 +1,9 @@
 #include "TTree.h"
 
+#include "qel_root_subset/TreeModel.h"
+
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,22 @@ void find_short(TObjArray& branches, const std::string& name, std::vector<TBranc
     auto* branch = static_cast<TBranch*>(branches.At(i));
     if (short_name(*branch) == name) found.push_back(branch);
     find_short(*branch->GetListOfBranches(), name, found);
+  }
+}
+
+// Files the leaves of `branches` and of all their sub-branches by their model,
+// and those with a counter in `counted`.
+void add_leaves(TObjArray& branches, std::map<const qel_root_subset::LeafModel*, TLeaf*>& leaves,
+                std::vector<TLeaf*>& counted) {
+  for (Int_t i = 0; i < branches.GetEntries(); ++i) {
+    auto* branch = static_cast<TBranch*>(branches.At(i));
+    TObjArray& list = *branch->GetListOfLeaves();
+    for (Int_t j = 0; j < list.GetEntries(); ++j) {
+      auto* leaf = static_cast<TLeaf*>(list.At(j));
+      leaves.emplace(&leaf->model(), leaf);
+      if (leaf->model().leaf_count != nullptr) counted.push_back(leaf);
+    }
+    add_leaves(*branch->GetListOfBranches(), leaves, counted);
   }
 }
 
@@ -70,8 +89,25 @@ TLeaf* TTree::GetLeaf(const char* name) {
   return nullptr;
 }
 
-TBranch* TTree::AddBranch(std::unique_ptr<TBranch> branch) {
-  branches_.push_back(std::move(branch));
-  branch_list_.Add(branches_.back().get());
-  return branches_.back().get();
+TTree::TTree(const qel_root_subset::TreeModel& model)
+    : TNamed(model.name, model.title), entries_(model.entries) {
+  for (const auto& branch : model.branches) {
+    branches_.push_back(std::make_unique<TBranch>(*branch));
+    branch_list_.Add(branches_.back().get());
+  }
+  // Each leaf's counter, once every leaf is known.
+  std::map<const qel_root_subset::LeafModel*, TLeaf*> leaves;
+  std::vector<TLeaf*> counted;
+  add_leaves(branch_list_, leaves, counted);
+  // A counter leaf that the tree's branches do not hold comes with its own branch.
+  for (std::size_t i = 0; i < counted.size(); ++i) {
+    const qel_root_subset::LeafModel* count = counted[i]->model().leaf_count;
+    if (leaves.count(count) == 0) {
+      detached_.push_back(std::make_unique<TBranch>(*count->branch));
+      TObjArray one;
+      one.Add(detached_.back().get());
+      add_leaves(one, leaves, counted);
+    }
+    counted[i]->SetLeafCount(leaves.at(count));
+  }
 }

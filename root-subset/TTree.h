@@ -10,10 +10,14 @@
 #include "TObjArray.h"
 #include "TObject.h"
 
+namespace qel_root_subset {
+struct TreeModel;
+}
+
 // One tree of one file as a caller can ask about it: its name, its entries, its
-// branches and their leaves. TChain is a TTree too, so that a chain can be
-// handed to TTreeReader(TTree*); its GetTree() is the tree of the file loaded
-// last.
+// branches and their leaves, over the tree's model (qel_root_subset/TreeModel.h). TChain is a TTree
+// too, so that a chain can be handed to TTreeReader(TTree*); its GetTree() is the tree of the file
+// loaded last.
 class TTree : public TNamed {
  public:
   // Default of TChain::Add: the file's number of entries is not known yet.
@@ -21,6 +25,8 @@ class TTree : public TNamed {
 
   TTree() = default;
   TTree(std::string name, std::string title, Long64_t entries);
+  // The tree of `model`, which must outlive it.
+  explicit TTree(const qel_root_subset::TreeModel& model);
   TTree(const TTree&) = delete;
   TTree& operator=(const TTree&) = delete;
 
@@ -35,11 +41,10 @@ class TTree : public TNamed {
   virtual Long64_t LoadTree(Long64_t entry) { return entry >= 0 && entry < entries_ ? entry : -2; }
   const char* ClassName() const override { return "TTree"; }
 
-  // Builds the tree: adds a top-level branch it owns.
-  TBranch* AddBranch(std::unique_ptr<TBranch> branch);
-
  private:
   Long64_t entries_ = 0;
   std::vector<std::unique_ptr<TBranch>> branches_;
   TObjArray branch_list_;
+  // Holds the branches of counter leaves that the tree's branches do not hold.
+  std::vector<std::unique_ptr<TBranch>> detached_;
 };

@@ -1,6 +1,6 @@
 #include "qel_root_subset/ElementTypes.h"
 
-#include "TBranch.h"
+#include "qel_root_subset/TreeModel.h"
 #include "root-format/BasicTypes.h"
 
 namespace qel_root_subset {
@@ -43,17 +43,17 @@ const char* element_basic_type_name(int code) {
   return basic != nullptr ? basic->type_name : "";
 }
 
-bool is_single_value_element(const TBranch& branch, std::string* kind) {
+bool is_single_value_element(const BranchModel& branch, std::string* kind) {
   const auto say = [&](std::string what) {
     if (kind != nullptr) *kind = std::move(what);
     return false;
   };
-  const TBranch::Element& e = branch.GetElement();
+  const BranchElement& e = branch.element;
   const int code = e.streamer_type;
   // Each entry of a member of a collection's elements holds one value per element.
   if (e.type == kClonesMember || e.type == kCollectionMember)
     return say("a member of a split collection's elements");
-  if (e.type != kMemberOrObject || e.id < 0 || branch.GetListOfBranches()->GetEntries() > 0) {
+  if (e.type != kMemberOrObject || e.id < 0 || !branch.branches.empty()) {
     const bool container = e.type == kStlCollection || is_container_name(e.class_name) ||
                            is_container_name(e.clones_name);
     if (e.type == kClonesArray) return say("a TClonesArray");
@@ -65,7 +65,7 @@ bool is_single_value_element(const TBranch& branch, std::string* kind) {
   if (code >= kSTL) return say("an STL container");
   if (code == kDouble32 || code == kFloat16)
     return say(std::string("a packed float (") + element_basic_type_name(code) + ")");
-  if (branch.GetNleaves() != 1) return say("a leaf list");
+  if (branch.leaves.size() != 1) return say("a leaf list");
   if (basic_type_of_member(code) == nullptr) return say("an object");
   if (kind != nullptr) kind->clear();
   return true;

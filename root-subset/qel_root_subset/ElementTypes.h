@@ -2,9 +2,9 @@
 
 #include <string>
 
-class TBranch;
-
 namespace qel_root_subset {
+
+struct BranchModel;
 
 // The members of split objects (TBranchElement branches), told apart by what
 // their branch says: which of them hold one value of a basic type per entry,
@@ -32,6 +32,6 @@ const char* element_basic_type_name(int code);
 // Whether TBranchElement `branch` is one member of a split object holding one
 // value of a basic type per entry; when not, `kind` says what it is ("an
 // object", "an STL container", "a fixed-size array", ...).
-bool is_single_value_element(const TBranch& branch, std::string* kind = nullptr);
+bool is_single_value_element(const BranchModel& branch, std::string* kind = nullptr);
 
 }  // namespace qel_root_subset

@@ -1,8 +1,7 @@
 #include "qel_root_subset/LeafTypes.h"
 
-#include "TBranch.h"
-#include "TLeaf.h"
 #include "qel_root_subset/ElementTypes.h"
+#include "qel_root_subset/TreeModel.h"
 #include "root-format/BasicTypes.h"
 
 namespace qel_root_subset {
@@ -54,32 +53,30 @@ int value_size_of_letter(char letter) {
   return info != nullptr ? info->size : 0;
 }
 
-char type_letter_of_leaf(const TLeaf& leaf) {
-  const TBranch* branch = leaf.GetBranch();
-  if (branch != nullptr && std::string(branch->ClassName()) == "TBranchElement")
-    return element_type_letter(branch->GetElement().streamer_type);
-  return type_letter_of_leaf_class(leaf.ClassName(), leaf.IsUnsigned());
+char type_letter_of_leaf(const LeafModel& leaf) {
+  const BranchModel* branch = leaf.branch;
+  if (branch != nullptr && branch->class_name == "TBranchElement")
+    return element_type_letter(branch->element.streamer_type);
+  return type_letter_of_leaf_class(leaf.class_name, leaf.is_unsigned);
 }
 
-bool is_single_value_leaf(const TLeaf& leaf, std::string* kind) {
+bool is_single_value_leaf(const LeafModel& leaf, std::string* kind) {
   const auto say = [&](const char* what) {
     if (kind != nullptr) *kind = what;
     return false;
   };
-  TBranch* branch = leaf.GetBranch();
-  if (branch != nullptr && std::string(branch->ClassName()) == "TBranchElement")
+  const BranchModel* branch = leaf.branch;
+  if (branch != nullptr && branch->class_name == "TBranchElement")
     return is_single_value_element(*branch, kind);
-  if (branch != nullptr && std::string(branch->ClassName()) != "TBranch")
-    return say("an object branch");
-  if (branch != nullptr && branch->GetNleaves() > 1) return say("a leaf list");
-  if (branch != nullptr && branch->GetListOfBranches()->GetEntries() > 0)
-    return say("a branch with sub-branches");
-  if (leaf.InheritsFrom("TLeafC")) return say("a string");
-  if (leaf.GetLeafCount() != nullptr) return say("a variable-length array");
-  if (leaf.GetLen() > 1) return say("a fixed-size array");
+  if (branch != nullptr && branch->class_name != "TBranch") return say("an object branch");
+  if (branch != nullptr && branch->leaves.size() > 1) return say("a leaf list");
+  if (branch != nullptr && !branch->branches.empty()) return say("a branch with sub-branches");
+  if (leaf.class_name == "TLeafC") return say("a string");
+  if (leaf.leaf_count != nullptr) return say("a variable-length array");
+  if (leaf.len > 1) return say("a fixed-size array");
   const char letter = type_letter_of_leaf(leaf);
   if (letter == 0) {
-    if (kind != nullptr) *kind = std::string("a leaf of class ") + leaf.ClassName();
+    if (kind != nullptr) *kind = "a leaf of class " + leaf.class_name;
     return false;
   }
   if (kind != nullptr) kind->clear();

@@ -2,9 +2,9 @@
 
 #include <string>
 
-class TLeaf;
-
 namespace qel_root_subset {
+
+struct LeafModel;
 
 // The basic types of one value per entry, by the type letter of a leaf list:
 // B Char_t, b UChar_t, S Short_t, s UShort_t, I Int_t, i UInt_t, L Long64_t,
@@ -26,12 +26,12 @@ int value_size_of_letter(char letter);
 
 // The letter of `leaf`'s values: of its class, or for a TLeafElement of its
 // member's type; 0 for a leaf of no basic type.
-char type_letter_of_leaf(const TLeaf& leaf);
+char type_letter_of_leaf(const LeafModel& leaf);
 
 // Whether a TTreeReaderValue can read `leaf`'s branch: a TBranch of one leaf of
 // a basic type, or a member of a split object holding one value of a basic
 // type, one value per entry. When not, `kind` says what it is instead ("a
 // variable-length array", "a string", "an object", ...).
-bool is_single_value_leaf(const TLeaf& leaf, std::string* kind = nullptr);
+bool is_single_value_leaf(const LeafModel& leaf, std::string* kind = nullptr);
 
 }  // namespace qel_root_subset

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <memory>
-
+#include "qel_root_subset/TreeModel.h"
 #include "root-io/rntuple/Descriptor.h"
-
-class TTree;
 
 namespace qel_root_subset {
 
@@ -13,8 +10,8 @@ namespace qel_root_subset {
 // variable-length collection"), its type the field's type.
 inline constexpr const char* kRefusedFieldClass = "ROOT::RFieldBase";
 
-// The tree that stands for an RNTuple: a branch of one leaf for each
+// The tree model that stands for an RNTuple: a branch of one leaf for each
 // top-level field, in field order.
-std::unique_ptr<TTree> rntuple_tree(const rntuple::Descriptor& d);
+TreeModel rntuple_tree(const rntuple::Descriptor& d);
 
 }  // namespace qel_root_subset

@@ -30,18 +30,18 @@ class ModelBuilder {
 
   // `collection` is the leaf of the TClonesArray or STL collection branch that
   // holds `b`, if any: it counts the elements of each entry.
-  std::unique_ptr<TBranch> branch(const StreamedObject& b, int depth = 0,
-                                  TLeaf* collection = nullptr) {
+  std::unique_ptr<BranchModel> branch(const StreamedObject& b, int depth = 0,
+                                      const LeafModel* collection = nullptr) {
     // A branch met twice (a branch among its own sub-branches, or under two
     // parents) would be built forever or read twice.
     if (!built_.insert(&b).second)
       fail("branch '" + b.text("fName") + "' is listed twice among the tree's branches");
     if (depth > ObjectReader::kMaxNesting)
       fail("branches nested more than " + std::to_string(ObjectReader::kMaxNesting) + " deep");
-    auto branch = std::make_unique<TBranch>(b.class_name, b.text("fName"), b.text("fTitle"));
+    auto branch = std::make_unique<BranchModel>(b.class_name, b.text("fName"), b.text("fTitle"));
     const bool is_element = b.class_name == "TBranchElement";
-    if (is_element) branch->SetElement(element_of(b));
-    const TBranch::Element& element = branch->GetElement();
+    if (is_element) branch->element = element_of(b);
+    const BranchElement& element = branch->element;
     for (const auto& l : b.objects("fLeaves")) {
       if (!l) continue;
       // A leaf of a version neither the file nor this reader describes has no
@@ -50,12 +50,12 @@ class ModelBuilder {
         throw RootFileError(where_ + ": branch '" + b.text("fName") + "' has a leaf of class " +
                             l->class_name + " version " + std::to_string(l->version) +
                             ", which the file's streamer-info record does not describe");
-      TLeaf::Description d;
+      LeafModel d;
       d.class_name = l->class_name;
       d.name = l->text("fName");
       d.title = l->text("fTitle");
-      d.len = static_cast<Int_t>(l->integer("fLen", 1));
-      d.len_type = static_cast<Int_t>(l->integer("fLenType"));
+      d.len = static_cast<int>(l->integer("fLen", 1));
+      d.len_type = static_cast<int>(l->integer("fLenType"));
       d.is_unsigned = l->integer("fIsUnsigned") != 0;
       if (is_element) {
         d.element_type = element_type_of(element);
@@ -63,19 +63,19 @@ class ModelBuilder {
         if (element.type == kClonesMember || element.type == kCollectionMember)
           d.leaf_count = collection;
       }
-      TLeaf* leaf = branch->AddLeaf(std::move(d));
+      LeafModel* leaf = &branch->add_leaf(std::move(d));
       leaves_[l.get()] = leaf;
       if (ObjectPtr count = l->object("fLeafCount")) counted_.emplace_back(leaf, count);
     }
-    TLeaf* counter = collection;
+    const LeafModel* counter = collection;
     if (is_element && (element.type == kClonesArray || element.type == kStlCollection) &&
-        branch->GetNleaves() > 0)
-      counter = static_cast<TLeaf*>(branch->GetListOfLeaves()->At(0));
+        !branch->leaves.empty())
+      counter = branch->leaves.front().get();
     for (const auto& sub : b.objects("fBranches")) {
       if (sub && sub->encloses_itself)
         fail("branch '" + b.text("fName") +
              "' lists itself, or a branch that holds it, among its sub-branches");
-      if (sub) branch->AddBranch(this->branch(*sub, depth + 1, counter));
+      if (sub) branch->add_branch(this->branch(*sub, depth + 1, counter));
     }
     BranchBaskets& baskets = model_.baskets[branch.get()];
     baskets.entries = b.integer("fEntries");
@@ -92,26 +92,26 @@ class ModelBuilder {
   void link_counters() {
     for (auto& [leaf, count] : counted_) {
       const auto found = leaves_.find(count.get());
-      leaf->SetLeafCount(found != leaves_.end() ? found->second : &unknown_counter());
+      leaf->leaf_count = found != leaves_.end() ? found->second : &unknown_counter();
     }
   }
 
  private:
-  static TBranch::Element element_of(const StreamedObject& b) {
-    TBranch::Element e;
+  static BranchElement element_of(const StreamedObject& b) {
+    BranchElement e;
     e.class_name = b.text("fClassName");
     e.parent_name = b.text("fParentName");
     e.clones_name = b.text("fClonesName");
-    e.id = static_cast<Int_t>(b.integer("fID", -1));
-    e.type = static_cast<Int_t>(b.integer("fType"));
-    e.streamer_type = static_cast<Int_t>(b.integer("fStreamerType", -1));
-    e.class_version = static_cast<Int_t>(b.integer("fClassVersion"));
+    e.id = static_cast<int>(b.integer("fID", -1));
+    e.type = static_cast<int>(b.integer("fType"));
+    e.streamer_type = static_cast<int>(b.integer("fStreamerType", -1));
+    e.class_version = static_cast<int>(b.integer("fClassVersion"));
     return e;
   }
 
   // What a TLeafElement's GetTypeName() gives: the basic type of a member, or
   // the type its class's layout names, or the class of a whole object.
-  std::string element_type_of(const TBranch::Element& e) const {
+  std::string element_type_of(const BranchElement& e) const {
     const std::string basic = element_basic_type_name(e.streamer_type);
     if (!basic.empty()) return basic;
     if (e.id >= 0) {
@@ -123,12 +123,12 @@ class ModelBuilder {
   }
 
   // A counter leaf that is not among the tree's own (kept in the model).
-  TLeaf& unknown_counter() {
+  const LeafModel& unknown_counter() {
     if (!unknown_) {
-      auto holder = std::make_unique<TBranch>("TBranch", "", "");
-      TLeaf::Description d;
+      auto holder = std::make_unique<BranchModel>("TBranch", "", "");
+      LeafModel d;
       d.class_name = "TLeafI";
-      unknown_ = holder->AddLeaf(std::move(d));
+      unknown_ = &holder->add_leaf(std::move(d));
       model_.detached.push_back(std::move(holder));
     }
     return *unknown_;
@@ -142,9 +142,9 @@ class ModelBuilder {
   const StreamerInfos& infos_;
   std::string where_;
   std::set<const StreamedObject*> built_;
-  std::map<const StreamedObject*, TLeaf*> leaves_;
-  std::vector<std::pair<TLeaf*, ObjectPtr>> counted_;
-  TLeaf* unknown_ = nullptr;
+  std::map<const StreamedObject*, const LeafModel*> leaves_;
+  std::vector<std::pair<LeafModel*, ObjectPtr>> counted_;
+  const LeafModel* unknown_ = nullptr;
 };
 
 }  // namespace
@@ -188,14 +188,16 @@ std::unique_ptr<RootTreeModel> read_tree_model(const RootFile& file, const std::
   if (entries < 0)
     throw RootFileError(file.path() + ": " + what + " has " + std::to_string(entries) +
                         " entries: the file is damaged");
-  model->tree = std::make_unique<TTree>(tree->text("fName"), tree->text("fTitle"), entries);
+  model->tree.name = tree->text("fName");
+  model->tree.title = tree->text("fTitle");
+  model->tree.entries = entries;
   ModelBuilder builder(*model, infos,
                        where + " (record at byte " + std::to_string(record.offset) + ")");
   for (const auto& b : tree->objects("fBranches")) {
     if (b && b->encloses_itself)
       throw RootFileError(where + " (record at byte " + std::to_string(record.offset) +
                           "): the tree lists itself among its branches: the file is damaged");
-    if (b) model->tree->AddBranch(builder.branch(*b));
+    if (b) model->tree.branches.push_back(builder.branch(*b));
   }
   builder.link_counters();
   // A basket holds at most 2^31 - 1 entries (its entry count is 32 bits), and
@@ -273,12 +275,12 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
   return locations;
 }
 
-bool lists_entries(const TBranch& branch, const BranchBaskets& baskets) {
-  return std::string(branch.ClassName()) == "TBranchElement" && baskets.entry_offset_len > 0;
+bool lists_entries(const BranchModel& branch, const BranchBaskets& baskets) {
+  return branch.class_name == "TBranchElement" && baskets.entry_offset_len > 0;
 }
 
 void check_baskets_not_shared(const std::string& path, const std::string& tree,
-                              const RootTreeModel& model, const TBranch* branch) {
+                              const RootTreeModel& model, const BranchModel* branch) {
   const BranchBaskets& own = model.baskets.at(branch);
   std::map<std::int64_t, std::int64_t> seeks;  // record offset -> basket
   const auto last = std::min<std::int64_t>(own.write_basket,
@@ -294,11 +296,10 @@ void check_baskets_not_shared(const std::string& path, const std::string& tree,
     for (std::int64_t i = 0; i <= other_last; ++i) {
       const auto found = seeks.find(baskets.basket_seek[static_cast<std::size_t>(i)]);
       if (found == seeks.end()) continue;
-      throw RootFileError(path + ": tree '" + tree + "': branch '" + branch->GetName() +
-                          "': basket " + std::to_string(found->second) +
-                          " points at the record at byte " + std::to_string(found->first) +
-                          ", which basket " + std::to_string(i) + " of branch '" +
-                          other->GetName() + "' points at too: the file is damaged");
+      throw RootFileError(path + ": tree '" + tree + "': branch '" + branch->name + "': basket " +
+                          std::to_string(found->second) + " points at the record at byte " +
+                          std::to_string(found->first) + ", which basket " + std::to_string(i) +
+                          " of branch '" + other->name + "' points at too: the file is damaged");
     }
   }
 }

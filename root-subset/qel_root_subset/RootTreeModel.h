@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TTree.h"
+#include "qel_root_subset/TreeModel.h"
 #include "root-io/records/RootFile.h"
 #include "root-io/streaming/StreamedObject.h"
 
@@ -26,7 +26,7 @@ struct BasketLocation {
   ObjectPtr embedded;
 };
 
-// What a reader needs of one branch besides its TBranch: its entry count and
+// What a reader needs of one branch besides its model: its entry count and
 // the baskets' places, as its record gives them (checked only when a reader
 // asks for them).
 struct BranchBaskets {
@@ -39,13 +39,13 @@ struct BranchBaskets {
   std::vector<ObjectPtr> embedded;
 };
 
-// A tree read from a ROOT file: the TTree of its branches and leaves, and the
+// A tree read from a ROOT file: the model of its branches and leaves, and the
 // basket places of each branch.
 struct RootTreeModel {
-  std::unique_ptr<TTree> tree;
-  std::map<const TBranch*, BranchBaskets> baskets;
+  TreeModel tree;
+  std::map<const BranchModel*, BranchBaskets> baskets;
   // Holds a stand-in for a counter leaf that the tree's branches do not hold.
-  std::vector<std::unique_ptr<TBranch>> detached;
+  std::vector<std::unique_ptr<BranchModel>> detached;
   // Set for an RNTuple: its branches stand for its top-level fields, whose
   // pages it says where to find (there are no baskets).
   std::shared_ptr<const rntuple::Descriptor> rntuple;
@@ -70,12 +70,12 @@ std::vector<BasketLocation> basket_locations(const std::string& path, const std:
 // values: those of a split member that says its entries have offsets
 // (fEntryOffsetLen above 0). A plain branch of one value per entry writes
 // none to be read.
-bool lists_entries(const TBranch& branch, const BranchBaskets& baskets);
+bool lists_entries(const BranchModel& branch, const BranchBaskets& baskets);
 
 // Throws RootFileError naming both branches when a basket record that
 // `branch`'s table points at is in another branch's table too: one of them
 // points at a basket that is not its own.
 void check_baskets_not_shared(const std::string& path, const std::string& tree,
-                              const RootTreeModel& model, const TBranch* branch);
+                              const RootTreeModel& model, const BranchModel* branch);
 
 }  // namespace qel_root_subset

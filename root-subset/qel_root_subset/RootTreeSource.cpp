@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "TTree.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/FieldColumn.h"
 #include "qel_root_subset/LeafTypes.h"
@@ -65,31 +66,33 @@ class RootTreeSource : public TreeSource {
       throw RootFileError(changed_file_message(path, "since its entries were counted"));
     model_ = cached_tree_model(file_, tree_name);
     if (!model_) throw RootFileError(path + ": holds no tree '" + tree_name + "'");
-    if (model_->tree->GetEntries() != entries) {
+    if (model_->tree.entries != entries) {
       throw RootFileError(path + ": tree '" + tree_name + "' holds " +
-                          std::to_string(model_->tree->GetEntries()) + " entries, not the " +
+                          std::to_string(model_->tree.entries) + " entries, not the " +
                           std::to_string(entries) +
                           " counted when it was added; was it changed since?");
     }
+    tree_ = std::make_unique<TTree>(model_->tree);
   }
 
   const std::string& path() const override { return file_.path(); }
-  TTree& tree() override { return *model_->tree; }
+  TTree& tree() override { return *tree_; }
 
   void* bind(const std::string& name, char type) override {
     if (model_->rntuple) return bind_field(name, type);
-    TBranch* branch = model_->tree->GetBranch(name.c_str());
-    if (branch == nullptr || branch->GetNleaves() != 1) return nullptr;
-    const auto* leaf = static_cast<const TLeaf*>(branch->GetListOfLeaves()->At(0));
-    if (!is_single_value_leaf(*leaf) || type_letter_of_leaf(*leaf) != type) return nullptr;
+    const TBranch* found = tree_->GetBranch(name.c_str());
+    if (found == nullptr) return nullptr;
+    const BranchModel* branch = &found->model();
+    if (branch->leaves.size() != 1) return nullptr;
+    const LeafModel& leaf = *branch->leaves.front();
+    if (!is_single_value_leaf(leaf) || type_letter_of_leaf(leaf) != type) return nullptr;
     auto& column = columns_[branch];
     if (!column) {
-      BasketOwner owner{file_.path(),           tree_name_, name, 0, branch->GetName(),
-                        model_->tree->GetName()};
+      BasketOwner owner{file_.path(), tree_name_, name, 0, branch->name, model_->tree.name};
       owner.entry_offsets = lists_entries(*branch, model_->baskets.at(branch));
       check_baskets_not_shared(file_.path(), tree_name_, *model_, branch);
       auto baskets = basket_locations(file_.path(), tree_name_, name, model_->baskets.at(branch),
-                                      model_->tree->GetEntries());
+                                      model_->tree.entries);
       column = std::make_unique<BranchColumn>(file_.bytes(), std::move(owner), std::move(baskets),
                                               type, WorkerPool::shared());
       order_.push_back(column.get());
@@ -127,7 +130,8 @@ class RootTreeSource : public TreeSource {
   RootFile file_;
   std::string tree_name_;
   std::shared_ptr<const RootTreeModel> model_;
-  std::map<const TBranch*, std::unique_ptr<BranchColumn>> columns_;
+  std::unique_ptr<TTree> tree_;  // over model_->tree
+  std::map<const BranchModel*, std::unique_ptr<BranchColumn>> columns_;
   std::vector<BranchColumn*> order_;
   std::vector<std::unique_ptr<rntuple::FieldColumn>> fields_;
 };
@@ -145,7 +149,7 @@ Long64_t root_tree_entries(const std::string& path, const std::string& tree_name
   const RootFile file(path);
   if (identity != nullptr) *identity = file.bytes()->identity();
   const auto model = cached_tree_model(file, tree_name);
-  return model ? model->tree->GetEntries() : -1;
+  return model ? model->tree.entries : -1;
 }
 
 }  // namespace qel_root_subset

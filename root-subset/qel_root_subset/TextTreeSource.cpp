@@ -70,14 +70,18 @@ std::string vector_class(char type) {
 
 }  // namespace
 
-std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
-                                       const std::vector<Branch>& branches, Long64_t entries,
-                                       const std::string& title) {
-  auto tree = std::make_unique<TTree>(tree_name, title, entries);
+std::unique_ptr<TreeModel> text_tree_model(const std::string& tree_name,
+                                           const std::vector<Branch>& branches, Long64_t entries,
+                                           const std::string& title) {
+  auto tree = std::make_unique<TreeModel>();
+  tree->name = tree_name;
+  tree->title = title;
+  tree->entries = entries;
   for (const auto& b : branches) {
-    auto branch = b.vector ? std::make_unique<TBranch>("TBranchElement", b.name, b.name)
-                           : std::make_unique<TBranch>("TBranch", b.name, b.name + "/" + b.type);
-    TLeaf::Description leaf;
+    auto branch = b.vector
+                      ? std::make_unique<BranchModel>("TBranchElement", b.name, b.name)
+                      : std::make_unique<BranchModel>("TBranch", b.name, b.name + "/" + b.type);
+    LeafModel leaf;
     leaf.class_name = b.vector ? "TLeafElement" : leaf_class_of_letter(b.type);
     leaf.name = b.name;
     leaf.title = b.name;
@@ -85,14 +89,12 @@ std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
     leaf.is_unsigned = b.type == 'i' || b.type == 'l' || b.type == 's' || b.type == 'b';
     if (b.vector) {
       // A whole container, not a member of a split object.
-      TBranch::Element element;
-      element.class_name = vector_class(b.type);
-      element.id = -1;
-      branch->SetElement(element);
-      leaf.element_type = element.class_name;
+      branch->element.class_name = vector_class(b.type);
+      branch->element.id = -1;
+      leaf.element_type = branch->element.class_name;
     }
-    branch->AddLeaf(std::move(leaf));
-    tree->AddBranch(std::move(branch));
+    branch->add_leaf(std::move(leaf));
+    tree->branches.push_back(std::move(branch));
   }
   return tree;
 }
@@ -116,7 +118,8 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
   format_ = std::make_shared<const RowFormat>(file.format());
   rows_begin_ = file.position();
   first_line_ = file.line_number() + 1;
-  tree_ = text_tree_model(tree_name, format_->branches, entries, file.title());
+  model_ = text_tree_model(tree_name, format_->branches, entries, file.title());
+  tree_ = std::make_unique<TTree>(*model_);
   slots_.assign(format_->branches.size(), Slot{});
   // Opened after the description was read: a file replaced in between is told
   // by its identity.

@@ -9,6 +9,7 @@
 #include "TTree.h"
 #include "qel_root_subset/TextChunks.h"
 #include "qel_root_subset/TextTreeFile.h"
+#include "qel_root_subset/TreeModel.h"
 #include "qel_root_subset/TreeSource.h"
 
 namespace qel_root_subset {
@@ -50,7 +51,8 @@ class TextTreeSource : public TreeSource {
   // How the rows are written, shared with the jobs in flight: a copy each
   // would cost as much as a chunk's parse for a tree of many branches.
   std::shared_ptr<const RowFormat> format_;
-  std::unique_ptr<TTree> tree_;
+  std::unique_ptr<TreeModel> model_;
+  std::unique_ptr<TTree> tree_;  // over model_
   WorkerPool& pool_;
   std::size_t chunk_size_;
   std::size_t in_flight_;
@@ -76,8 +78,8 @@ Long64_t count_text_entries(TextTreeFile& file);
 // The tree model of a text tree's branch description or a CSV ntuple's
 // columns: a TBranch of one leaf for each, except a CSV vector column, which
 // is an object branch as a std::vector branch of a ROOT file is.
-std::unique_ptr<TTree> text_tree_model(const std::string& tree_name,
-                                       const std::vector<Branch>& branches, Long64_t entries,
-                                       const std::string& title = "");
+std::unique_ptr<TreeModel> text_tree_model(const std::string& tree_name,
+                                           const std::vector<Branch>& branches, Long64_t entries,
+                                           const std::string& title = "");
 
 }  // namespace qel_root_subset

@@ -27,9 +27,9 @@ TEST(ReadBuffer, ALargeBasketRecordIsNotKeptInTheReadBuffer) {
   const RootFile file(path.string());
   const auto model = read_tree_model(file, "SimulatedTree");
   ASSERT_TRUE(model);
-  auto* branch = static_cast<TBranch*>(model->tree->GetListOfBranches()->At(0));
+  const BranchModel* branch = model->tree.branches.at(0).get();
   const auto baskets = basket_locations(file.path(), "SimulatedTree", "Energy",
-                                        model->baskets.at(branch), model->tree->GetEntries());
+                                        model->baskets.at(branch), model->tree.entries);
   ASSERT_EQ(baskets.size(), 2u);
   ASSERT_GT(baskets[0].nbytes, 8 << 20);
   const BasketOwner owner{file.path(), "SimulatedTree", "Energy", 8, "Energy", "SimulatedTree"};

@@ -63,7 +63,7 @@ Seeks seeks_of(const fs::path& path) {
   const auto model = read_tree_model(file, "SimulatedTree");
   Seeks seeks;
   for (const char* name : {"x", "y"}) {
-    const auto& b = model->baskets.at(model->tree->GetBranch(name));
+    const auto& b = model->baskets.at(qel_root_subset::find_branch(model->tree, name));
     auto& out = std::string(name) == "x" ? seeks.x : seeks.y;
     for (std::int64_t i = 0; i < b.write_basket; ++i)
       out.push_back(static_cast<std::uint64_t>(b.basket_seek[static_cast<std::size_t>(i)]));

@@ -103,7 +103,7 @@ TEST(Geant4Csv, ReadsEveryScalarColumnTypeAsItsRootLeaf) {
     TLeaf* leaf = source.tree().GetLeaf(c.word);
     ASSERT_NE(leaf, nullptr);
     EXPECT_STREQ(leaf->GetTypeName(), c.type_name);
-    EXPECT_TRUE(qel_root_subset::is_single_value_leaf(*leaf));
+    EXPECT_TRUE(qel_root_subset::is_single_value_leaf(leaf->model()));
   }
   std::vector<const void*> bound;
   for (const auto& c : cases) bound.push_back(source.bind(c.word, c.letter));
@@ -141,7 +141,7 @@ TEST(Geant4Csv, StringAndVectorColumnsAreLeavesThatCannotBeBound) {
     TLeaf* leaf = source.tree().GetLeaf(name.c_str());
     ASSERT_NE(leaf, nullptr);
     std::string kind;
-    EXPECT_FALSE(qel_root_subset::is_single_value_leaf(*leaf, &kind));
+    EXPECT_FALSE(qel_root_subset::is_single_value_leaf(leaf->model(), &kind));
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(source.bind(name, c.letter), nullptr);
   }

@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "TBranch.h"
-#include "TLeaf.h"
+#include "qel_root_subset/TreeModel.h"
 
 namespace {
 
+using qel_root_subset::BranchModel;
 using qel_root_subset::is_single_value_leaf;
+using qel_root_subset::LeafModel;
 using qel_root_subset::type_letter_of_leaf;
 using qel_root_subset::type_letter_of_leaf_class;
 using qel_root_subset::type_name_of_leaf_class;
@@ -87,24 +88,22 @@ TEST(LeafTypes, TellSplitMembersOfOneBasicValueFromEveryOtherKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TBranch branch("TBranchElement", "event.x", "event.x");
-    TBranch::Element element;
-    element.class_name = c.class_name;
-    element.type = c.type;
-    element.id = c.id;
-    element.streamer_type = c.streamer_type;
-    branch.SetElement(element);
-    TLeaf::Description d;
+    BranchModel branch("TBranchElement", "event.x", "event.x");
+    branch.element.class_name = c.class_name;
+    branch.element.type = c.type;
+    branch.element.id = c.id;
+    branch.element.streamer_type = c.streamer_type;
+    LeafModel d;
     d.class_name = "TLeafElement";
     d.name = "event.x";
-    const TLeaf* leaf = branch.AddLeaf(d);
+    const LeafModel& leaf = branch.add_leaf(d);
     if (c.with_sub_branch)
-      branch.AddBranch(std::make_unique<TBranch>("TBranchElement", "event.y", ""));
+      branch.add_branch(std::make_unique<BranchModel>("TBranchElement", "event.y", ""));
     std::string kind = "unset";
-    EXPECT_EQ(is_single_value_leaf(*leaf, &kind), c.letter != 0);
+    EXPECT_EQ(is_single_value_leaf(leaf, &kind), c.letter != 0);
     EXPECT_EQ(kind, c.kind);
     if (c.letter != 0) {
-      EXPECT_EQ(type_letter_of_leaf(*leaf), c.letter);
+      EXPECT_EQ(type_letter_of_leaf(leaf), c.letter);
     }
   }
 }

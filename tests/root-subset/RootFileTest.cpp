@@ -241,7 +241,7 @@ TEST(RootFile, ReadsATreeWhoseKeyIsLongerThanAKilobyte) {
   const RootFile file(path.string());
   const auto model = qel_root_subset::read_tree_model(file, options.tree);
   ASSERT_NE(model, nullptr);
-  EXPECT_EQ(model->tree->GetEntries(), 3);
+  EXPECT_EQ(model->tree.entries, 3);
   TChain chain(options.tree.c_str());
   ASSERT_EQ(chain.Add(path.c_str(), 0), 1);
   EXPECT_EQ(chain.GetEntries(), 3);

@@ -71,9 +71,9 @@ TEST(RootTreeModel, PlacesTheBasketsOfEachBranch) {
   const RootFile file(sample("uproot-sample-6.20.04-uncompressed.root"));
   const auto model = read_tree_model(file, "sample");
   ASSERT_NE(model, nullptr);
-  EXPECT_EQ(model->tree->GetEntries(), 30);
-  EXPECT_EQ(model->tree->GetListOfBranches()->GetEntries(), 35);
-  const TBranch* n = model->tree->GetBranch("n");
+  EXPECT_EQ(model->tree.entries, 30);
+  EXPECT_EQ(model->tree.branches.size(), 35u);
+  const BranchModel* n = find_branch(model->tree, "n");
   ASSERT_NE(n, nullptr);
   const auto baskets = basket_locations(file.path(), "sample", "n", model->baskets.at(n), 30);
   // Branch n was flushed every 7 entries into records of 98 bytes, 78 for the last two.
@@ -94,13 +94,13 @@ TEST(RootTreeModel, FindsBasketsKeptInsideTheTreeRecord) {
   const RootFile file(sample("uproot-from-geant4.root"));
   const auto model = read_tree_model(file, "HitStrips");
   ASSERT_NE(model, nullptr);
-  const TBranch* energy = model->tree->GetBranch("Energy");
+  const BranchModel* energy = find_branch(model->tree, "Energy");
   ASSERT_NE(energy, nullptr);
   const auto baskets = basket_locations(file.path(), "HitStrips", "Energy",
-                                        model->baskets.at(energy), model->tree->GetEntries());
+                                        model->baskets.at(energy), model->tree.entries);
   ASSERT_EQ(baskets.size(), 1u);
   EXPECT_NE(baskets[0].embedded, nullptr);
-  EXPECT_EQ(baskets[0].entries, model->tree->GetEntries());
+  EXPECT_EQ(baskets[0].entries, model->tree.entries);
 }
 
 TEST(RootTreeModel, RefusesAKeyOfAnotherClassAndIgnoresAMissingOne) {
@@ -201,12 +201,11 @@ std::vector<long long> read_column(const std::string& file_name, const std::stri
                                    const std::vector<std::int64_t>& entries, WorkerPool& pool) {
   const RootFile file(sample(file_name));
   const auto model = read_tree_model(file, "sample");
-  const TBranch* branch = model->tree->GetBranch(name.c_str());
-  BranchColumn column(file.bytes(),
-                      BasketOwner{file.path(), "sample", name, 0, branch->GetName(), "sample"},
-                      basket_locations(file.path(), "sample", name, model->baskets.at(branch),
-                                       model->tree->GetEntries()),
-                      'L', pool);
+  const BranchModel* branch = find_branch(model->tree, name);
+  BranchColumn column(
+      file.bytes(), BasketOwner{file.path(), "sample", name, 0, branch->name, "sample"},
+      basket_locations(file.path(), "sample", name, model->baskets.at(branch), model->tree.entries),
+      'L', pool);
   std::vector<long long> values;
   for (const auto entry : entries) {
     column.load(entry);
