@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "RemoteUrl.h"
 #include "qel_root_subset/TreeSource.h"
@@ -124,7 +126,7 @@ Long64_t TChain::GetEntries() const {
 }
 
 TTree* TChain::GetTree() const {
-  return source_ ? &source_->tree() : nullptr;
+  return tree_.get();
 }
 
 Long64_t TChain::LoadTree(Long64_t entry) {
@@ -138,10 +140,14 @@ Long64_t TChain::LoadTree(Long64_t entry) {
     const Long64_t entries = EntriesOfFile(i);
     const Long64_t end = add_entries(begin, entries, files_[i].path);
     if (entry < end) {
-      source_.reset();  // stays so if opening throws
+      tree_.reset();
+      source_.reset();  // both stay so if opening throws
       tree_number_ = -1;
-      source_ =
+      auto source =
           qel_root_subset::open_tree_source(files_[i].path, name_, entries, files_[i].identity);
+      auto tree = std::make_unique<TTree>(source->model());
+      source_ = std::move(source);
+      tree_ = std::move(tree);
       tree_number_ = static_cast<Int_t>(i);
       tree_offset_ = begin;
       tree_end_ = end;
@@ -159,15 +165,15 @@ void TChain::LoadFirstTreeIfNone() {
 
 TBranch* TChain::GetBranch(const char* name) {
   LoadFirstTreeIfNone();
-  return source_ ? source_->tree().GetBranch(name) : nullptr;
+  return tree_ ? tree_->GetBranch(name) : nullptr;
 }
 
 TLeaf* TChain::GetLeaf(const char* name) {
   LoadFirstTreeIfNone();
-  return source_ ? source_->tree().GetLeaf(name) : nullptr;
+  return tree_ ? tree_->GetLeaf(name) : nullptr;
 }
 
 TObjArray* TChain::GetListOfBranches() {
   LoadFirstTreeIfNone();
-  return source_ ? source_->tree().GetListOfBranches() : TTree::GetListOfBranches();
+  return tree_ ? tree_->GetListOfBranches() : TTree::GetListOfBranches();
 }

@@ -94,6 +94,7 @@ class TChain : public TTree {
   // A count added onto a known total passed 2^63 - 1.
   bool overflowed_ = false;
   std::unique_ptr<qel_root_subset::TreeSource> source_;
+  std::unique_ptr<TTree> tree_;  // over source_'s model
   Int_t tree_number_ = -1;
   Long64_t tree_offset_ = 0;
   // The first chain entry after the loaded tree's: its source holds the

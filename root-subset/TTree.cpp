@@ -2,38 +2,19 @@
 
 #include "qel_root_subset/TreeModel.h"
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-TBranch* find_branch(TObjArray& branches, const char* name) {
+// Files `branches` and all their sub-branches by their model.
+void index_branches(TObjArray& branches,
+                    std::map<const qel_root_subset::BranchModel*, TBranch*>& index) {
   for (Int_t i = 0; i < branches.GetEntries(); ++i) {
     auto* branch = static_cast<TBranch*>(branches.At(i));
-    if (std::strcmp(branch->GetName(), name) == 0) return branch;
-    if (TBranch* inner = find_branch(*branch->GetListOfBranches(), name)) return inner;
-  }
-  return nullptr;
-}
-
-// The part of a split member's name after its object's: "fEnergy" of
-// "event.fEnergy"; "" for a branch that is no member of a split object.
-std::string short_name(TBranch& branch) {
-  if (std::strcmp(branch.ClassName(), "TBranchElement") != 0) return "";
-  if (branch.GetListOfBranches()->GetEntries() > 0) return "";
-  const std::string name = branch.GetName();
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? "" : name.substr(dot + 1);
-}
-
-// The split members whose short name is `name`.
-void find_short(TObjArray& branches, const std::string& name, std::vector<TBranch*>& found) {
-  for (Int_t i = 0; i < branches.GetEntries(); ++i) {
-    auto* branch = static_cast<TBranch*>(branches.At(i));
-    if (short_name(*branch) == name) found.push_back(branch);
-    find_short(*branch->GetListOfBranches(), name, found);
+    index.emplace(&branch->model(), branch);
+    index_branches(*branch->GetListOfBranches(), index);
   }
 }
 
@@ -59,12 +40,9 @@ TTree::TTree(std::string name, std::string title, Long64_t entries)
     : TNamed(std::move(name), std::move(title)), entries_(entries) {}
 
 TBranch* TTree::GetBranch(const char* name) {
-  if (name == nullptr) return nullptr;
-  if (TBranch* branch = find_branch(branch_list_, name)) return branch;
-  // A member of a split object by its own name, when no other has it.
-  std::vector<TBranch*> found;
-  find_short(branch_list_, name, found);
-  return found.size() == 1 ? found.front() : nullptr;
+  if (name == nullptr || model_ == nullptr) return nullptr;
+  const qel_root_subset::BranchModel* found = qel_root_subset::find_branch_or_member(*model_, name);
+  return found != nullptr ? by_model_.at(found) : nullptr;
 }
 
 TLeaf* TTree::GetLeaf(const char* name) {
@@ -90,11 +68,12 @@ TLeaf* TTree::GetLeaf(const char* name) {
 }
 
 TTree::TTree(const qel_root_subset::TreeModel& model)
-    : TNamed(model.name, model.title), entries_(model.entries) {
+    : TNamed(model.name, model.title), entries_(model.entries), model_(&model) {
   for (const auto& branch : model.branches) {
     branches_.push_back(std::make_unique<TBranch>(*branch));
     branch_list_.Add(branches_.back().get());
   }
+  index_branches(branch_list_, by_model_);
   // Each leaf's counter, once every leaf is known.
   std::map<const qel_root_subset::LeafModel*, TLeaf*> leaves;
   std::vector<TLeaf*> counted;

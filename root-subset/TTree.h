@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 #include "TObject.h"
 
 namespace qel_root_subset {
+struct BranchModel;
 struct TreeModel;
-}
+}  // namespace qel_root_subset
 
 // One tree of one file as a caller can ask about it: its name, its entries, its
 // branches and their leaves, over the tree's model (qel_root_subset/TreeModel.h). TChain is a TTree
@@ -43,7 +45,10 @@ class TTree : public TNamed {
 
  private:
   Long64_t entries_ = 0;
+  const qel_root_subset::TreeModel* model_ = nullptr;  // none for a chain
   std::vector<std::unique_ptr<TBranch>> branches_;
+  // Every branch and sub-branch of branches_ by its model, for GetBranch.
+  std::map<const qel_root_subset::BranchModel*, TBranch*> by_model_;
   TObjArray branch_list_;
   // Holds the branches of counter leaves that the tree's branches do not hold.
   std::vector<std::unique_ptr<TBranch>> detached_;

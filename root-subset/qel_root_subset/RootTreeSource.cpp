@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "TTree.h"
 #include "qel_root_subset/BranchColumn.h"
 #include "qel_root_subset/FieldColumn.h"
 #include "qel_root_subset/LeafTypes.h"
@@ -72,17 +71,15 @@ class RootTreeSource : public TreeSource {
                           std::to_string(entries) +
                           " counted when it was added; was it changed since?");
     }
-    tree_ = std::make_unique<TTree>(model_->tree);
   }
 
   const std::string& path() const override { return file_.path(); }
-  TTree& tree() override { return *tree_; }
+  const TreeModel& model() const override { return model_->tree; }
 
   void* bind(const std::string& name, char type) override {
     if (model_->rntuple) return bind_field(name, type);
-    const TBranch* found = tree_->GetBranch(name.c_str());
-    if (found == nullptr) return nullptr;
-    const BranchModel* branch = &found->model();
+    const BranchModel* branch = find_branch_or_member(model_->tree, name);
+    if (branch == nullptr) return nullptr;
     if (branch->leaves.size() != 1) return nullptr;
     const LeafModel& leaf = *branch->leaves.front();
     if (!is_single_value_leaf(leaf) || type_letter_of_leaf(leaf) != type) return nullptr;
@@ -130,7 +127,6 @@ class RootTreeSource : public TreeSource {
   RootFile file_;
   std::string tree_name_;
   std::shared_ptr<const RootTreeModel> model_;
-  std::unique_ptr<TTree> tree_;  // over model_->tree
   std::map<const BranchModel*, std::unique_ptr<BranchColumn>> columns_;
   std::vector<BranchColumn*> order_;
   std::vector<std::unique_ptr<rntuple::FieldColumn>> fields_;

@@ -119,7 +119,6 @@ TextTreeSource::TextTreeSource(const std::string& path, const std::string& tree_
   rows_begin_ = file.position();
   first_line_ = file.line_number() + 1;
   model_ = text_tree_model(tree_name, format_->branches, entries, file.title());
-  tree_ = std::make_unique<TTree>(*model_);
   slots_.assign(format_->branches.size(), Slot{});
   // Opened after the description was read: a file replaced in between is told
   // by its identity.
@@ -171,7 +170,7 @@ void TextTreeSource::advance_to(Long64_t local) {
     }
     if (ahead_.empty()) {
       throw TextTreeError(path_ + ": holds " + std::to_string(current_first_) +
-                          " entries, fewer than the " + std::to_string(tree_->GetEntries()) +
+                          " entries, fewer than the " + std::to_string(model_->entries) +
                           " counted when it was added; was it changed since?");
     }
     std::future<ParsedRows> next = std::move(ahead_.front());

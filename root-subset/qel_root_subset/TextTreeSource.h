@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "TTree.h"
 #include "qel_root_subset/TextChunks.h"
 #include "qel_root_subset/TextTreeFile.h"
 #include "qel_root_subset/TreeModel.h"
@@ -32,7 +31,7 @@ class TextTreeSource : public TreeSource {
   ~TextTreeSource() override;
 
   const std::string& path() const override { return path_; }
-  TTree& tree() override { return *tree_; }
+  const TreeModel& model() const override { return *model_; }
   // The identity (FileIdentity.h) of the file whose rows this source reads.
   const std::string& identity() const { return chunks_->identity(); }
   void* bind(const std::string& name, char type) override;
@@ -52,7 +51,6 @@ class TextTreeSource : public TreeSource {
   // would cost as much as a chunk's parse for a tree of many branches.
   std::shared_ptr<const RowFormat> format_;
   std::unique_ptr<TreeModel> model_;
-  std::unique_ptr<TTree> tree_;  // over model_
   WorkerPool& pool_;
   std::size_t chunk_size_;
   std::size_t in_flight_;

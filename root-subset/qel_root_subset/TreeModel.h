@@ -85,8 +85,12 @@ struct TreeModel {
 };
 
 // The branch or sub-branch named `name` exactly, the first in the tree's
-// order; nullptr if none. (TTree::GetBranch finds split members by their
-// short names too.)
+// order; nullptr if none.
 const BranchModel* find_branch(const TreeModel& tree, const std::string& name);
+
+// find_branch(), or else the one member of a split object whose name ends in
+// ".name" (a TBranchElement without sub-branches); nullptr if none, or if
+// several members have that short name. TTree::GetBranch finds branches so.
+const BranchModel* find_branch_or_member(const TreeModel& tree, const std::string& name);
 
 }  // namespace qel_root_subset

@@ -5,11 +5,11 @@
 
 #include "Rtypes.h"
 
-class TTree;
-
 namespace qel_root_subset {
 
-// The tree of one file of a chain, open for reading: what it holds (tree()) and
+struct TreeModel;
+
+// The tree of one file of a chain, open for reading: what it holds (model()) and
 // its entries, loaded one at a time into the values bound to its branches.
 // Implemented for text trees and for ROOT files.
 class TreeSource {
@@ -17,8 +17,8 @@ class TreeSource {
   virtual ~TreeSource() = default;
 
   virtual const std::string& path() const = 0;
-  // Name, entries, branches and leaves.
-  virtual TTree& tree() = 0;
+  // Name, entries, branches and leaves; the chain hands it out as a TTree.
+  virtual const TreeModel& model() const = 0;
   // Prepares branch `name` to be read as values of type letter `type` and
   // returns where read() leaves each value; nullptr when the tree has no such
   // branch, or it holds another type or more than one value per entry.

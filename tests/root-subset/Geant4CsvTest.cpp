@@ -98,9 +98,10 @@ TEST(Geant4Csv, ReadsEveryScalarColumnTypeAsItsRootLeaf) {
   const std::string path = dir.write("run_nt_T.csv", header(columns) + row + "\n").string();
   ASSERT_EQ(count_tree_entries(path, "T", true), 1);
   TextTreeSource source(path, "T", 1);
+  TTree tree(source.model());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    TLeaf* leaf = source.tree().GetLeaf(c.word);
+    TLeaf* leaf = tree.GetLeaf(c.word);
     ASSERT_NE(leaf, nullptr);
     EXPECT_STREQ(leaf->GetTypeName(), c.type_name);
     EXPECT_TRUE(qel_root_subset::is_single_value_leaf(leaf->model()));
@@ -135,10 +136,11 @@ TEST(Geant4Csv, StringAndVectorColumnsAreLeavesThatCannotBeBound) {
       dir.write("a.csv", header(columns) + "1.5,a b,1;2;3,,x;y\n2.5,,,4,\n").string();
   ASSERT_EQ(count_tree_entries(path, "T", true), 2);
   TextTreeSource source(path, "T", 2);
+  TTree tree(source.model());
   for (const auto& c : cases) {
     const std::string name = std::string(c.column).substr(std::string(c.column).find(' ') + 1);
     SCOPED_TRACE(name);
-    TLeaf* leaf = source.tree().GetLeaf(name.c_str());
+    TLeaf* leaf = tree.GetLeaf(name.c_str());
     ASSERT_NE(leaf, nullptr);
     std::string kind;
     EXPECT_FALSE(qel_root_subset::is_single_value_leaf(leaf->model(), &kind));
