@@ -34,6 +34,8 @@ class BinAxis {
     while (bin + 1 < bins_ && v >= edges_[static_cast<std::size_t>(bin) + 1]) ++bin;
     return static_cast<std::size_t>(bin) + 1;
   }
+  // Whether `slot` is a bin, not the underflow or overflow.
+  bool binned(std::size_t slot) const { return slot - 1 < static_cast<std::size_t>(bins_); }
   // The lower edge of bin i (0..bins-1) or the upper edge of the last (i = bins).
   double edge(int i) const { return edges_[static_cast<std::size_t>(i)]; }
   // The lower and upper edge of `slot`, -inf and inf outside the range.

@@ -45,7 +45,7 @@ struct SliceFacts {
   // default (Flange; no crystal), so that such runs keep their records' bytes.
   std::string flange = "Flange", crystal;
   std::uint64_t first = 0, end = 0;
-  std::string sums{};  // weight_sums_lines of the results: the weighted rows' exact sums
+  std::string sums{};  // weight_sums_lines and x_sums_lines of the results: their exact sums
 };
 
 // The slice record of the results file whose bytes are `results`.

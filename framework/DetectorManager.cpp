@@ -437,7 +437,7 @@ void DetectorManager::WriteHistogramsEfficiency() {
   const qel::RunSettings& s = settings();
   const qel::DetectorLabels labels{s.FlangeSource, s.CrystalSource};
   const auto root_file = [&](const std::string& path) {
-    return qel::format_results_root(results_, definitions_, path, labels);
+    return qel::format_results_root(results_, definitions_, path, labels, s.BinCentres);
   };
   const std::string& path = output().GetFileName();
   const std::string content = qel::is_root_file_name(path)
@@ -454,7 +454,7 @@ void DetectorManager::WriteHistogramsEfficiency() {
                           s.CrystalSource};
     slice.first = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.FirstEntry), chain.entries);
     slice.end = slice.first + filled_;
-    slice.sums = qel::weight_sums_lines(results_);
+    slice.sums = qel::weight_sums_lines(results_) + qel::x_sums_lines(results_);
     for (const auto& recorded : recorded_)
       companions.emplace_back(
           qel::slice_record_path(recorded),

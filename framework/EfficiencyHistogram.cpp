@@ -17,6 +17,9 @@ EfficiencyHistogram::EfficiencyHistogram(EfficiencyDefinition definition, std::v
       total_(x_.slots() * (definition_.two_d ? y_.slots() : 1), 0),
       passed_(total_.size(), 0),
       passed_by_flange_(flanges_.size() * blocks_per_flange_ * total_.size(), 0),
+      total_x_(total_.size()),
+      passed_x_(total_.size()),
+      passed_by_flange_x_(passed_by_flange_.size()),
       smallest_(std::numeric_limits<double>::infinity()),
       largest_(-std::numeric_limits<double>::infinity()) {
   if (definition_.weighted()) {
@@ -38,7 +41,8 @@ std::uint64_t EfficiencyHistogram::entries() const {
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
                         const std::string& flange, const std::uint64_t* total,
                         const std::uint64_t* passed, const std::string& crystal,
-                        std::array<const ExactSum*, 4> sums) {
+                        std::array<const ExactSum*, 4> sums,
+                        std::array<const ExactSum*, 2> x_sums) {
   const BinAxis& x = histogram.x_axis();
   const BinAxis& y = histogram.y_axis();
   const bool two_d = histogram.definition().two_d;
@@ -61,6 +65,8 @@ void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram&
       row.total = total[slot];
       row.passed = passed[slot];
     }
+    if (x_sums[0] != nullptr && histogram.binned(slot))
+      row.x_sums = XSums{x_sums[0][slot], x_sums[1][slot]};
     row.interval = histogram.definition().interval;
     set_efficiency(row);
     rows.push_back(std::move(row));
@@ -78,14 +84,15 @@ std::vector<ResultRow> EfficiencyHistogram::results() const {
                                           passed_w2.data() + at};
   };
   append_result_rows(rows, *this, "all", total_.data(), passed_.data(), "",
-                     sums(passed_w_, passed_w2_, 0));
+                     sums(passed_w_, passed_w2_, 0), {total_x_.data(), passed_x_.data()});
   for (std::size_t i = 0; i < flanges_.size(); ++i) {
     const std::string flange = std::to_string(flanges_[i]);
     for (std::size_t b = 0; b < blocks_per_flange_; ++b) {
       const std::size_t at = (i * blocks_per_flange_ + b) * total_.size();
       append_result_rows(rows, *this, flange, total_.data(), passed_by_flange_.data() + at,
                          b == 0 ? "" : std::to_string(b - 1),
-                         sums(passed_by_flange_w_, passed_by_flange_w2_, at));
+                         sums(passed_by_flange_w_, passed_by_flange_w2_, at),
+                         {total_x_.data(), passed_by_flange_x_.data() + at});
     }
   }
   return rows;

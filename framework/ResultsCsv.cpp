@@ -1,13 +1,26 @@
 #include "ResultsCsv.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BinomialInterval.h"
 #include "ClopperPearson.h"
 
 namespace qel {
 
+void set_x_means(ResultRow& row) {
+  if (!row.x_sums) return;
+  const RowSums sums = row_sums(row);
+  const auto mean = [&row](const ExactSum& sum, double count) -> std::optional<double> {
+    if (!(count > 0)) return std::nullopt;
+    return std::clamp(sum.value() / count, row.bin_low, row.bin_high);
+  };
+  row.x_mean = mean(row.x_sums->total, sums.total);
+  row.x_mean_passed = mean(row.x_sums->passed, sums.passed);
+}
+
 void set_efficiency(ResultRow& row) {
+  set_x_means(row);
   row.efficiency.reset();
   row.error_low = 0;
   row.error_high = 0;
@@ -69,6 +82,21 @@ std::string weight_sums_lines(const std::vector<ResultRow>& rows) {
   return out;
 }
 
+std::string x_sums_lines(const std::vector<ResultRow>& rows) {
+  std::string out = "means exact\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ResultRow& row = rows[i];
+    if (!row.x_sums) {
+      if (row.binned()) return "";
+      continue;
+    }
+    if (row.x_sums->total.is_zero() && row.x_sums->passed.is_zero()) continue;
+    out += "xsums " + std::to_string(i) + " " + row.x_sums->total.text() + " " +
+           row.x_sums->passed.text() + "\n";
+  }
+  return out;
+}
+
 bool needs_interval_column(const std::vector<ResultRow>& rows) {
   for (const auto& row : rows)
     if (!is_default(row.interval)) return true;
@@ -89,6 +117,7 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
   if (crystal_column) out += std::string(",") + kCrystalColumn;
   if (intervals) out += std::string(",") + kIntervalColumn;
   if (two_d) out += kYColumns;
+  out += kMeanColumns;
   out += '\n';
   for (const auto& row : rows) {
     const std::array<std::string, 4> sums =
@@ -136,6 +165,10 @@ std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_
       } else {
         out += ',';
       }
+    }
+    for (const auto& mean : {row.x_mean, row.x_mean_passed}) {
+      out += ',';
+      if (mean) append_number_text(out, *mean);
     }
     out += '\n';
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ namespace qel {
 // double, as a weighted histogram fill adds it).
 struct WeightSums {
   ExactSum total, passed, total_sumw2, passed_sumw2;
+};
+
+// The exact sums of x over a bin's entries and over its passed entries (of
+// w * x, each product rounded to a double, for a weighted bin): its mean x,
+// the abscissa of a line source's efficiency, comes from them, and parts add
+// them exactly.
+struct XSums {
+  ExactSum total, passed;
 };
 
 // One row of the results: one bin of one efficiency, for the whole array
@@ -42,6 +51,20 @@ struct ResultRow {
   // The interval the errors are of: its efficiency's (the default, 68.27 %
   // Clopper-Pearson, unless the run or the definition chose another).
   IntervalChoice interval = {};
+  // The mean x of the bin's entries and of its passed entries (weighted by w
+  // for a weighted bin); none for a bin without them, for the underflow and
+  // overflow, and where no exact sums are known (x_sums).
+  std::optional<double> x_mean{}, x_mean_passed{};
+  // The sums the means come from; none outside the bins and where a part
+  // carried none (a results file without a slice record).
+  std::optional<XSums> x_sums{};
+
+  // A bin of x (and of y, for a cell), rather than an underflow or overflow of
+  // either: the rows that keep sums of x and means.
+  bool binned() const {
+    return std::isfinite(bin_low) && std::isfinite(bin_high) &&
+           (!two_d || (std::isfinite(y_low) && std::isfinite(y_high)));
+  }
 };
 
 // Sets the row's efficiency and its interval (row.interval) from its total and
@@ -50,7 +73,13 @@ struct ResultRow {
 // over the effective numbers of entries (see weighted_efficiency_interval for
 // Clopper-Pearson's). The one place that derives them, so that results merged
 // from several files match a single run's.
+// A row with x_sums gets its means from them too; one without keeps those it has.
 void set_efficiency(ResultRow& row);
+
+// Sets the row's means from its x_sums (see ResultRow::x_mean): a sum over the
+// entries' count or sum of weights, kept inside the bin, as rounding could put
+// it a bit past an edge.
+void set_x_means(ResultRow& row);
 
 // A number as the results are written: the shortest text that reads back to
 // the same value (a double) or its decimal digits (a count), appended to `out`.
@@ -90,10 +119,20 @@ std::array<std::string, 4> row_sum_texts(const ResultRow& row);
 // empty when no row is weighted.
 std::string weight_sums_lines(const std::vector<ResultRow>& rows);
 
-// The two columns added after all the others when some row is a cell of a
+// The two columns added before the mean columns when some row is a cell of a
 // two-dimensional efficiency: y's edges, empty on the other rows.
 constexpr const char* kYColumns = ",y_low,y_high";
 bool has_two_d_rows(const std::vector<ResultRow>& rows);
+
+// The columns that end every row: the mean x of the bin's entries and of its
+// passed entries, empty where there are none.
+constexpr const char* kMeanColumns = ",x_mean,x_mean_passed";
+
+// The exact sums of x of the rows, for a slice record: the line "means exact"
+// (telling that the record carries them), then one line
+// "xsums ROW TOTAL PASSED" per row whose sums are not both zero (rows without a
+// line have zero sums); empty when some bin's row has no sums.
+std::string x_sums_lines(const std::vector<ResultRow>& rows);
 
 // The column added after error_high when some row's interval is not the
 // default one: each row's interval as describe() writes it.
@@ -113,7 +152,8 @@ bool needs_interval_column(const std::vector<ResultRow>& rows);
 // columns read by position stay where they were. When needs_interval_column(),
 // one more column, `interval`, after all the others, names each row's interval
 // ("jeffreys 0.9"); otherwise there is none. When has_two_d_rows(), y_low and
-// y_high come last.
+// y_high come next. Every line ends with x_mean and x_mean_passed
+// (kMeanColumns), after all of them.
 std::string format_results_csv(const std::vector<ResultRow>& rows, bool crystal_column = false);
 
 }  // namespace qel

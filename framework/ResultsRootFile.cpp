@@ -231,7 +231,8 @@ void check_results_object_names(const std::vector<EfficiencyDefinition>& definit
 
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
-                                const std::string& file_name, const DetectorLabels& labels) {
+                                const std::string& file_name, const DetectorLabels& labels,
+                                bool bin_centres) {
   std::map<std::string, const EfficiencyDefinition*> by_name;
   for (const auto& d : definitions) by_name[d.name] = &d;
 
@@ -290,10 +291,16 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     for (std::size_t i = b.begin + 1; i + 1 < b.end; ++i) {
       const ResultRow& row = rows[i];
       if (!row.efficiency) continue;
-      const double half_width = (row.bin_high - row.bin_low) / 2;
-      efficiency.x.push_back((row.bin_low + row.bin_high) / 2);
-      efficiency.x_low.push_back(half_width);
-      efficiency.x_high.push_back(half_width);
+      if (row.x_mean && !bin_centres) {
+        efficiency.x.push_back(*row.x_mean);
+        efficiency.x_low.push_back(*row.x_mean - row.bin_low);
+        efficiency.x_high.push_back(row.bin_high - *row.x_mean);
+      } else {
+        const double half_width = (row.bin_high - row.bin_low) / 2;
+        efficiency.x.push_back((row.bin_low + row.bin_high) / 2);
+        efficiency.x_low.push_back(half_width);
+        efficiency.x_high.push_back(half_width);
+      }
       efficiency.y.push_back(*row.efficiency);
       efficiency.y_low.push_back(row.error_low);
       efficiency.y_high.push_back(row.error_high);

@@ -44,7 +44,7 @@ inline const std::string kRootIntervalsTitle = "intervals ";
 // in its own directory) a TH1D of the totals and one of the passed counts
 // (every slot, the underflow and overflow too, over the results' own edges),
 // and a TGraphAsymmErrors of the efficiency with its interval (the rows'),
-// one point per bin with entries at the bin's centre, and a TEfficiency
+// one point per bin with entries, and a TEfficiency
 // holding both histograms, set to the same intervals: Clopper-Pearson at the
 // rows' level (a block of another method gets no TEfficiency, whose other
 // statistic options this writer does not set). Two efficiencies whose objects
@@ -59,8 +59,13 @@ void check_results_object_names(const std::vector<EfficiencyDefinition>& definit
                                 const std::vector<int>& flanges, bool crystals,
                                 const std::string& file_name);
 
+// The graph's points sit at the mean x of their bins' entries (the rows'
+// x_mean), x errors reaching to the bin's edges, so that a line source's
+// efficiency stands at the line's x; with `bin_centres`, or for a row without
+// a mean, at the bin's centre.
 std::string format_results_root(const std::vector<ResultRow>& rows,
                                 const std::vector<EfficiencyDefinition>& definitions,
-                                const std::string& file_name, const DetectorLabels& labels = {});
+                                const std::string& file_name, const DetectorLabels& labels = {},
+                                bool bin_centres = false);
 
 }  // namespace qel

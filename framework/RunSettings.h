@@ -26,6 +26,9 @@ struct RunSettings {
   std::string TreeName = "SimulatedTree";
   std::string OutputFile = "efficiency.csv";  // CSV, or ROOT objects when it ends in .root
   std::string RootOutputFile;  // --root-output: the results as ROOT objects too; empty: none
+  // --bin-centres: the ROOT graphs' points at the bins' centres, not at their
+  // entries' mean x.
+  bool BinCentres = false;
   std::vector<std::string> InputFiles;  // -I, in chain order
   // --flange: the branch, or the expression of branches, whose value is an
   // entry's flange (1 to 18).

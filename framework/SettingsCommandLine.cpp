@@ -46,15 +46,16 @@ CLI::Validator int_text(bool at_least_zero) {
 
 // The option names that IsDefault knows, with CLI11's name of each.
 const std::pair<const char*, const char*> kOptionNames[] = {
-    {"Detector", "--detector"}, {"Efficiency", "--efficiency"},
-    {"Input", "--input"},       {"Tree", "--tree"},
-    {"Output", "--output"},     {"Histograms", "--histograms"},
-    {"Limit", "--limit"},       {"First", "--first"},
-    {"Count", "--count"},       {"RootOutput", "--root-output"},
-    {"Chain", "--chain"},       {"SaveChain", "--save-chain"},
-    {"Check", "--check"},       {"List", "--list"},
-    {"Flange", "--flange"},     {"Crystal", "--crystal"},
-    {"Interval", "--interval"}, {"Level", "--level"}};
+    {"Detector", "--detector"},     {"Efficiency", "--efficiency"},
+    {"Input", "--input"},           {"Tree", "--tree"},
+    {"Output", "--output"},         {"Histograms", "--histograms"},
+    {"Limit", "--limit"},           {"First", "--first"},
+    {"Count", "--count"},           {"RootOutput", "--root-output"},
+    {"Chain", "--chain"},           {"SaveChain", "--save-chain"},
+    {"Check", "--check"},           {"List", "--list"},
+    {"Flange", "--flange"},         {"Crystal", "--crystal"},
+    {"Interval", "--interval"},     {"Level", "--level"},
+    {"BinCentres", "--bin-centres"}};
 
 // A file given by one option, as the system identifies it.
 struct NamedFile {
@@ -216,6 +217,9 @@ RunSettings settings_from_command_line(const std::vector<std::string>& words) {
   app.add_option("--root-output", s.RootOutputFile,
                  "A second results file, of ROOT objects (histograms and efficiency graphs)")
       ->type_name("FILE");
+  app.add_flag("--bin-centres", s.BinCentres,
+               "Put the ROOT efficiency graphs' points at the bins' centres instead of at the "
+               "mean x of each bin's entries");
   app.add_option("-H,--histograms", s.HistogramsCalibName, "Name of the histogram set")
       ->capture_default_str()
       ->type_name("NAME");

@@ -119,9 +119,10 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
   }
   std::vector<std::string> contents;
   for (std::size_t i = 0; i < results; ++i)
-    contents.push_back(i == 0 && !is_root_file_name(s.output)
-                           ? format_results_csv(merged.rows, merged.crystal_column)
-                           : format_results_root(merged.rows, definitions, outputs[i], labels));
+    contents.push_back(
+        i == 0 && !is_root_file_name(s.output)
+            ? format_results_csv(merged.rows, merged.crystal_column)
+            : format_results_root(merged.rows, definitions, outputs[i], labels, s.bin_centres));
 
   std::vector<std::string> stale;
   for (std::size_t i = 0; i < results; ++i) {
@@ -136,6 +137,12 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
     record.sums.clear();
     for (std::size_t row = 0; row < merged.rows.size(); ++row)
       if (merged.rows[row].weights) record.sums.emplace_back(row, *merged.rows[row].weights);
+    record.x_sums.clear();
+    record.means = merged.without_x_sums.empty();
+    for (std::size_t row = 0; record.means && row < merged.rows.size(); ++row) {
+      const auto& x = merged.rows[row].x_sums;
+      if (x && !(x->total.is_zero() && x->passed.is_zero())) record.x_sums.emplace_back(row, *x);
+    }
     files.set_content(records[i], format_slice_record(record));
   }
   files.install(stale);
@@ -152,6 +159,12 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
                                 " cannot be checked against the chain")
              << std::endl;
   }
+  for (const auto& part : merged.without_x_sums)
+    warnings << program << ": warning: " << part
+             << " carries no exact sums of x (no slice record beside it, or one written before "
+                "records held them): the merged x_mean and x_mean_passed are left empty; run the "
+                "parts as slices (--first, --limit) and copy their records to merge the means"
+             << std::endl;
   const std::string names = root ? untitled(definitions) : "";
   if (!names.empty())
     warnings << program << ": warning: the parts do not name the branches of " << names

@@ -13,6 +13,7 @@ struct MergeSettings {
   std::string root_output;  // --root-output: also as ROOT; empty: none
   std::string definitions;  // -E: titles the ROOT objects; empty: none
   bool allow_incomplete = false;
+  bool bin_centres = false;  // --bin-centres: the ROOT graphs' points at the bins' centres
 };
 
 // Checks the parts' slice records, adds the parts up and installs the merged

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -158,14 +159,45 @@ bool count_text(const std::string& text) {
          (text == "0" || text[0] != '0');
 }
 
-ResultRow parse_row(const std::string& line, const FieldReader& reader, bool crystal_column,
-                    std::array<std::string, 4>* written, bool with_interval, bool with_y) {
+// The mean columns' fields of a row (the last two): empty, or a number as
+// qelefficiency writes it inside the row's bin.
+void parse_means(ResultRow& row, const std::string& mean, const std::string& mean_passed,
+                 const FieldReader& reader) {
+  for (const auto& [name, text, target] :
+       {std::tuple<const char*, const std::string&, std::optional<double>&>{"x_mean", mean,
+                                                                            row.x_mean},
+        {"x_mean_passed", mean_passed, row.x_mean_passed}}) {
+    if (text.empty()) continue;
+    const double value = reader.number(name, text);
+    if (!(value >= row.bin_low && value <= row.bin_high) || std::isinf(value))
+      reader.fail(std::string(name) + " " + text + " is not inside the row's bin " + "[" +
+                  number_text(row.bin_low) + ", " + number_text(row.bin_high) + ")");
+    target = value;
+  }
+}
+
+ResultRow parse_row(const std::string& whole, const FieldReader& reader, bool crystal_column,
+                    std::array<std::string, 4>* written, bool with_interval, bool with_y,
+                    bool with_means) {
+  std::string line = whole;
+  std::string means[2];
+  if (with_means) {
+    // The mean columns end the line: taken off, the rest reads as before.
+    for (int i = 1; i >= 0; --i) {
+      const std::size_t comma = line.rfind(',');
+      if (comma == std::string::npos)
+        reader.fail("expected the columns x_mean and x_mean_passed at the end of " + shown(whole));
+      means[i] = line.substr(comma + 1);
+      line.resize(comma);
+    }
+  }
   auto f = split_fields(line);
   const std::size_t fields = kFields + (written != nullptr ? 2 : 0) + (crystal_column ? 1 : 0) +
                              (with_interval ? 1 : 0) + (with_y ? 2 : 0);
   if (f.size() != fields)
-    reader.fail("expected " + std::to_string(fields) + " comma-separated fields, found " +
-                std::to_string(f.size()) + ": " + shown(line));
+    reader.fail("expected " + std::to_string(fields + (with_means ? 2 : 0)) +
+                " comma-separated fields, found " +
+                std::to_string(f.size() + (with_means ? 2 : 0)) + ": " + shown(whole));
   ResultRow row;
   if (with_y) {
     // y's edges, the last two fields: both empty on a row of a one-variable efficiency.
@@ -209,6 +241,7 @@ ResultRow parse_row(const std::string& line, const FieldReader& reader, bool cry
   row.bin_high = reader.number("bin_high", f[3]);
   if (!(row.bin_low < row.bin_high))
     reader.fail("bin_low " + f[2] + " is not below bin_high " + f[3]);
+  parse_means(row, means[0], means[1], reader);
   if (written != nullptr) {
     *written = {f[4], f[5], f[9], f[10]};
     // Sums of weights are checked against the exact sums of the slice record,
@@ -304,8 +337,14 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
   if (!read_line(in, line, ended, where()))
     throw Error(where() + "empty; expected the header '" + kResultsHeader + "'");
   // The weighted columns, then the crystal column, each when there are; the
-  // interval column, when there is one, comes last.
-  // y's columns, when there are, come after all the others.
+  // interval column, when there is one, comes next; y's columns, when there
+  // are, after it, and the mean columns (results written before there were
+  // means have none) last.
+  const std::string means_column = kMeanColumns;
+  table.means_columns =
+      line.size() > means_column.size() &&
+      line.compare(line.size() - means_column.size(), means_column.size(), means_column) == 0;
+  if (table.means_columns) line.resize(line.size() - means_column.size());
   const std::string y_columns = kYColumns;
   const bool with_y =
       line.size() > y_columns.size() &&
@@ -332,7 +371,8 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
     if (table.weighted) table.written.emplace_back();
     ResultRow row =
         parse_row(line, reader, table.crystal_column,
-                  table.weighted ? &table.written.back() : nullptr, with_interval, with_y);
+                  table.weighted ? &table.written.back() : nullptr, with_interval, with_y,
+                  table.means_columns);
     // The cell one row of cells back in a two-variable block, whose x edges this one repeats.
     const ResultRow* above = nullptr;
     if (row.two_d && row.bin_low == -kInfinity) {
@@ -400,6 +440,40 @@ void attach_weight_sums(ResultsTable& table, const std::string& record_path) {
   if (next < record.sums.size())
     throw Error(record_path + ": exact sums of row " + std::to_string(record.sums[next].first) +
                 ", which " + table.file + " does not have: the record is not this part's");
+}
+
+void attach_x_sums(ResultsTable& table, const SliceRecord& record) {
+  if (!record.means) return;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    ResultRow& row = table.rows[i];
+    const bool recorded = next < record.x_sums.size() && record.x_sums[next].first == i;
+    const bool binned = row.binned();
+    if (recorded && !binned) {
+      const bool in_x = !std::isfinite(row.bin_low) || !std::isfinite(row.bin_high);
+      const double low = in_x ? row.bin_low : row.y_low;
+      throw Error(record.file + ": exact sums of x for row " + std::to_string(i) + ", " +
+                  place(table, i) + ", which is no bin but the " + (in_x ? "" : "y ") +
+                  (std::isinf(low) ? "underflow" : "overflow") + ": the record is not this part's");
+    }
+    if (!binned) continue;
+    const auto written_mean = row.x_mean, written_passed = row.x_mean_passed;
+    row.x_sums = recorded ? record.x_sums[next++].second : XSums{};
+    set_x_means(row);
+    // A CSV part's written means must be those of its record's sums.
+    if (!table.means_columns) continue;
+    const auto same = [](const std::optional<double>& a, const std::optional<double>& b) {
+      return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+    };
+    if (!same(row.x_mean, written_mean) || !same(row.x_mean_passed, written_passed))
+      throw Error(record.file + ": the exact sums of x of row " + std::to_string(i) +
+                  " do not give the means of " + place(table, i) +
+                  ": the record is not this part's");
+  }
+  if (next < record.x_sums.size())
+    throw Error(record.file + ": exact sums of x of row " +
+                std::to_string(record.x_sums[next].first) + ", which " + table.file +
+                " does not have: the record is not this part's");
 }
 
 void add_counts(ResultsTable& sum, const ResultsTable& part) {
@@ -472,6 +546,15 @@ void add_counts(ResultsTable& sum, const ResultsTable& part) {
     const ResultRow& p = part.rows[i];
     s.total += p.total;
     s.passed += p.passed;
+    // Means are merged from exact sums only: a part without them leaves none.
+    if (s.x_sums && p.x_sums) {
+      s.x_sums->total += p.x_sums->total;
+      s.x_sums->passed += p.x_sums->passed;
+    } else {
+      s.x_sums.reset();
+      s.x_mean.reset();
+      s.x_mean_passed.reset();
+    }
     if (s.weights) {
       s.weights->total += p.weights->total;
       s.weights->passed += p.weights->passed;
@@ -491,13 +574,21 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
     if (!seen.emplace(status.st_dev, status.st_ino).second)
       throw Error(path + ": given twice; each results file is added once");
   }
-  const auto read = [](const std::string& path) {
+  std::vector<std::string> without_x_sums;
+  const auto read = [&without_x_sums](const std::string& path) {
     ResultsTable table = read_results(path);
-    if (table.weighted) attach_weight_sums(table, slice_record_path(path));
+    const std::string record_path = slice_record_path(path);
+    if (table.weighted) attach_weight_sums(table, record_path);
+    struct stat status;
+    std::optional<SliceRecord> record;
+    if (stat(record_path.c_str(), &status) == 0) record = read_slice_record(record_path);
+    if (record) attach_x_sums(table, *record);
+    if (!record || !record->means) without_x_sums.push_back(path);
     return table;
   };
   ResultsTable sum = read(paths.front());
   for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read(paths[i]));
+  if (paths.size() > 1) sum.without_x_sums = std::move(without_x_sums);
   for (auto& row : sum.rows) {
     try {
       set_efficiency(row);

@@ -46,7 +46,16 @@ struct ResultsTable {
   // Of such a part, what each row holds as written: total, passed,
   // total_sumw2, passed_sumw2.
   std::vector<std::array<std::string, 4>> written;
+  // A CSV file with the columns x_mean and x_mean_passed (results written
+  // before there were means have none; a ROOT file's are in its graphs).
+  bool means_columns = false;
+  // Of a merge of several parts: those that carried no exact sums of x (no
+  // slice record, or one of a run before records held them), whose merged
+  // rows therefore have no means.
+  std::vector<std::string> without_x_sums;
 };
+
+struct SliceRecord;
 
 // Gives the weighted rows of `table` (weighted) the exact sums of its part's
 // slice record at `record_path`, after checking that they round to what the
@@ -55,9 +64,17 @@ struct ResultsTable {
 // part is never merged from its rounded sums.
 void attach_weight_sums(ResultsTable& table, const std::string& record_path);
 
+// Gives the bins' rows of `table` the exact sums of x of its part's slice
+// record, when the record carries them ("means exact"), rows without a line
+// zero sums, and their means from them. A CSV part's written means must be
+// those of the sums: otherwise, or for sums of a row that is no bin, throws
+// qel::Error naming the record.
+void attach_x_sums(ResultsTable& table, const SliceRecord& record);
+
 // Reads a results file as qelefficiency writes it, and nothing else: the
 // header (with the crystal column or without), then rows of nine fields (ten
-// with the crystal, empty or 0 to 3 on a flange's row) in which every number is in the form
+// with the crystal, empty or 0 to 3 on a flange's row; the weighted, interval
+// and mean columns when its header has them) in which every number is in the form
 // qelefficiency writes (so that the counts and edges read back exactly), the
 // counts whole numbers that fit in 64 bits with passed <= total, the efficiency
 // equal to passed / total (empty, with both errors, for an empty bin), and the

@@ -182,6 +182,25 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
         *targets[i] = *value;
       }
       r.sums.emplace_back(static_cast<std::size_t>(row), std::move(sums));
+    } else if (key == "means") {
+      once(r.means_line);
+      if (rest != "exact") at.fail("'means' is followed by 'exact', not '" + rest + "'");
+      r.means = true;
+    } else if (key == "xsums") {
+      if (r.means_line == 0) at.fail("'xsums' before the line 'means exact'");
+      const auto w = fields(2);
+      const std::uint64_t row = at.count("the row", w[0]);
+      if (!r.x_sums.empty() && row <= r.x_sums.back().first)
+        at.fail("row " + w[0] + " does not follow row " + std::to_string(r.x_sums.back().first) +
+                ": the sums' rows increase");
+      XSums sums;
+      ExactSum* targets[] = {&sums.total, &sums.passed};
+      for (std::size_t i = 0; i < 2; ++i) {
+        const auto value = ExactSum::from_text(w[i + 1]);
+        if (!value) at.fail("'" + w[i + 1] + "' is not an exact sum as qelefficiency writes it");
+        *targets[i] = *value;
+      }
+      r.x_sums.emplace_back(static_cast<std::size_t>(row), std::move(sums));
     } else {
       at.fail("unknown line '" + line + "': not a slice record of qelefficiency");
     }
@@ -245,6 +264,10 @@ std::string format_slice_record(const SliceRecord& r) {
   for (const auto& [row, sums] : r.sums)
     text += "sums " + std::to_string(row) + " " + sums.total.text() + " " + sums.passed.text() +
             " " + sums.total_sumw2.text() + " " + sums.passed_sumw2.text() + "\n";
+  if (r.means) text += "means exact\n";
+  for (const auto& [row, sums] : r.x_sums)
+    text +=
+        "xsums " + std::to_string(row) + " " + sums.total.text() + " " + sums.passed.text() + "\n";
   return text;
 }
 

@@ -51,6 +51,12 @@ struct SliceRecord {
   // The exact sums of the part's weighted rows, by row (from 0), increasing;
   // none when no efficiency is weighted.
   std::vector<std::pair<std::size_t, WeightSums>> sums;
+  // Whether the record carries the exact sums of x of its part's bins (its
+  // "means exact" line; a record of an older run has none), and those sums
+  // by row, increasing: a bin's row without them has zero sums.
+  bool means = false;
+  int means_line = 0;
+  std::vector<std::pair<std::size_t, XSums>> x_sums;
 };
 
 // Reads a slice record; a line that is not one of its facts, a fact missing or

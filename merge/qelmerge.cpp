@@ -43,6 +43,9 @@ int run(int argc, char** argv) {
                  "The efficiency definitions the parts were counted with: they title the ROOT "
                  "objects as one run does (checked against the parts and their slice records)")
       ->type_name("FILE");
+  app.add_flag("--bin-centres", settings.bin_centres,
+               "Put the ROOT efficiency graphs' points at the bins' centres instead of at the "
+               "mean x of each bin's entries");
   app.add_flag("--allow-incomplete", settings.allow_incomplete,
                "Merge slices that do not cover the chain (one warning names the missing entries; "
                "the merged file gets a slice record of what it holds)");

@@ -45,7 +45,7 @@ std::vector<CsvRow> read_csv(const std::filesystem::path& path) {
 const CsvRow* find_row(const std::vector<CsvRow>& rows, const std::string& name,
                        const std::string& flange, const std::string& bin_low) {
   for (const auto& row : rows) {
-    if (row.size() == 9 && row[0] == name && row[1] == flange && row[2] == bin_low) return &row;
+    if (row.size() == 11 && row[0] == name && row[1] == flange && row[2] == bin_low) return &row;
   }
   return nullptr;
 }
@@ -55,7 +55,7 @@ const CsvRow* find_row(const std::vector<CsvRow>& rows, const std::string& name,
 unsigned long entries_counted(const std::vector<CsvRow>& rows, const std::string& name) {
   unsigned long sum = 0;
   for (const auto& row : rows) {
-    if (row.size() == 9 && row[0] == name && row[1] == "all") sum += std::stoul(row[4]);
+    if (row.size() == 11 && row[0] == name && row[1] == "all") sum += std::stoul(row[4]);
   }
   return sum;
 }
@@ -198,7 +198,7 @@ TEST_F(QelEfficiencyProgram, WritesEfficienciesWithClopperPearsonIntervals) {
   const auto rows = read_csv(dir_.path() / "efficiency.csv");
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (CsvRow{"name", "flange", "bin_low", "bin_high", "total", "passed",
-                             "efficiency", "error_low", "error_high"}));
+                             "efficiency", "error_low", "error_high", "x_mean", "x_mean_passed"}));
 
   // Independent figures: the binomial tail equal to (1 - 0.6827) / 2.
   struct Expected {

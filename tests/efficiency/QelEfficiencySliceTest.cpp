@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,13 @@ TEST_F(QelEfficiencySlice, ASliceRunWritesItsRecordBesideEachResultsFile) {
         "range " + std::to_string(c.first) + " " + std::to_string(c.end) + "\n";
     for (const char* results : {"part.csv", "part.root"}) {
       SCOPED_TRACE(results);
-      EXPECT_EQ(read_file(at(std::string(results) + ".slice")),
-                "# qelefficiency slice 1\n" + chain_lines() + tail + "results " +
-                    file_hash(at(results)) + "\n" + range);
+      // Then the exact sums of x of the bins (their values: QelEfficiencyMeans).
+      const std::string record = read_file(at(std::string(results) + ".slice"));
+      const std::string facts = "# qelefficiency slice 1\n" + chain_lines() + tail + "results " +
+                                file_hash(at(results)) + "\n" + range + "means exact\n";
+      EXPECT_EQ(record.substr(0, facts.size()), facts);
+      std::istringstream sums(record.substr(std::min(facts.size(), record.size())));
+      for (std::string line; std::getline(sums, line);) EXPECT_EQ(line.rfind("xsums ", 0), 0u);
     }
   }
 }

@@ -96,25 +96,35 @@ TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
   const auto csv = results_csv();
   ASSERT_EQ(csv.size(), 1u + 3 * 5);  // header, then (all, 1, 2) x (under, 3 bins, over)
   EXPECT_EQ(read_file(output).substr(0, read_file(output).find('\n')),
-            "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high");
+            "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,x_mean,"
+            "x_mean_passed");
+  // The means: of the energies 10..19, 60..69 (60..63 on flange 1, 64..69 on
+  // flange 2) and 110..119 (the odd ones passed, all on flange 2).
   struct Expected {
-    const char *flange, *low, *high, *total, *passed, *efficiency;
+    const char *flange, *low, *high, *total, *passed, *efficiency, *mean, *mean_passed;
   };
   const Expected expected[] = {
-      {"all", "-inf", "0", "1", "1", "1"},   {"all", "0", "50", "10", "0", "0"},
-      {"all", "50", "100", "10", "10", "1"}, {"all", "100", "150", "10", "5", "0.5"},
-      {"all", "150", "inf", "1", "0", "0"},  {"1", "-inf", "0", "1", "1", "1"},
-      {"1", "0", "50", "10", "0", "0"},      {"1", "50", "100", "10", "4", "0.4"},
-      {"1", "100", "150", "10", "0", "0"},   {"1", "150", "inf", "1", "0", "0"},
-      {"2", "-inf", "0", "1", "0", "0"},     {"2", "0", "50", "10", "0", "0"},
-      {"2", "50", "100", "10", "6", "0.6"},  {"2", "100", "150", "10", "5", "0.5"},
-      {"2", "150", "inf", "1", "0", "0"},
+      {"all", "-inf", "0", "1", "1", "1", "", ""},
+      {"all", "0", "50", "10", "0", "0", "14.5", ""},
+      {"all", "50", "100", "10", "10", "1", "64.5", "64.5"},
+      {"all", "100", "150", "10", "5", "0.5", "114.5", "115"},
+      {"all", "150", "inf", "1", "0", "0", "", ""},
+      {"1", "-inf", "0", "1", "1", "1", "", ""},
+      {"1", "0", "50", "10", "0", "0", "14.5", ""},
+      {"1", "50", "100", "10", "4", "0.4", "64.5", "61.5"},
+      {"1", "100", "150", "10", "0", "0", "114.5", ""},
+      {"1", "150", "inf", "1", "0", "0", "", ""},
+      {"2", "-inf", "0", "1", "0", "0", "", ""},
+      {"2", "0", "50", "10", "0", "0", "14.5", ""},
+      {"2", "50", "100", "10", "6", "0.6", "64.5", "66.5"},
+      {"2", "100", "150", "10", "5", "0.5", "114.5", "115"},
+      {"2", "150", "inf", "1", "0", "0", "", ""},
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     const auto& r = csv[i + 1];
     const auto& e = expected[i];
-    ASSERT_EQ(r.size(), 9u);
+    ASSERT_EQ(r.size(), 11u);
     EXPECT_EQ(r[0], "FE");
     EXPECT_EQ(r[1], e.flange);
     EXPECT_EQ(r[2], e.low);
@@ -122,6 +132,8 @@ TEST_F(DetectorManagerTest, KnownCountsGiveKnownResultsPerBinAndFlange) {
     EXPECT_EQ(r[4], e.total);
     EXPECT_EQ(r[5], e.passed);
     EXPECT_EQ(r[6], e.efficiency);
+    EXPECT_EQ(r[9], e.mean);
+    EXPECT_EQ(r[10], e.mean_passed);
   }
   // 0 of 10, 10 of 10 and 5 of 10 at 68.27 %: [0, 0.168149], [0.831851, 1],
   // [0.304818, 0.695182] (from the binomial tails, see ClopperPearsonTest).

@@ -41,11 +41,17 @@ TEST(ResultsCsv, WritesHeaderThenOneLinePerRow) {
   qel::ResultRow under{"E", "all", -inf, 0, 2, 1, 0.5, 0.25, 0.25};
   qel::ResultRow empty{"E", "3", 0, 0.5, 0, 0, std::nullopt, 0, 0};
   qel::ResultRow over{"E", "all", 2, inf, 1, 1, 1.0, 0.5, 0};
-  EXPECT_EQ(qel::format_results_csv({under, empty, over}),
-            "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high\n"
-            "E,all,-inf,0,2,1,0.5,0.25,0.25\n"
-            "E,3,0,0.5,0,0,,,\n"
-            "E,all,2,inf,1,1,1,0.5,0\n");
+  // A bin's means end its row, in the shortest form; one without passed
+  // entries has the first only.
+  qel::ResultRow bin{"E", "3", 0.5, 2, 4, 0, 0.0, 0, 0.3};
+  bin.x_mean = 0.1 + 1.2;
+  EXPECT_EQ(qel::format_results_csv({under, empty, bin, over}),
+            "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,x_mean,"
+            "x_mean_passed\n"
+            "E,all,-inf,0,2,1,0.5,0.25,0.25,,\n"
+            "E,3,0,0.5,0,0,,,,,\n"
+            "E,3,0.5,2,4,0,0,0,0.3,1.3,\n"
+            "E,all,2,inf,1,1,1,0.5,0,,\n");
 }
 
 TEST(ResultsCsv, NumbersReadBackExactly) {
@@ -53,10 +59,14 @@ TEST(ResultsCsv, NumbersReadBackExactly) {
   for (const double v : values) {
     SCOPED_TRACE(v);
     qel::ResultRow row{"E", "all", v, v * 2, 18446744073709551615ull, 7, v, v - 0, 1 - v};
+    row.x_mean = v * 1.5;
+    row.x_mean_passed = v * 1.25;
     const auto lines = split(qel::format_results_csv({row}), '\n');
     ASSERT_EQ(lines.size(), 3u);  // header, row, and the empty piece after the last newline
     const auto fields = split(lines[1], ',');
-    ASSERT_EQ(fields.size(), 9u);
+    ASSERT_EQ(fields.size(), 11u);
+    EXPECT_EQ(std::strtod(fields[9].c_str(), nullptr), v * 1.5);
+    EXPECT_EQ(std::strtod(fields[10].c_str(), nullptr), v * 1.25);
     EXPECT_EQ(std::strtod(fields[2].c_str(), nullptr), v);
     EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), v * 2);
     EXPECT_EQ(fields[4], "18446744073709551615");

@@ -81,10 +81,19 @@ std::vector<RefusalCase> csv_refusal_cases(const std::string& good) {
        "wide.csv:3: bin [0, 20) of efficiency 'Eff', flange all where good.csv:3 has bin [0, 10): "
        "the files have other bins"},
       {"missing field",
-       replaced(good, "0.5,0.1951821169914687,0.1951821169914687\n", "0.5,0.1951821169914687\n"),
+       replaced(good, "0.5,0.1951821169914687,0.1951821169914687,25,25\n",
+                "0.5,0.1951821169914687,25,25\n"),
        {"part.csv"},
-       "part.csv:5: expected 9 comma-separated fields, found 8: "
-       "'Eff,all,20,30,10,5,0.5,0.1951821169914687'"},
+       "part.csv:5: expected 11 comma-separated fields, found 10: "
+       "'Eff,all,20,30,10,5,0.5,0.1951821169914687,25,25'"},
+      {"mean outside its bin",
+       with_field(good, 5, 9, "31"),
+       {"part.csv"},
+       "part.csv:5: x_mean 31 is not inside the row's bin [20, 30)"},
+      {"mean not a number",
+       with_field(good, 5, 10, "x"),
+       {"part.csv"},
+       "part.csv:5: x_mean_passed 'x' is not a number"},
       {"count not a number",
        with_field(good, 3, 4, "ten"),
        {"part.csv"},

@@ -86,7 +86,8 @@ TEST_F(QelMergeProgram, RefusesFilesThatDoNotAddUpAndWritesNothing) {
   efficiency({"run.root"}, "wide.txt", 0, -1, "wide.csv");
   const std::string good = read_file(dir_.path() / "good.csv");
   ASSERT_EQ(lines_of(good).size(), 16u);
-  ASSERT_EQ(lines_of(good)[4], "Eff,all,20,30,10,5,0.5,0.1951821169914687,0.1951821169914687");
+  ASSERT_EQ(lines_of(good)[4],
+            "Eff,all,20,30,10,5,0.5,0.1951821169914687,0.1951821169914687,25,25");
   std::filesystem::create_directory(dir_.path() / "folder.csv");
 
   for (const auto& c : merge_tests::csv_refusal_cases(good)) {

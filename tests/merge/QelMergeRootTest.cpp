@@ -331,7 +331,9 @@ TEST_F(QelMergeProgram, RefusesRootPartsThatAreNotWholeResultsAndWritesNothing) 
   write_histograms(dir_.path() / "part.root", good);
   const auto result = run(QELMERGE_PATH, {"-O", "merged.csv", "part.root"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(read_file(dir_.path() / "merged.csv"), read_file(dir_.path() / "good.csv"));
+  // A ROOT part without its slice record carries no exact sums of x: no means.
+  EXPECT_EQ(read_file(dir_.path() / "merged.csv"),
+            testing_support::without_means(read_file(dir_.path() / "good.csv")));
 }
 
 }  // namespace

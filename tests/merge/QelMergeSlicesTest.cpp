@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FolderTest.h"
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
@@ -117,13 +120,24 @@ class QelMergeSlices : public testing_support::FolderTest {
     return f;
   }
 
-  // Writes the record of `part` (the hash of its bytes unless `f` gives one).
+  // Writes the record of `part` (the hash of its bytes unless `f` gives one),
+  // with the exact sums of x that qelefficiency's own record of it carries.
   void record(const std::string& part, Facts f) const {
     if (f.results.empty()) f.results = xxh64(read(part));
-    dir_.write(part + ".slice", record_text(f));
+    const std::string written = exists(part + ".slice") ? read(part + ".slice") : "";
+    const std::size_t sums = written.find("means exact\n");
+    dir_.write(part + ".slice",
+               record_text(f) + (sums == std::string::npos ? "" : written.substr(sums)));
   }
 
   std::string read(const std::string& name) const { return read_file(dir_.path() / name); }
+  // The exact sums of x that the record `name` carries: its lines from "means exact" on.
+  std::string sums_of_x(const std::string& name) const {
+    const std::string record = read(name);
+    const std::size_t at = record.find("means exact\n");
+    EXPECT_NE(at, std::string::npos) << record;
+    return at == std::string::npos ? "" : record.substr(at);
+  }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
 
   ProgramResult merge(const std::string& output, const std::vector<std::string>& parts,
@@ -301,7 +315,13 @@ TEST_F(QelMergeSlices, RefusesSetsThatDoNotCountTheChainOnceAndWritesNothing) {
        },
        text("part1.csv.slice: not a regular file: a slice record is a file beside its part")},
       {"a fact missing", all, with("part2.csv", 50, [](Facts& f) { f.ranges.clear(); }),
-       text("part2.csv.slice:11: no 'range' line: the record is incomplete")},
+       [this]() {
+         // Said at the record's end, after its sums of x.
+         const std::string record = read("part2.csv.slice");
+         const auto lines = std::count(record.begin(), record.end(), '\n');
+         return "part2.csv.slice:" + std::to_string(lines + 1) +
+                ": no 'range' line: the record is incomplete";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +352,8 @@ TEST_F(QelMergeSlices, AllowIncompleteMergesWithOneWarningAndARecordOfWhatIsHeld
   EXPECT_EQ(read("merged.csv"), read("first50.csv"));
   Facts expected = facts(0, 50);
   expected.results = xxh64(read("merged.csv"));
-  EXPECT_EQ(read("merged.csv.slice"), record_text(expected));
+  // With the exact sums of x one run over the 50 entries records.
+  EXPECT_EQ(read("merged.csv.slice"), record_text(expected) + sums_of_x("first50.csv.slice"));
 
   // The merged file merges with the missing slice into the whole chain, and
   // is refused with a slice it already holds.
@@ -355,7 +376,8 @@ TEST_F(QelMergeSlices, AllowIncompleteMergesWithOneWarningAndARecordOfWhatIsHeld
             "holds the other entries only, as its record says\n");
   expected.ranges = {{0, 25}, {50, 75}};
   expected.results = xxh64(read("ends.csv"));
-  EXPECT_EQ(read("ends.csv.slice"), record_text(expected));
+  const std::string ends = read("ends.csv.slice");
+  EXPECT_EQ(ends.substr(0, ends.find("means exact\n")), record_text(expected));
   result = merge("final2.csv", {"part1.csv", "ends.csv"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read("final2.csv"), read("whole.csv"));
@@ -376,8 +398,13 @@ TEST_F(QelMergeSlices, AllowIncompleteMergesWithOneWarningAndARecordOfWhatIsHeld
             "qelmerge: warning: entries 25 to 49 of the chain's 75 are in no part with a record; "
             "part1.csv has "
             "no slice record: lost.csv holds the parts' entries without a record: what it holds "
-            "cannot be checked against the chain\n");
-  EXPECT_EQ(read("lost.csv"), read("whole.csv"));
+            "cannot be checked against the chain\n"
+            "qelmerge: warning: part1.csv carries no exact sums of x (no slice record beside it, "
+            "or one written before records held them): the merged x_mean and x_mean_passed are "
+            "left empty; run the parts as slices (--first, --limit) and copy their records to "
+            "merge the means\n");
+  // The counts of one run, the means left empty: no made-up mean.
+  EXPECT_EQ(read("lost.csv"), testing_support::without_means(read("whole.csv")));
   EXPECT_FALSE(exists("lost.csv.slice"));
 }
 
@@ -407,11 +434,13 @@ TEST_F(QelMergeSlices, DefinitionsAndRootOutputGoWithTheRecords) {
   EXPECT_EQ(result.err,
             "qelmerge: warning: entries 50 to 74 of the chain's 75 are in no part: half.csv and "
             "half.root hold the other entries only, as their records say\n");
+  efficiency(0, 50, "first50.csv");
   for (const char* output : {"half.csv", "half.root"}) {
     SCOPED_TRACE(output);
     Facts expected = facts(0, 50);
     expected.results = xxh64(read(output));
-    EXPECT_EQ(read(std::string(output) + ".slice"), record_text(expected));
+    EXPECT_EQ(read(std::string(output) + ".slice"),
+              record_text(expected) + sums_of_x("first50.csv.slice"));
   }
   // ... and a ROOT part so recorded merges with the rest.
   result = merge("final.csv", {"half.root", "part2.csv"});

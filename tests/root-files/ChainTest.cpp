@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ExpectedTree.h"
+#include "RealFiles.h"
 #include "TChain.h"
 #include "TLeaf.h"
 #include "TTreeReader.h"
 #include "TTreeReaderValue.h"
 #include "TempDir.h"
-#include "RealFiles.h"
 
 namespace {
 

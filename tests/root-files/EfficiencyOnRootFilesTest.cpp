@@ -1,6 +1,7 @@
 // qelefficiency on real ROOT files: for x and passed branches of several types
 // the results file holds, bin by bin, the counts worked out here from the
-// values listed in expected/.
+// values listed in expected/, and the mean x of each bin's entries and passed
+// entries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CsvText.h"
@@ -47,6 +49,8 @@ std::string number(double value) {
 struct BinCounts {
   std::vector<unsigned long> total;
   std::vector<unsigned long> passed;
+  // The sums of x over each slot's entries and passed entries.
+  std::vector<long double> total_x, passed_x;
   long long entries = 0;
 };
 
@@ -66,6 +70,8 @@ BinCounts expected_counts(const RunCase& c, const std::vector<ExpectedTree>& par
   BinCounts counts;
   counts.total.assign(static_cast<std::size_t>(c.bins) + 2, 0);
   counts.passed.assign(counts.total.size(), 0);
+  counts.total_x.assign(counts.total.size(), 0);
+  counts.passed_x.assign(counts.total.size(), 0);
   for (long long entry = c.first; entry < end; ++entry) {
     const double v = x[static_cast<std::size_t>(entry)];
     std::size_t slot;
@@ -76,7 +82,11 @@ BinCounts expected_counts(const RunCase& c, const std::vector<ExpectedTree>& par
     else
       slot = 1 + static_cast<std::size_t>(std::floor((v - c.low) / (c.high - c.low) * c.bins));
     ++counts.total[slot];
-    if (passed[static_cast<std::size_t>(entry)]) ++counts.passed[slot];
+    counts.total_x[slot] += v;
+    if (passed[static_cast<std::size_t>(entry)]) {
+      ++counts.passed[slot];
+      counts.passed_x[slot] += v;
+    }
     ++counts.entries;
   }
   return counts;
@@ -121,7 +131,7 @@ TEST_P(EfficiencyOnRootFiles, WritesTheCountsOfTheListedValues) {
   for (std::size_t slot = 0; slot < expected.total.size(); ++slot) {
     SCOPED_TRACE("row of slot " + std::to_string(slot));
     const auto& row = rows[slot + 1];
-    ASSERT_EQ(row.size(), 9u);
+    ASSERT_EQ(row.size(), 11u);
     EXPECT_EQ(row[0], "Eff");
     EXPECT_EQ(row[1], "all");
     if (slot == 0)
@@ -143,6 +153,20 @@ TEST_P(EfficiencyOnRootFiles, WritesTheCountsOfTheListedValues) {
         const double error = parse(row[static_cast<std::size_t>(column)]);
         EXPECT_TRUE(error >= 0 && error <= 1) << row[static_cast<std::size_t>(column)];
       }
+    }
+    // The means of the bins' entries; the underflow and overflow have none.
+    const bool binned = slot > 0 && slot + 1 < expected.total.size();
+    for (const auto& [column, count, sum] :
+         {std::tuple<std::size_t, unsigned long, long double>{9, expected.total[slot],
+                                                              expected.total_x[slot]},
+          {10, expected.passed[slot], expected.passed_x[slot]}}) {
+      if (!binned || count == 0) {
+        EXPECT_EQ(row[column], "");
+        continue;
+      }
+      const double mean = static_cast<double>(sum / count);
+      EXPECT_NEAR(parse(row[column]), mean, 1e-12 * std::max(1.0, std::fabs(mean)))
+          << "column " << column;
     }
   }
 }

@@ -102,7 +102,7 @@ TEST_P(FlangeSettingOnRootFiles, CountsEachFlangeAndCrystalAsTheValuesSay) {
   const auto rows = testing_support::csv_rows(testing_support::read_file(dir.path() / "out.csv"));
   ASSERT_EQ(rows.size(), 1 + (1 + 4 * 5) * static_cast<std::size_t>(kBins + 2));
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 10u);
+    ASSERT_EQ(rows[i].size(), 12u);
     const std::string block = rows[i][1] + (rows[i][9].empty() ? "" : "/" + rows[i][9]);
     const std::size_t slot = next[block]++;
     ASSERT_LT(slot, kBins + 2u) << block;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CsvText.h"
@@ -47,6 +48,7 @@ TEST_P(WeightsOnRootFiles, SumsTheListedWeightsExactly) {
   const auto entries = root_files::listed_entries(part);
   struct Sums {
     cpp_int total, passed, total_w2, passed_w2;
+    long double total_wx = 0, passed_wx = 0, total_w = 0, passed_w = 0;  // for the means
   };
   std::vector<Sums> sums(static_cast<std::size_t>(c.bins) + 2);
   for (const auto& entry : entries) {
@@ -55,9 +57,13 @@ TEST_P(WeightsOnRootFiles, SumsTheListedWeightsExactly) {
     const double w = c.weight_value(entry);
     sums[slot].total += exact_units(w);
     sums[slot].total_w2 += exact_units(w * w);
+    sums[slot].total_w += w;
+    sums[slot].total_wx += w * v;
     if (entry.at(c.passed) != 0) {
       sums[slot].passed += exact_units(w);
       sums[slot].passed_w2 += exact_units(w * w);
+      sums[slot].passed_w += w;
+      sums[slot].passed_wx += w * v;
     }
   }
 
@@ -82,7 +88,21 @@ TEST_P(WeightsOnRootFiles, SumsTheListedWeightsExactly) {
   for (std::size_t slot = 0; slot < sums.size(); ++slot) {
     SCOPED_TRACE("row of slot " + std::to_string(slot));
     const auto& r = rows[slot + 1];
-    ASSERT_EQ(r.size(), 11u);
+    ASSERT_EQ(r.size(), 13u);
+    // The weighted means of the bins' entries and passed entries.
+    const bool binned = slot > 0 && slot + 1 < sums.size();
+    for (const auto& [column, w, wx] : {std::tuple<std::size_t, long double, long double>{
+                                            11, sums[slot].total_w, sums[slot].total_wx},
+                                        {12, sums[slot].passed_w, sums[slot].passed_wx}}) {
+      if (!binned || !(w > 0)) {
+        EXPECT_EQ(r[column], "") << "column " << column;
+        continue;
+      }
+      const double mean = static_cast<double>(wx / w);
+      ASSERT_FALSE(r[column].empty()) << "column " << column;
+      EXPECT_NEAR(std::stod(r[column]), mean, 1e-12 * std::max(1.0, std::fabs(mean)))
+          << "column " << column;
+    }
     EXPECT_TRUE(testing_support::rounds_to(sums[slot].total, std::stod(r[4])));
     EXPECT_TRUE(testing_support::rounds_to(sums[slot].passed, std::stod(r[5])));
     EXPECT_TRUE(testing_support::rounds_to(sums[slot].total_w2, std::stod(r[9])));

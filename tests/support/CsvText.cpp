@@ -55,4 +55,16 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+std::string without_means(const std::string& csv) {
+  std::string out;
+  for (std::string line : lines_of(csv)) {
+    if (line.rfind("name,", 0) != 0) {
+      for (int i = 0; i < 2; ++i) line.resize(line.rfind(','));
+      line += ",,";
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 }  // namespace testing_support

@@ -28,5 +28,8 @@ std::string with_field(const std::string& text, std::size_t line, std::size_t fi
 std::string line_range(const std::string& text, std::size_t first, std::size_t last);
 // `text` with every `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to);
+// Results text with every row's last two fields, x_mean and x_mean_passed,
+// emptied: what results merged without exact sums of x hold.
+std::string without_means(const std::string& csv);
 
 }  // namespace testing_support
