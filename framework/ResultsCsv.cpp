@@ -8,12 +8,29 @@
 
 namespace qel {
 
+namespace {
+
+// The exact sum over `count`, within about half a unit in the last place: the
+// quotient of the rounded sum, corrected by the exact remainder, so that the
+// mean of entries all at one x is that x.
+double mean_of(const ExactSum& sum, double count) {
+  const double mean = sum.value() / count;
+  if (!std::isfinite(mean)) return mean;
+  const double product = mean * count;
+  ExactSum remainder = sum;
+  remainder.add(-product);
+  remainder.add(-std::fma(mean, count, -product));  // mean * count exactly, with product
+  return mean + remainder.value() / count;
+}
+
+}  // namespace
+
 void set_x_means(ResultRow& row) {
   if (!row.x_sums) return;
   const RowSums sums = row_sums(row);
   const auto mean = [&row](const ExactSum& sum, double count) -> std::optional<double> {
     if (!(count > 0)) return std::nullopt;
-    return std::clamp(sum.value() / count, row.bin_low, row.bin_high);
+    return std::clamp(mean_of(sum, count), row.bin_low, row.bin_high);
   };
   row.x_mean = mean(row.x_sums->total, sums.total);
   row.x_mean_passed = mean(row.x_sums->passed, sums.passed);

@@ -21,6 +21,7 @@
 
 namespace {
 
+using testing_support::csv_fields;
 using testing_support::csv_rows;
 using testing_support::ProgramResult;
 using testing_support::read_file;
@@ -88,7 +89,7 @@ class QelEfficiencyCrystals : public ::testing::Test {
     std::map<std::string, std::size_t> next;
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const auto& r = rows[i];
-      EXPECT_EQ(r.size(), crystal_column ? 10u : 9u) << "line " << i + 1;
+      EXPECT_EQ(r.size(), crystal_column ? 12u : 11u) << "line " << i + 1;
       if (r.size() < 9) continue;
       const std::string key = r[1] + (crystal_column && !r[9].empty() ? "/" + r[9] : "");
       const std::size_t slot = next[key]++;
@@ -151,7 +152,7 @@ TEST_F(QelEfficiencyCrystals, CountsEachCrystalOfEachListedFlangeAsComputedFromT
     }
     // The order of the blocks: the whole array, then each flange followed by its crystals.
     const auto rows = csv_rows(read_file(dir_.path() / "out.csv"));
-    ASSERT_EQ(rows[0].back(), "crystal");
+    ASSERT_EQ(rows[0][9], "crystal");
     std::vector<std::string> order;
     for (std::size_t i = 1; i < rows.size(); i += kBins + 2)
       order.push_back(rows[i][1] + (rows[i][9].empty() ? "" : "/" + rows[i][9]));
@@ -178,8 +179,9 @@ TEST_F(QelEfficiencyCrystals, AFlangeExpressionCountsAsAFlangeBranchOfTheSameVal
   EXPECT_EQ(read_file(dir_.path() / "expr.csv"), plain);
   EXPECT_EQ(read_file(dir_.path() / "bare.csv"), plain);
   // The ROOT results hold the same counts (read back by qelmerge).
+  // (A ROOT file without its slice record carries no exact sums of x: no means.)
   ASSERT_EQ(run(QELMERGE_PATH, {"-O", "back.csv", "expr.root"}).exit_status, 0);
-  EXPECT_EQ(read_file(dir_.path() / "back.csv"), plain);
+  EXPECT_EQ(read_file(dir_.path() / "back.csv"), testing_support::without_means(plain));
 }
 
 TEST_F(QelEfficiencyCrystals, ValuesThatAreNoFlangeOrNoCrystalCountInTheWholeArrayOnly) {
@@ -211,7 +213,7 @@ TEST_F(QelEfficiencyCrystals, ValuesThatAreNoFlangeOrNoCrystalCountInTheWholeArr
   const auto rows = csv_rows(read_file(dir_.path() / "odd.csv"));
   std::map<std::string, std::string> passed;  // block -> passed count of the one bin
   for (const auto& r : rows)
-    if (r.size() == 10 && r[2] == "0") passed[r[1] + "/" + r[9]] = r[5];
+    if (r.size() == 12 && r[2] == "0") passed[r[1] + "/" + r[9]] = r[5];
   EXPECT_EQ(passed["all/"], std::to_string(three + no_flange + no_crystal));
   EXPECT_EQ(passed["3/"], std::to_string(three));
   EXPECT_EQ(passed["3/1"], std::to_string(crystal_one));
@@ -322,7 +324,9 @@ TEST_F(QelEfficiencyCrystals, SlicesWithCrystalBlocksMergeToTheSingleRun) {
             0);
   EXPECT_EQ(read_file(dir_.path() / "roots.csv"), read_file(dir_.path() / "one.csv"));
   ASSERT_EQ(run(QELMERGE_PATH, {"-O", "back.csv", "merged.root"}).exit_status, 0);
-  EXPECT_EQ(read_file(dir_.path() / "back.csv"), read_file(dir_.path() / "one.csv"));
+  // (A ROOT file without its slice record carries no exact sums of x: no means.)
+  EXPECT_EQ(read_file(dir_.path() / "back.csv"),
+            testing_support::without_means(read_file(dir_.path() / "one.csv")));
   // Named after the flange objects, and titled with the settings.
   const std::string root = read_file(dir_.path() / "merged.root");
   for (const char* text : {"E_f8_c2_total", "E_f16_c3_passed",
@@ -369,13 +373,26 @@ TEST_F(QelEfficiencyCrystals, QelmergeRefusesPartsCountedWithOtherSettings) {
   EXPECT_EQ(run(QELMERGE_PATH, {"-O", "m.csv", "a.csv", "e.csv"}).exit_status, 0);
   // A crystal field that qelefficiency never writes.
   const std::string good = read_file(dir_.path() / "e.csv");
-  const std::size_t line_end = good.find('\n', good.find('\n') + 1);  // end of line 2, an 'all' row
-  const std::size_t crystal_row = good.find(",0\n");                  // a crystal 0 row
+  // The end of line 2, an 'all' underflow row: its crystal and means empty.
+  const std::size_t line_end = good.find('\n', good.find('\n') + 1);
+  ASSERT_EQ(good.substr(line_end - 3, 3), ",,,");
+  // The crystal field of a crystal 0 row: the third field from its end.
+  std::size_t crystal_row = std::string::npos;
+  for (std::size_t at = good.find('\n'); at + 1 < good.size(); at = good.find('\n', at + 1)) {
+    const std::string line = good.substr(at + 1, good.find('\n', at + 1) - at - 1);
+    const auto fields = csv_fields(line);
+    if (fields.size() == 12 && fields[9] == "0") {
+      crystal_row =
+          at + 1 + line.size() - fields[11].size() - fields[10].size() - fields[9].size() - 3;
+      break;
+    }
+  }
   ASSERT_NE(crystal_row, std::string::npos);
+  ASSERT_EQ(good.substr(crystal_row, 3), ",0,");
   const int crystal_line =
       1 + static_cast<int>(std::count(good.begin(), good.begin() + crystal_row, '\n'));
   const std::vector<std::pair<std::string, std::string>> bad = {
-      {good.substr(0, line_end) + "1" + good.substr(line_end),
+      {good.substr(0, line_end - 2) + "1" + good.substr(line_end - 2),  // before the means
        "f.csv:2: crystal 1 on a row of the whole array (flange all)"},
       {good.substr(0, crystal_row) + ",4" + good.substr(crystal_row + 2),
        "f.csv:" + std::to_string(crystal_line) +

@@ -89,7 +89,7 @@ TEST_F(QelEfficiencyWeights, SumsTheWeightsOfEachBinExactly) {
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const auto rows = testing_support::csv_rows(read_file(dir_.path() / "out.csv"));
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].back(), "passed_sumw2");
+  EXPECT_EQ(rows[0][10], "passed_sumw2");
   std::size_t row = 1;
   for (const auto& x : expected) {
     for (const std::string flange : {"all", "3", "16"}) {
@@ -116,7 +116,7 @@ TEST_F(QelEfficiencyWeights, SumsTheWeightsOfEachBinExactly) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         ASSERT_LT(row, rows.size());
         const auto& r = rows[row];
-        ASSERT_EQ(r.size(), 11u);
+        ASSERT_EQ(r.size(), 13u);
         EXPECT_EQ(r[0], x.name);
         EXPECT_EQ(r[1], flange);
         const auto value = [&r](std::size_t field) { return std::stod(r[field]); };
@@ -240,11 +240,12 @@ TEST_F(QelEfficiencyWeights, AWeightedPartIsMergedOnlyFromItsExactSums) {
   };
   // A sums line of a bin with entries, its total's exact sum doubled.
   std::smatch line;
-  ASSERT_TRUE(std::regex_search(record, line, std::regex("sums 3 ([0-9a-f]+)p(-?[0-9]+) ")));
+  // (Not the "xsums" lines of the sums of x.)
+  ASSERT_TRUE(std::regex_search(record, line, std::regex("\nsums 3 ([0-9a-f]+)p(-?[0-9]+) ")));
   const std::string doubled =
-      std::regex_replace(record, std::regex("sums 3 ([0-9a-f]+)p" + line[2].str() + " "),
-                         "sums 3 $1p" + std::to_string(std::stoi(line[2]) + 1) + " ");
-  const std::string no_sums = std::regex_replace(record, std::regex("sums [^\n]*\n"), "");
+      std::regex_replace(record, std::regex("\nsums 3 ([0-9a-f]+)p" + line[2].str() + " "),
+                         "\nsums 3 $1p" + std::to_string(std::stoi(line[2]) + 1) + " ");
+  const std::string no_sums = std::regex_replace(record, std::regex("\nsums [^\n]*"), "");
   const std::vector<Bad> cases = {
       {"",
        "qelmerge: b.csv: holds sums of weights but no slice record b.csv.slice is beside it with "

@@ -20,8 +20,9 @@ using testing_support::ProgramResult;
 using testing_support::read_file;
 using testing_support::TempDir;
 
-const char* const kHeader =
+const std::string kHeader =
     "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high";
+const std::string kMeans = ",x_mean,x_mean_passed";
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -55,7 +56,7 @@ TEST_F(QelIntervals, TheDefaultsGiveNineColumnsAndTheResultsOfARunWithoutOptions
   efficiency("named.csv", {"--interval", "clopper-pearson", "--level", "0.6826894921370859"});
   efficiency("plain.root", {});
   efficiency("named.root", {"--interval", "clopper-pearson"});
-  EXPECT_EQ(lines_of(file("plain.csv")).at(0), kHeader);
+  EXPECT_EQ(lines_of(file("plain.csv")).at(0), kHeader + kMeans);
   EXPECT_EQ(file("named.csv"), file("plain.csv"));
   EXPECT_EQ(file("named.root").size(), file("plain.root").size());
   EXPECT_NE(file("plain.root").find("68.27 % Clopper-Pearson intervals"), std::string::npos);
@@ -65,12 +66,12 @@ TEST_F(QelIntervals, EachRowCarriesItsIntervalAndItsErrorsAreThatIntervals) {
   // Wilson's interval from its formula here, against the rows' errors.
   efficiency("wilson.csv", {"--interval", "wilson", "--level", "0.95"});
   const auto lines = lines_of(file("wilson.csv"));
-  ASSERT_EQ(lines.at(0), std::string(kHeader) + ",interval");
+  ASSERT_EQ(lines.at(0), kHeader + ",interval" + kMeans);
   const double z = 1.959963984540054;
   int checked = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto f = testing_support::csv_fields(lines[i]);
-    ASSERT_EQ(f.size(), 10u) << lines[i];
+    ASSERT_EQ(f.size(), 12u) << lines[i];
     EXPECT_EQ(f[9], "wilson 0.95");
     const double n = std::stod(f[4]), k = std::stod(f[5]);
     if (n == 0) continue;
@@ -93,8 +94,9 @@ TEST_F(QelIntervals, DefinitionKeywordsOverrideTheRunsOptions) {
   std::map<std::string, std::string> interval_of;
   for (const auto& line : lines_of(file("keywords.csv"))) {
     const auto f = testing_support::csv_fields(line);
-    const auto [at, added] = interval_of.emplace(f[0], f.back());
-    EXPECT_EQ(at->second, f.back()) << "one interval per efficiency: " << line;
+    const std::string& interval = f.at(f.size() - 3);  // before the two means
+    const auto [at, added] = interval_of.emplace(f[0], interval);
+    EXPECT_EQ(at->second, interval) << "one interval per efficiency: " << line;
   }
   EXPECT_EQ(interval_of["Eff"], "jeffreys 0.9");
   EXPECT_EQ(interval_of["Angle"], "mid-p 0.99");

@@ -308,7 +308,9 @@ TEST_F(QelFit, BadInputsGiveOneMessageAndNoResult) {
       dir_->path(), "always", {"-n", "20000", "--range", "100", "1500"}, path("always.txt"));
   write_text(path("at.txt"), "100 200\n300,abc\n");
   // One flange's block twice: its bins would count twice.
-  std::string twice = "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high\n";
+  std::string twice =
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,x_mean,"
+      "x_mean_passed\n";
   {
     std::istringstream rows(read_file(*power_law_));
     std::string block;

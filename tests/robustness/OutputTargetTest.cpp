@@ -30,7 +30,8 @@ using testing_support::TempDir;
 
 const char* const kTree = "Energy/D:Theta/D:Phi/D:FullEnergy/I:Flange/I\n5 1 0 0 7\n15 1 0 1 3\n";
 const char* const kHeader =
-    "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high\n";
+    "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,x_mean,"
+    "x_mean_passed\n";
 
 bool is_link(const fs::path& path) {
   struct stat status {};
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"Qelefficiency",
                  QELEFFICIENCY_PROGRAM,
                  {"-E", "eff.txt", "-I", "run.root", "-O", "/dev/stdout"},
-                 std::string(kHeader) + "Eff,all,-inf,0,0,0,,,\nEff,all,0,10,1,0,0,0,"},
+                 std::string(kHeader) + "Eff,all,-inf,0,0,0,,,,,\nEff,all,0,10,1,0,0,0,"},
         LinkCase{"InteractionGeometry",
                  INTERACTION_GEOMETRY_PROGRAM,
                  {"--table", BUILT_DATA_FILE, "--hits", "hits.txt", "-O", "/dev/stdout"},

@@ -6,10 +6,12 @@
 // (--root-output) or alone (-O FILE.root).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct CsvRow {
   double total, passed;
   bool has_efficiency;
   double efficiency, error_low, error_high;
+  std::optional<double> x_mean;  // of the bin's entries
 };
 
 std::vector<CsvRow> read_csv(const fs::path& path) {
@@ -41,8 +44,8 @@ std::vector<CsvRow> read_csv(const fs::path& path) {
   const auto lines = testing_support::csv_rows(read_file(path));
   for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header
     const auto& f = lines[i];
-    EXPECT_EQ(f.size(), 9u) << "line " << i + 1;
-    if (f.size() != 9) continue;
+    EXPECT_EQ(f.size(), 11u) << "line " << i + 1;
+    if (f.size() != 11) continue;
     CsvRow r;
     r.name = f[0];
     r.flange = f[1];
@@ -56,6 +59,7 @@ std::vector<CsvRow> read_csv(const fs::path& path) {
       r.error_low = std::stod(f[7]);
       r.error_high = std::stod(f[8]);
     }
+    if (!f[9].empty()) r.x_mean = std::stod(f[9]);
     rows.push_back(r);
   }
   return rows;
@@ -81,8 +85,11 @@ std::vector<double> numbers(const nlohmann::json& array) {
 }
 
 // Compares what jsroot read (`objects`) with the CSV's rows, block by block.
+// The graphs' points at the bins' entries' mean x, or with `bin_centres` at
+// the bins' centres.
 void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<CsvRow>& rows,
-                              const std::map<std::string, std::string>& x_branch) {
+                              const std::map<std::string, std::string>& x_branch,
+                              bool bin_centres) {
   std::map<std::string, nlohmann::json> by_path;
   for (const auto& o : objects) by_path[o.at("path").get<std::string>()] = o;
   std::size_t blocks = 0;
@@ -101,14 +108,23 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
       prefix = "flange_" + two_digits + "/" + first.name + "_f" + first.flange + "_";
     }
     std::vector<double> totals, passed, edges;
-    std::vector<double> x, x_err, y, y_low, y_high;
+    std::vector<double> x, x_low, x_high, y, y_low, y_high;
     for (std::size_t r = i; r < end; ++r) {
       totals.push_back(rows[r].total);
       passed.push_back(rows[r].passed);
       if (r > i) edges.push_back(rows[r].low);
       if (r > i && r + 1 < end && rows[r].has_efficiency) {
-        x.push_back((rows[r].low + rows[r].high) / 2);
-        x_err.push_back((rows[r].high - rows[r].low) / 2);
+        // At the mean x of the bin's entries, its bars reaching to the edges.
+        ASSERT_TRUE(rows[r].x_mean.has_value());
+        if (bin_centres) {
+          x.push_back((rows[r].low + rows[r].high) / 2);
+          x_low.push_back((rows[r].high - rows[r].low) / 2);
+          x_high.push_back(x_low.back());
+        } else {
+          x.push_back(*rows[r].x_mean);
+          x_low.push_back(*rows[r].x_mean - rows[r].low);
+          x_high.push_back(rows[r].high - *rows[r].x_mean);
+        }
         y.push_back(rows[r].efficiency);
         y_low.push_back(rows[r].error_low);
         y_high.push_back(rows[r].error_high);
@@ -136,8 +152,8 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
     EXPECT_EQ(g.at("class"), "TGraphAsymmErrors");
     EXPECT_EQ(g.at("points").get<std::size_t>(), x.size());
     EXPECT_EQ(numbers(g.at("x")), x);
-    EXPECT_EQ(numbers(g.at("x_low")), x_err);
-    EXPECT_EQ(numbers(g.at("x_high")), x_err);
+    EXPECT_EQ(numbers(g.at("x_low")), x_low);
+    EXPECT_EQ(numbers(g.at("x_high")), x_high);
     EXPECT_EQ(numbers(g.at("y")), y);
     EXPECT_EQ(numbers(g.at("y_low")), y_low);
     EXPECT_EQ(numbers(g.at("y_high")), y_high);
@@ -169,6 +185,7 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
 struct ResultsCase {
   const char* name;
   bool beside_csv;  // --root-output beside -O x.csv; otherwise -O x.root and a second CSV run
+  std::vector<std::string> options = {};  // given to both runs
 };
 
 class JsrootResults : public testing::TestWithParam<ResultsCase> {
@@ -192,6 +209,7 @@ TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
   const std::vector<std::string> common{"-D", detectors, "-E", definitions, "-I", sample.string()};
   const auto run = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = common;
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     args.insert(args.end(), extra.begin(), extra.end());
     const auto result = run_program(QELEFFICIENCY, args);
     EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -208,12 +226,15 @@ TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
   ASSERT_EQ(read.exit_status, 0) << "jsroot refused " << root << ":\n" << read.err;
   const auto rows = read_csv(csv);
   ASSERT_FALSE(rows.empty());
-  expect_objects_equal_csv(nlohmann::json::parse(read.out), rows, x_branches(definitions));
+  const auto& options = GetParam().options;
+  const bool centres = std::find(options.begin(), options.end(), "--bin-centres") != options.end();
+  expect_objects_equal_csv(nlohmann::json::parse(read.out), rows, x_branches(definitions), centres);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, JsrootResults,
                          testing::Values(ResultsCase{"beside_csv", true},
-                                         ResultsCase{"by_extension", false}),
+                                         ResultsCase{"by_extension", false},
+                                         ResultsCase{"bin_centres", true, {"--bin-centres"}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
