@@ -95,6 +95,48 @@ std::string entries_rule(const EfficiencyDefinition& d) {
   return " (selected by " + d.selection + "; weighted by " + d.weight + ")";
 }
 
+// The TEfficiency settings of an interval: its statistic option, its level,
+// and for a Bayesian one its prior and whether the interval is the shortest.
+void set_statistic(root_writer::EfficiencyObject& e, const IntervalChoice& interval) {
+  using namespace root_writer;
+  switch (interval.method) {
+    case IntervalMethod::clopper_pearson:
+      e.statistic_option = kStatisticClopperPearson;
+      break;
+    case IntervalMethod::normal:
+      e.statistic_option = kStatisticNormal;
+      break;
+    case IntervalMethod::wilson:
+      e.statistic_option = kStatisticWilson;
+      break;
+    case IntervalMethod::agresti_coull:
+      e.statistic_option = kStatisticAgrestiCoull;
+      break;
+    case IntervalMethod::feldman_cousins:
+      e.statistic_option = kStatisticFeldmanCousins;
+      break;
+    case IntervalMethod::jeffreys:
+      e.statistic_option = kStatisticJeffreys;
+      break;
+    case IntervalMethod::uniform:
+      e.statistic_option = kStatisticUniform;
+      break;
+    case IntervalMethod::beta:
+      e.statistic_option = kStatisticBayesian;
+      break;
+    case IntervalMethod::mid_p:
+      e.statistic_option = kStatisticMidP;
+      break;
+  }
+  e.confidence_level = interval.level;
+  if (!is_bayesian(interval.method)) return;
+  const BetaPrior prior = prior_of(interval);
+  e.beta_alpha = prior.alpha;
+  e.beta_beta = prior.beta;
+  e.status_bits |= kEfficiencyBayesian;
+  if (interval.shape == PosteriorInterval::shortest) e.status_bits |= kEfficiencyShortest;
+}
+
 // A two-dimensional block's rows as TH2D cells: x's edges from its first row of
 // cells, y's from the first cell of each row.
 root_writer::Histogram2D grid_of(const std::vector<ResultRow>& rows, const Block& b) {
@@ -131,16 +173,17 @@ std::string intervals_title(const ResultRow& first) {
                                     : kRootIntervalsTitle + describe(first.interval);
 }
 
-// A TEfficiency's fields beside its histograms: Clopper-Pearson at the block's
-// level, the only statistic option this writer knows.
+// A TEfficiency's fields beside its histograms: the statistic settings of the
+// block's interval; a weighted block's histograms carry fSumw2, and ROOT is
+// told to use them.
 root_writer::EfficiencyObject efficiency_object(const ResultRow& first,
                                                 const EfficiencyDefinition& d) {
   root_writer::EfficiencyObject both;
   both.name = results_efficiency_name(first.name, first.flange, first.crystal);
   both.title = block_label(first) + ": efficiency;" + d.x_branch + ";" +
                (first.two_d ? d.y_branch : "efficiency");
-  both.statistic_option = root_writer::kStatisticClopperPearson;
-  both.confidence_level = first.interval.level;
+  set_statistic(both, first.interval);
+  if (first.weights) both.status_bits |= root_writer::kEfficiencyWeighted;
   return both;
 }
 
@@ -175,7 +218,6 @@ void write_block_2d(root_writer::ObjectsFileWriter& file,
   for (const auto* h : {&total, &passed, &efficiency})
     file.write_object(directory, "TH2D", h->name, h->title,
                       [h](root_writer::ObjectWriter& w) { root_writer::write_th2d(w, *h); });
-  if (first.interval.method != IntervalMethod::clopper_pearson) return;
   root_writer::EfficiencyObject both = efficiency_object(first, d);
   both.two_d = true;
   both.passed_2d = passed;
@@ -309,9 +351,6 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
     root_writer::EfficiencyObject both = efficiency_object(first, definition);
     both.passed = passed;
     both.total = total;
-    // Only Clopper-Pearson's statistic option is known to this writer: a
-    // block of another method keeps its intervals in the graph alone.
-    const bool tefficiency = first.interval.method == IntervalMethod::clopper_pearson;
 
     names.claim_block(definition, first.flange, first.crystal);
     for (const auto* h : {&total, &passed}) {
@@ -322,10 +361,9 @@ std::string format_results_root(const std::vector<ResultRow>& rows,
                       [&efficiency](root_writer::ObjectWriter& w) {
                         root_writer::write_tgraph_asymm_errors(w, efficiency);
                       });
-    if (tefficiency)
-      file.write_object(
-          directory, "TEfficiency", both.name, both.title,
-          [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
+    file.write_object(
+        directory, "TEfficiency", both.name, both.title,
+        [&both](root_writer::ObjectWriter& w) { root_writer::write_tefficiency(w, both); });
   }
   auto classes = root_writer::classes_of_histograms_and_graphs();
   // The TH2D's classes only in a file that holds one: other files keep their bytes.

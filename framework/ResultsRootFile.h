@@ -45,9 +45,9 @@ inline const std::string kRootIntervalsTitle = "intervals ";
 // (every slot, the underflow and overflow too, over the results' own edges),
 // and a TGraphAsymmErrors of the efficiency with its interval (the rows'),
 // one point per bin with entries, and a TEfficiency
-// holding both histograms, set to the same intervals: Clopper-Pearson at the
-// rows' level (a block of another method gets no TEfficiency, whose other
-// statistic options this writer does not set). Two efficiencies whose objects
+// holding both histograms, set to the same intervals: the statistic option of
+// the rows' method at their level, a Bayesian one's prior and shortest flag,
+// and a weighted block's use of weights. Two efficiencies whose objects
 // would share a name in a directory are refused. `definitions` give the axis
 // titles (an empty branch leaves its part of the titles out). Counts above
 // 2^53 are rounded in a TH1D's doubles.

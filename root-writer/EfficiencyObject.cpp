@@ -49,7 +49,7 @@ void write_tefficiency(ObjectWriter& w, const EfficiencyObject& e) {
   }
   ByteBuffer& out = w.out();
   const std::size_t efficiency = out.begin_object(kTEfficiencyVersion);
-  w.tnamed(e.name, e.title);
+  w.tnamed(e.name, e.title, kObjectBits | e.status_bits);
   DrawAttributes look;
   look.fill_colour = 19;
   write_draw_attributes(out, look);

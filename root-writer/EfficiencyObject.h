@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,28 @@ namespace root_writer {
 // TAttFill and TAttMarker 2, with its two histograms as members.
 constexpr int kTEfficiencyVersion = 2;
 
-// TEfficiency's statistic options; Clopper-Pearson, the first, is ROOT's default.
+// TEfficiency's statistic options, numbered as ROOT's public enum
+// TEfficiency::EStatOption lists them (kFCP, kFNormal, kFWilson, kFAC, kFFC,
+// kBJeffrey, kBUniform, kBBayesian, kMidP); Clopper-Pearson, the first, is
+// ROOT's default and the only one also seen in a file ROOT wrote.
 constexpr int kStatisticClopperPearson = 0;
+constexpr int kStatisticNormal = 1;
+constexpr int kStatisticWilson = 2;
+constexpr int kStatisticAgrestiCoull = 3;
+constexpr int kStatisticFeldmanCousins = 4;
+constexpr int kStatisticJeffreys = 5;
+constexpr int kStatisticUniform = 6;
+constexpr int kStatisticBayesian = 7;
+constexpr int kStatisticMidP = 8;
+
+// TEfficiency's status bits, from ROOT's public enum TEfficiency::EStatusBits
+// (kIsBayesian = BIT(14), kPosteriorMode = BIT(15), kShortestInterval =
+// BIT(16), kUseBinPrior = BIT(17), kUseWeights = BIT(18)): ROOT keeps there
+// what SetStatisticOption, SetPosteriorMode and SetUseWeightedEvents set. The
+// file ROOT wrote bears out kUseBinPrior's place (see EfficiencyObject.cpp).
+constexpr std::uint32_t kEfficiencyBayesian = 1u << 14;
+constexpr std::uint32_t kEfficiencyShortest = 1u << 16;
+constexpr std::uint32_t kEfficiencyWeighted = 1u << 18;
 
 // An efficiency as a TEfficiency holds it: the passed and total histograms of
 // the same bins, how its intervals are computed (frequentist, one statistic
@@ -36,6 +57,8 @@ struct EfficiencyObject {
   double beta_alpha = 1;
   double beta_beta = 1;
   double weight = 1;
+  // kEfficiency* bits, set beside TObject's own.
+  std::uint32_t status_bits = 0;
 };
 
 // Streams `e` as a TEfficiency in place, as a record's top object: its

@@ -44,22 +44,23 @@ std::vector<CsvRow> read_csv(const fs::path& path) {
   const auto lines = testing_support::csv_rows(read_file(path));
   for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header
     const auto& f = lines[i];
-    EXPECT_EQ(f.size(), 11u) << "line " << i + 1;
-    if (f.size() != 11) continue;
+    // Eleven fields, more with the weighted or interval columns; the means last.
+    EXPECT_GE(f.size(), 11u) << "line " << i + 1;
+    if (f.size() < 11) continue;
     CsvRow r;
     r.name = f[0];
     r.flange = f[1];
     r.low = std::stod(f[2]);
     r.high = std::stod(f[3]);
-    r.total = static_cast<double>(std::stoull(f[4]));
-    r.passed = static_cast<double>(std::stoull(f[5]));
+    r.total = std::stod(f[4]);
+    r.passed = std::stod(f[5]);
     r.has_efficiency = !f[6].empty();
     if (r.has_efficiency) {
       r.efficiency = std::stod(f[6]);
       r.error_low = std::stod(f[7]);
       r.error_high = std::stod(f[8]);
     }
-    if (!f[9].empty()) r.x_mean = std::stod(f[9]);
+    if (!f[f.size() - 2].empty()) r.x_mean = std::stod(f[f.size() - 2]);
     rows.push_back(r);
   }
   return rows;
@@ -87,9 +88,18 @@ std::vector<double> numbers(const nlohmann::json& array) {
 // Compares what jsroot read (`objects`) with the CSV's rows, block by block.
 // The graphs' points at the bins' entries' mean x, or with `bin_centres` at
 // the bins' centres.
+// The TEfficiency settings a run's interval gives: ROOT's statistic option,
+// the level, the prior and the status bits beside TObject's.
+struct Statistic {
+  int option = 0;
+  double level = std::erf(1 / std::sqrt(2.0));
+  double alpha = 1, beta = 1;
+  std::uint32_t bits = 0;
+};
+
 void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<CsvRow>& rows,
-                              const std::map<std::string, std::string>& x_branch,
-                              bool bin_centres) {
+                              const std::map<std::string, std::string>& x_branch, bool bin_centres,
+                              const Statistic& statistic) {
   std::map<std::string, nlohmann::json> by_path;
   for (const auto& o : objects) by_path[o.at("path").get<std::string>()] = o;
   std::size_t blocks = 0;
@@ -158,16 +168,18 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
     EXPECT_EQ(numbers(g.at("y_low")), y_low);
     EXPECT_EQ(numbers(g.at("y_high")), y_high);
 
-    // The TEfficiency: both histograms as members, Clopper-Pearson (ROOT's
-    // option 0) at one sigma, a flat prior, unit weight.
+    // The TEfficiency: both histograms as members, the run's interval (by
+    // default Clopper-Pearson, ROOT's option 0, at one sigma, a flat prior),
+    // unit weight.
     const auto efficiency = by_path.find(prefix.substr(0, prefix.size() - 1));
     ASSERT_NE(efficiency, by_path.end()) << prefix << " has no TEfficiency";
     const nlohmann::json& e = efficiency->second;
     EXPECT_EQ(e.at("class"), "TEfficiency");
-    EXPECT_EQ(e.at("statistic_option"), 0);
-    EXPECT_DOUBLE_EQ(e.at("confidence_level").get<double>(), std::erf(1 / std::sqrt(2.0)));
-    EXPECT_EQ(e.at("beta_alpha"), 1);
-    EXPECT_EQ(e.at("beta_beta"), 1);
+    EXPECT_EQ(e.at("statistic_option"), statistic.option);
+    EXPECT_DOUBLE_EQ(e.at("confidence_level").get<double>(), statistic.level);
+    EXPECT_EQ(e.at("beta_alpha"), statistic.alpha);
+    EXPECT_EQ(e.at("beta_beta"), statistic.beta);
+    EXPECT_EQ(e.at("bits").get<std::uint32_t>(), 0x03000000u | statistic.bits);
     EXPECT_EQ(e.at("bin_priors"), 0);
     EXPECT_EQ(e.at("weight"), 1);
     for (const auto& [what, counts] : {std::pair{"total", &totals}, std::pair{"passed", &passed}}) {
@@ -176,6 +188,9 @@ void expect_objects_equal_csv(const nlohmann::json& objects, const std::vector<C
       EXPECT_EQ(h.at("class"), "TH1D");
       EXPECT_EQ(numbers(h.at("contents")), *counts);
       EXPECT_EQ(numbers(h.at("edges")), edges);
+      // A weighted block's histograms carry their squared weights.
+      EXPECT_EQ(h.at("sumw2").get<std::size_t>(),
+                (statistic.bits & (1u << 18)) ? counts->size() : 0);
     }
     i = end;
   }
@@ -186,6 +201,8 @@ struct ResultsCase {
   const char* name;
   bool beside_csv;  // --root-output beside -O x.csv; otherwise -O x.root and a second CSV run
   std::vector<std::string> options = {};  // given to both runs
+  Statistic statistic = {};
+  bool weighted = false;  // examples/weighted.txt over a sample with weights
 };
 
 class JsrootResults : public testing::TestWithParam<ResultsCase> {
@@ -201,11 +218,12 @@ TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
   const auto sample = dir.path() / "sample.root";
   const auto csv = dir.path() / "efficiency.csv";
   const auto root = dir.path() / "efficiency.root";
-  ASSERT_EQ(
-      run_program(GENERATE_SAMPLE, {"-n", "30000", "-s", "4", "-o", sample.string()}).exit_status,
-      0);
+  std::vector<std::string> generator_args = {"-n", "30000", "-s", "4", "-o", sample.string()};
+  if (GetParam().weighted) generator_args.push_back("--weight");
+  ASSERT_EQ(run_program(GENERATE_SAMPLE, generator_args).exit_status, 0);
   const std::string detectors = std::string(EXAMPLES_DIR) + "/exogam.txt";
-  const std::string definitions = std::string(EXAMPLES_DIR) + "/efficiency.txt";
+  const std::string definitions =
+      std::string(EXAMPLES_DIR) + (GetParam().weighted ? "/weighted.txt" : "/efficiency.txt");
   const std::vector<std::string> common{"-D", detectors, "-E", definitions, "-I", sample.string()};
   const auto run = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = common;
@@ -228,13 +246,26 @@ TEST_P(JsrootResults, EveryObjectEqualsTheCsv) {
   ASSERT_FALSE(rows.empty());
   const auto& options = GetParam().options;
   const bool centres = std::find(options.begin(), options.end(), "--bin-centres") != options.end();
-  expect_objects_equal_csv(nlohmann::json::parse(read.out), rows, x_branches(definitions), centres);
+  expect_objects_equal_csv(nlohmann::json::parse(read.out), rows, x_branches(definitions), centres,
+                           GetParam().statistic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, JsrootResults,
-                         testing::Values(ResultsCase{"beside_csv", true},
-                                         ResultsCase{"by_extension", false},
-                                         ResultsCase{"bin_centres", true, {"--bin-centres"}}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, JsrootResults,
+    testing::Values(
+        ResultsCase{"beside_csv", true}, ResultsCase{"by_extension", false},
+        ResultsCase{"bin_centres", true, {"--bin-centres"}},
+        ResultsCase{"wilson", true, {"--interval", "wilson", "--level", "0.9"}, {2, 0.9}},
+        ResultsCase{"jeffreys_shortest",
+                    false,
+                    {"--interval", "jeffreys-shortest"},
+                    {5, std::erf(1 / std::sqrt(2.0)), 0.5, 0.5, (1u << 14) | (1u << 16)}},
+        ResultsCase{"beta_prior",
+                    true,
+                    {"--interval", "beta:2:3", "--level", "0.95"},
+                    {7, 0.95, 2, 3, 1u << 14}},
+        ResultsCase{"mid_p", true, {"--interval", "mid-p"}, {8}},
+        ResultsCase{"weighted", true, {}, {0, std::erf(1 / std::sqrt(2.0)), 1, 1, 1u << 18}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -99,6 +99,7 @@ struct EfficiencyCase {
   int bins;
   int statistic_option;
   double level, alpha, beta, weight;
+  std::uint32_t status_bits = 0;  // beside TObject's own 0x03000000
 };
 
 // Histograms, a graph and TEfficiency objects in the top directory and a
@@ -107,7 +108,10 @@ struct EfficiencyCase {
 TEST(WrittenEfficiency, ReadsBackWithTheSeparateHistogramsAndItsSettings) {
   const EfficiencyCase cases[] = {
       {"", 12, root_writer::kStatisticClopperPearson, std::erf(1 / std::sqrt(2.0)), 1, 1, 1},
-      {"flange_03", 5, 3, 0.95, 0.5, 2, 2.5}};
+      {"flange_03", 5, 3, 0.95, 0.5, 2, 2.5},
+      {"flange_04", 4, root_writer::kStatisticBayesian, 0.9, 2, 3, 1,
+       root_writer::kEfficiencyBayesian | root_writer::kEfficiencyShortest |
+           root_writer::kEfficiencyWeighted}};
   testing_support::TempDir dir;
   const auto path = dir.path() / "efficiencies.root";
   root_writer::StringSink sink;
@@ -126,6 +130,7 @@ TEST(WrittenEfficiency, ReadsBackWithTheSeparateHistogramsAndItsSettings) {
     e.beta_alpha = c.alpha;
     e.beta_beta = c.beta;
     e.weight = c.weight;
+    e.status_bits = c.status_bits;
     for (const auto* h : {&e.total, &e.passed})
       writer.write_object(directory, "TH1D", h->name, h->title,
                           [h](root_writer::ObjectWriter& w) { root_writer::write_th1d(w, *h); });
@@ -160,6 +165,7 @@ TEST(WrittenEfficiency, ReadsBackWithTheSeparateHistogramsAndItsSettings) {
     EXPECT_EQ(number(*o, "fBeta_alpha"), c.alpha);
     EXPECT_EQ(number(*o, "fBeta_beta"), c.beta);
     EXPECT_EQ(number(*o, "fWeight"), c.weight);
+    EXPECT_EQ(o->integer("fBits", -1), 0x03000000 | c.status_bits);
     // No bin-by-bin priors: an empty vector, read as one.
     const MemberValue* priors = o->find("fBeta_bin_params");
     ASSERT_NE(priors, nullptr);

@@ -54,9 +54,11 @@ async function visit(keys, prefix, directory) {
         contents: numbers(h.fArray),
         edges: numbers(h.fXaxis.fXbins),
         y_edges: numbers(h.fYaxis.fXbins),
+        sumw2: Array.from(h.fSumw2 ?? []).length,
       });
       Object.assign(entry, {
         statistic_option: o.fStatisticOption,
+        bits: o.fBits,
         confidence_level: o.fConfLevel,
         beta_alpha: o.fBeta_alpha,
         beta_beta: o.fBeta_beta,
