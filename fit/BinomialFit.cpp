@@ -124,12 +124,21 @@ double bin_deviance(double total, double passed, double log_eps) {
          (x_log_ratio(passed, total * eps) + x_log_ratio(failed, -total * std::expm1(log_eps)));
 }
 
+constexpr const char* kReachesOne =
+    "the fit reaches an efficiency of 1 at a bin: eps must stay below 1; fit a range without bins "
+    "where every entry passed, or another model";
+
 FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& bins) {
   const std::size_t n = model.parameter_count();
   if (bins.size() < n)
     throw exogam::Error(count_text(bins.size(), "bin") + " with entries, fewer than the " +
                         count_text(n, "parameter") + " of " + model.name() +
                         ": widen --range or take a model with fewer parameters");
+  // Every entry passed: the likelihood grows as eps goes to 1 at every bin,
+  // whatever the bins' x; said at once rather than from where a fit stops.
+  if (std::all_of(bins.begin(), bins.end(),
+                  [](const FitBin& bin) { return bin.passed >= bin.total; }))
+    throw exogam::Error(kReachesOne);
   FitResult result;
   int evaluations = 0;
   result.parameters = start_values(model, bins);
@@ -154,9 +163,7 @@ FitResult fit_binomial(const EfficiencyModel& model, const std::vector<FitBin>& 
   Eigen::LLT<Eigen::MatrixXd> llt(info);
   const bool maximum = converged && llt.info() == Eigen::Success;
   if (!(highest < std::log1p(-kAtOne)) || (!maximum && !(highest < std::log1p(-kNearOne))))
-    throw exogam::Error(
-        "the fit reaches an efficiency of 1 at a bin: eps must stay below 1; "
-        "fit a range without bins where every entry passed, or another model");
+    throw exogam::Error(kReachesOne);
   if (!converged)
     throw exogam::Error("the fit of " + model.name() + " does not converge (" +
                         std::to_string(evaluations) +

@@ -77,7 +77,12 @@ std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice&
     FitBin bin;
     bin.low = row.bin_low;
     bin.high = row.bin_high;
-    bin.x = (row.bin_low + row.bin_high) / 2;
+    // At the mean x of the bin's entries where the results hold it: the bin's
+    // efficiency is that of its entries, which for a line source all sit at
+    // the line, and for a spread of x eps at the mean is off by the curvature
+    // alone, where at the centre it is off by the slope times the mean's
+    // distance from it.
+    bin.x = row.x_mean ? *row.x_mean : (row.bin_low + row.bin_high) / 2;
     bin.total = total * scale;
     bin.passed = std::min(passed * scale, bin.total);
     bin.error_low = row.error_low;

@@ -9,7 +9,8 @@
 
 namespace fit {
 
-// One bin of an efficiency fitted: passed out of total at x (the bin's centre).
+// One bin of an efficiency fitted: passed out of total at x (the mean x of
+// the bin's entries when the results hold it, else the bin's centre).
 // Counts are doubles so that effective counts of weighted results fit too.
 struct FitBin {
   double low = 0, high = 0, x = 0;
@@ -36,7 +37,7 @@ std::string block_name(const std::string& flange, const std::string& crystal);
 std::vector<FitBin> choose_bins(const qel::ResultsTable& table, const BinChoice& choice);
 
 // Places the entries of each bin that holds one of `xs` (in [low, high)) at
-// that x instead of the bin's centre: the lines of a source, whose entries all
+// that x instead of its mean x or centre: the lines of a source, whose entries all
 // sit at the line's energy. Returns the values that lie in no bin. Throws
 // exogam::Error when two values fall in one bin.
 std::vector<double> place_bins_at(std::vector<FitBin>& bins, const std::vector<double>& xs);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -415,12 +416,22 @@ TEST_F(QelFit, PlotScriptDrawsTheCurveAndTheResiduals) {
   ASSERT_TRUE(printed >> x_min >> x_max >> y_min >> y_max) << plot.err;
   const auto rows = csv_rows(read_file(path("plot-residuals.csv")));
   double lowest = HUGE_VAL, highest = -HUGE_VAL;
+  double first_x = HUGE_VAL, last_x = -HUGE_VAL;  // the points at their bins' mean x
   for (std::size_t i = 1; i < rows.size(); ++i) {
     lowest = std::min(lowest, std::stod(rows[i][9]));
     highest = std::max(highest, std::stod(rows[i][9]));
+    first_x = std::min(first_x, std::stod(rows[i][2]));
+    last_x = std::max(last_x, std::stod(rows[i][2]));
   }
-  EXPECT_DOUBLE_EQ(x_min, 105.0);
-  EXPECT_DOUBLE_EQ(x_max, 1495.0);
+  // Each bin at the mean x of its entries, as the results give it.
+  std::map<std::string, std::string> mean_of_bin;
+  for (const auto& r : csv_rows(read_file(*power_law_)))
+    if (r.size() == 11 && r[0] == "FullEnergyVsEnergy" && r[1] == "all") mean_of_bin[r[2]] = r[9];
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][2], mean_of_bin[rows[i][0]]);
+  EXPECT_GT(first_x, 100.0);  // inside the first bin [100, 110), the last [1490, 1500)
+  EXPECT_LT(last_x, 1500.0);
+  EXPECT_NEAR(x_min, first_x, 1e-9 * first_x);
+  EXPECT_NEAR(x_max, last_x, 1e-9 * last_x);
   EXPECT_NEAR(y_min, std::min(lowest, 0.0), 1e-9);
   EXPECT_NEAR(y_max, std::max(highest, 0.0), 1e-9);
   EXPECT_EQ(read_file(png).substr(0, 4), "\x89PNG");
