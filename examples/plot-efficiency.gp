@@ -1,6 +1,10 @@
-# Draws one efficiency of a qelefficiency results file against the bin centres,
-# with its 68.27 % Clopper-Pearson error bars, to a PNG:
+# Draws one efficiency of a qelefficiency results file, with its error bars
+# (the interval the run chose; 68.27 % Clopper-Pearson by default) and x bars
+# over each bin, to a PNG:
 #   gnuplot -e "csv='efficiency.csv'; png='efficiency.png'" examples/plot-efficiency.gp
+# Each point sits at the mean x of its bin's entries (the x_mean column; at
+# the bin's centre in results without it). Several flanges or crystals are
+# drawn as small panels, one each, on the same axes.
 # Variables (set them with -e before the script):
 #   csv              the results file                     (efficiency.csv)
 #   png              the picture to write                 (efficiency.png)
@@ -9,22 +13,24 @@
 #                    name and its unit="..."               (examples/efficiency.txt)
 #   x_label          the x axis title                     (the x branch's name, and
 #                                                          its unit in brackets)
-#   flanges          'all': the whole array; 'each': one curve per flange of
-#                    the results, with a legend per flange; or the flanges
-#                    to draw, '3' or '3 8'                   (all)
+#   log_axes         'auto': log-log for an energy (unit eV, keV, MeV, GeV),
+#                    linear otherwise; or 'xy', 'x', 'y', 'none'  (auto)
+#   flanges          'all': the whole array; 'each': one panel per flange of
+#                    the results; or the flanges to draw, '3' or '3 8'   (all)
 #   crystals         with flanges chosen, in results of a run with --crystal:
-#                    'each': one curve per crystal of each flange instead of
+#                    'each': one panel per crystal of each flange instead of
 #                    the flange's; or the crystals to draw, '2' or '0 2'
-#                    (none: the flanges' curves)
+#                    (none: the flanges')
 #   y_label          a two-variable efficiency's y axis title (the y branch's
 #                    name, and its unit in brackets)
 # A two-variable efficiency (Efficiency2D) is drawn as a heat map of one block:
 # the whole array, or the one flange (and crystal) flanges= (crystals=) names.
-# Columns: name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high
-# (error_low and error_high: distances from the efficiency down and up to the
-# ends of its interval), and a last column crystal in results of a run with
-# --crystal (empty outside a crystal's rows); y_low,y_high after the others in
-# results of a run with a two-variable efficiency (found by the header).
+# Columns, found by their names in the header line: name,flange,bin_low,
+# bin_high,total,passed,efficiency,error_low,error_high (error_low and
+# error_high: distances from the efficiency down and up to the ends of its
+# interval), crystal in results of a run with --crystal (empty outside a
+# crystal's rows), y_low,y_high in results of a run with a two-variable
+# efficiency and x_mean (empty for a bin without entries).
 
 if (!exists("csv")) csv = 'efficiency.csv'
 if (!exists("png")) png = 'efficiency.png'
@@ -33,39 +39,22 @@ if (!exists("definitions")) definitions = 'examples/efficiency.txt'
 if (!exists("flanges")) flanges = 'all'
 if (!exists("crystals")) crystals = ''
 
-# The x branch of the efficiency, from the line that defines it:
-# "Efficiency <name> <x-branch> <bins> <low> <high> <passed-branch>", and the
-# unit its keyword unit="keV" (or unit=keV) states, among the words after them.
-x_branch = ''
-x_unit = ''
-# (A path with a quote is not handed to the shell that checks it can be read.)
-if (!exists("x_label") && strstrt(definitions, "'") == 0 \
-    && system("test -r '" . definitions . "' && echo yes") eq "yes") {
-    set datafile separator whitespace
-    set datafile commentschars '#'
-    stats definitions using \
-        (strcol(1) eq 'Efficiency' && strcol(2) eq efficiency_name ? (x_branch = strcol(3), 1) : 0) \
-        nooutput
-    # "name unit" for each line that states a unit (awk: gnuplot's own columns
-    # stop at a line's quotes).
-    units = system("awk '$1 == \"Efficiency\" { for (i = 8; i <= NF && $i !~ /^#/; i++) " \
-        . "if ($i ~ /^unit=/) { u = substr($i, 6); gsub(/\"/, \"\", u); " \
-        . "if (u != \"\") print $2, u } }' '" . definitions . "'")
-    do for [i = 1 : words(units) : 2] {
-        if (word(units, i) eq efficiency_name) { x_unit = word(units, i + 1) }
-    }
+# The x axis: its title and whether it is logarithmic (plot-axis.gp, beside
+# this script).
+script_dir = ''
+do for [i = strlen(ARG0) : 1 : -1] {
+    if (script_dir eq '' && ARG0[i:i] eq '/') { script_dir = ARG0[1:i] }
 }
-if (!exists("x_label")) x_label = (x_branch ne '' ? x_branch : efficiency_name) \
-    . (x_unit ne '' ? ' (' . x_unit . ')' : '')
+load script_dir . 'plot-axis.gp'
 
-set datafile separator ','
-
-# Where a column stands, by the header's names (0: not there).
+# Where a column stands, by the header's names (0: not there), wherever the
+# run's other columns put it.
 column_of(name) = strstrt(csv, "'") > 0 ? 0 : (column_text = system("awk -F, 'NR == 1 { " \
     . "for (i = 1; i <= NF; i++) if ($i == \"" . name . "\") print i; exit }' '" . csv . "'"), \
     column_text eq '' ? 0 : int(column_text))
 y_column = column_of('y_low')
 crystal_column = column_of('crystal')
+mean_column = column_of('x_mean')
 # A two-variable efficiency's rows carry y's edges.
 two_d = y_column > 0 && strstrt(efficiency_name, "'") == 0 && system("awk -F, -v n='" \
     . efficiency_name . "' -v y=" . y_column . " 'NR > 1 && $1 == n && $y != \"\" " \
@@ -129,10 +118,12 @@ block_of(unused) = strcol(2) . (crystal_of(0) ne '' ? '/' . crystal_of(0) : '')
 
 # A point is drawn for a row of the chosen efficiency and block, with finite
 # edges (the underflow and overflow rows have -inf or inf) and a value (an
-# empty bin has none). Every other row gives NaN in every column, so that it
-# neither draws nor stretches the axes.
+# empty bin has none; on a log axis, a value above 0). Every other row gives
+# NaN in every column, so that it neither draws nor stretches the axes.
+point_x(unused) = mean_column > 0 && valid(mean_column) ? column(mean_column) : ($3 + $4) / 2
 drawn(block) = strcol(1) eq efficiency_name && block_of(0) eq block \
-    && strcol(3) ne '-inf' && strcol(4) ne 'inf' && strcol(7) ne ''
+    && strcol(3) ne '-inf' && strcol(4) ne 'inf' && strcol(7) ne '' \
+    && (!y_log || $7 > 0) && (!x_log || point_x(0) > 0)
 only_drawn(block, value) = drawn(block) ? value : NaN
 
 if (crystals ne '' && flanges eq 'all') {
@@ -164,38 +155,88 @@ if (flanges ne 'all') {
 block_title(block) = strstrt(block, '/') == 0 ? 'flange ' . block \
     : 'flange ' . block[1:strstrt(block, '/') - 1] . ', crystal ' . block[strstrt(block, '/') + 1:]
 
-# Pad the x range by half a bin and a little more, so that the first and last
-# points' error bars stay clear of the frame.
+# The ends of a point's bars: down and up to its interval, across its bin. On
+# a log axis an end at 0 or below stops at the point (the frame clips it).
+bar_low(unused) = y_log && !($7 - $8 > 0) ? $7 : $7 - $8
+bin_low(unused) = x_log && !($3 > 0) ? point_x(0) : $3
+
+# The axes every panel shares: padded by half a bin and a little more (on log
+# axes by a factor), so that the outer bars stay clear of the frame.
 x_lowest = NaN
 x_highest = NaN
+y_lowest = NaN
+y_highest = NaN
 half_bin = 0
 do for [block in blocks] {
-    stats csv skip 1 using (only_drawn(block, ($3 + $4) / 2)) nooutput
+    stats csv skip 1 using (only_drawn(block, point_x(0))) nooutput
     x_lowest = x_lowest == x_lowest && x_lowest < STATS_min ? x_lowest : STATS_min
     x_highest = x_highest == x_highest && x_highest > STATS_max ? x_highest : STATS_max
     stats csv skip 1 using (only_drawn(block, ($4 - $3) / 2)) nooutput
     half_bin = half_bin > STATS_max ? half_bin : STATS_max
+    stats csv skip 1 using (only_drawn(block, bar_low(0))) nooutput
+    y_lowest = y_lowest == y_lowest && y_lowest < STATS_min ? y_lowest : STATS_min
+    stats csv skip 1 using (only_drawn(block, $7 + $9)) nooutput
+    y_highest = y_highest == y_highest && y_highest > STATS_max ? y_highest : STATS_max
 }
-x_pad = half_bin + 0.02 * (x_highest - x_lowest)
-set xrange [x_lowest - x_pad : x_highest + x_pad]
-
-if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
-    set terminal pngcairo size 1000,650 enhanced font 'sans,11'
+if (x_log) {
+    set logscale x
+    x_factor = 1.05 * (x_lowest > half_bin ? x_lowest / (x_lowest - half_bin) : 2)
+    set xrange [x_lowest / x_factor : x_highest * x_factor]
+    eval log_tics('x', x_lowest / x_factor, x_highest * x_factor)
 } else {
-    set terminal png size 1000,650
+    x_pad = half_bin + 0.02 * (x_highest - x_lowest)
+    set xrange [x_lowest - x_pad : x_highest + x_pad]
+}
+if (y_log) {
+    set logscale y
+    set yrange [y_lowest / 1.5 : (y_highest * 1.2 < 1.05 ? y_highest * 1.2 : 1.05)]
+    eval log_tics('y', y_lowest / 1.5, y_highest * 1.2)
+} else {
+    set yrange [0 : y_highest * 1.05 > 0 ? y_highest * 1.05 : 1]
+}
+
+panels = words(blocks)
+n_columns = panels == 1 ? 1 : int(ceil(sqrt(panels)))
+n_rows = int(ceil(panels * 1.0 / n_columns))
+height = n_rows > 2 ? 260 * n_rows : 650
+if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {
+    set terminal pngcairo size 1000,height enhanced font 'sans,11'
+} else {
+    set terminal png size 1000,height
 }
 set output png
 
-set title 'Exogam ' . efficiency_name . (flanges eq 'all' ? ', whole array' \
-    : crystals ne '' ? ', per crystal' : ', per flange') noenhanced
+what = flanges eq 'all' ? 'whole array' : crystals ne '' ? 'per crystal' : 'per flange'
 set xlabel x_label noenhanced
 set ylabel 'Efficiency'
 set grid
-if (flanges ne 'all') { set key outside right top } else { set key top right }
-set yrange [0:*]
+set format x '%g'
+set format y '%g'
 
-plot for [block in blocks] csv skip 1 \
-    using (only_drawn(block, ($3 + $4) / 2)):(only_drawn(block, $7)) \
-        :(only_drawn(block, $7 - $8)):(only_drawn(block, $7 + $9)) \
-    with yerrorbars pointtype 7 pointsize 0.6 \
-    title (block eq 'all' ? 'whole array (68.27 % Clopper-Pearson interval)' : block_title(block))
+# The points: at x (the bin's mean x), their bars down and up to the interval
+# and across the bin.
+if (panels == 1) {
+    set title efficiency_name . ', ' . (blocks eq 'all' ? what : block_title(blocks)) noenhanced
+    # Outside the frame: the legend hides no point.
+    set key outside right top
+    plot csv skip 1 \
+        using (only_drawn(blocks, point_x(0))):(only_drawn(blocks, $7)) \
+            :(only_drawn(blocks, bin_low(0))):(only_drawn(blocks, $4)) \
+            :(only_drawn(blocks, bar_low(0))):(only_drawn(blocks, $7 + $9)) \
+        with xyerrorbars pointtype 7 pointsize 0.6 linecolor 1 \
+        title (blocks eq 'all' ? 'whole array' : block_title(blocks))
+} else {
+    # One small panel per block, each in its own colour, its title naming it.
+    set multiplot layout n_rows, n_columns title efficiency_name . ', ' . what noenhanced
+    set key off
+    do for [i = 1 : panels] {
+        block = word(blocks, i)
+        set title block_title(block) noenhanced
+        plot csv skip 1 \
+            using (only_drawn(block, point_x(0))):(only_drawn(block, $7)) \
+                :(only_drawn(block, bin_low(0))):(only_drawn(block, $4)) \
+                :(only_drawn(block, bar_low(0))):(only_drawn(block, $7 + $9)) \
+            with xyerrorbars pointtype 7 pointsize 0.5 linecolor i notitle
+    }
+    unset multiplot
+}

@@ -407,12 +407,22 @@ TEST_F(QelFit, PlotScriptDrawsTheCurveAndTheResiduals) {
   const auto plot = run_program(
       GNUPLOT, {"-e",
                 "curve='" + path("plot-curve.csv") + "'; residuals='" + path("plot-residuals.csv") +
-                    "'; png='" + png + "'",
+                    "'; png='" + png + "'; definitions='" EXAMPLES_DIR "/efficiency.txt'",
                 EXAMPLES_DIR "/plot-fit.gp", "-e",
+                "print x_label; print x_log, y_log; "
                 "print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX"});
   ASSERT_EQ(plot.exit_status, 0) << plot.err;
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   std::istringstream printed(plot.err);
+  // The x axis titled with the quantity and unit the definitions give, and
+  // both axes logarithmic for that energy.
+  std::string label;
+  int x_log = -1, y_log = -1;
+  std::getline(printed, label);
+  EXPECT_EQ(label, "Energy (keV)");
+  ASSERT_TRUE(printed >> x_log >> y_log) << plot.err;
+  EXPECT_EQ(x_log, 1);
+  EXPECT_EQ(y_log, 1);
   ASSERT_TRUE(printed >> x_min >> x_max >> y_min >> y_max) << plot.err;
   const auto rows = csv_rows(read_file(path("plot-residuals.csv")));
   double lowest = HUGE_VAL, highest = -HUGE_VAL;

@@ -11,11 +11,13 @@ namespace {
 
 using testing_support::TempDir;
 
-// What the script drew: the x axis title, the flange blocks drawn, the data's
-// x and y ranges and the x axis range.
+// What the script drew: the x axis title, the flange blocks drawn, the
+// number of panels and whether the axes are logarithmic, the (last panel's)
+// data's x and y ranges and the x axis range.
 struct Drawing {
   std::string x_label;
   std::string blocks;
+  int panels = 0, x_log = -1, y_log = -1;
   double data_x_min = 0, data_x_max = 0, data_y_min = 0, data_y_max = 0;
   double axis_x_min = 0, axis_x_max = 0;
   bool png = false;
@@ -26,13 +28,15 @@ Drawing draw(const TempDir& dir, const std::string& settings) {
   const auto result = testing_support::run_program(
       GNUPLOT, {"-e", "csv='" RESULTS_FIXTURE "'; png='" + png.string() + "'; " + settings,
                 PLOT_SCRIPT, "-e",
-                "print x_label; print blocks; print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, "
+                "print x_label; print blocks; print panels, x_log, y_log; "
+                "print GPVAL_DATA_X_MIN, GPVAL_DATA_X_MAX, "
                 "GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_X_MIN, GPVAL_X_MAX"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   Drawing d;
   std::istringstream out(result.err);
   std::getline(out, d.x_label);
   std::getline(out, d.blocks);
+  EXPECT_TRUE(out >> d.panels >> d.x_log >> d.y_log) << result.err;
   EXPECT_TRUE(out >> d.data_x_min >> d.data_x_max >> d.data_y_min >> d.data_y_max >> d.axis_x_min >>
               d.axis_x_max)
       << result.err;
@@ -57,22 +61,25 @@ class PlotEfficiencyScript : public ::testing::Test {
 
 TEST_F(PlotEfficiencyScript, DrawsOnlyTheWholeArrayBinsWithValuesAndTheirErrorBars) {
   // The fixture's drawable points: 115 keV at 0.5 (-0.1, +0.15) and 505 keV at
-  // 0.2 (-0.05, +0.17). The underflow, overflow, empty, per-flange and
-  // angle rows lie outside those ranges, so any of them drawn would show.
+  // 0.2 (-0.05, +0.17), their bars across their bins [110, 120) and [500,
+  // 510) (results without x_mean: the points at the bins' centres). The
+  // underflow, overflow, empty, per-flange and angle rows lie outside those
+  // ranges, so any of them drawn would show.
   const Drawing d = draw(dir_, "definitions='" + definitions_ + "'");
   EXPECT_EQ(d.blocks, "all");
-  EXPECT_DOUBLE_EQ(d.data_x_min, 115.0);
-  EXPECT_DOUBLE_EQ(d.data_x_max, 505.0);
+  EXPECT_EQ(d.panels, 1);
+  EXPECT_DOUBLE_EQ(d.data_x_min, 110.0);
+  EXPECT_DOUBLE_EQ(d.data_x_max, 510.0);
   EXPECT_DOUBLE_EQ(d.data_y_min, 0.15);
   EXPECT_DOUBLE_EQ(d.data_y_max, 0.65);
   EXPECT_TRUE(d.png);
 }
 
 TEST_F(PlotEfficiencyScript, PadsTheXRangeSoThatTheOuterErrorBarsClearTheFrame) {
-  // The outer points sit at bin centres 5 keV from their bins' edges.
+  // The outer points' bars reach their bins' edges: the frame clears them.
   const Drawing d = draw(dir_, "definitions='" + definitions_ + "'");
-  EXPECT_LE(d.axis_x_min, d.data_x_min - 5.0);
-  EXPECT_GE(d.axis_x_max, d.data_x_max + 5.0);
+  EXPECT_LT(d.axis_x_min, d.data_x_min);
+  EXPECT_GT(d.axis_x_max, d.data_x_max);
   EXPECT_GT(d.axis_x_min, d.data_x_min - 50.0) << "padded, not lost in white space";
 }
 
@@ -123,11 +130,13 @@ TEST_F(PlotEfficiencyScript, AddsTheUnitTheDefinitionsStateToTheTitle) {
 }
 
 TEST_F(PlotEfficiencyScript, DrawsOneCurvePerFlangeOnRequest) {
-  // Flange 5's points: 5 keV at 1 (-0.17, +0) and 1495 keV at 0 (-0, +0.17).
+  // Flange 5's points: 5 keV at 1 (-0.17, +0) and 1495 keV at 0 (-0, +0.17),
+  // their bars across [0, 10) and [1490, 1500).
   const Drawing d = draw(dir_, "definitions='" + definitions_ + "'; flanges='each'");
   EXPECT_EQ(d.blocks, "5");
-  EXPECT_DOUBLE_EQ(d.data_x_min, 5.0);
-  EXPECT_DOUBLE_EQ(d.data_x_max, 1495.0);
+  EXPECT_EQ(d.panels, 1);
+  EXPECT_DOUBLE_EQ(d.data_x_min, 0.0);
+  EXPECT_DOUBLE_EQ(d.data_x_max, 1500.0);
   EXPECT_DOUBLE_EQ(d.data_y_min, 0.0);
   EXPECT_DOUBLE_EQ(d.data_y_max, 1.0);
   EXPECT_TRUE(d.png);
@@ -135,7 +144,8 @@ TEST_F(PlotEfficiencyScript, DrawsOneCurvePerFlangeOnRequest) {
 
 TEST_F(PlotEfficiencyScript, DrawsTheFlangesNamedAndTheirCrystals) {
   // Results of a run with --crystal: the crystal column last, empty outside
-  // a crystal's rows. Each block has one point, whose error bar spans its y range.
+  // a crystal's rows. Each block has one point, whose error bar spans its y
+  // range; several blocks are as many panels, the last one's range given.
   const auto csv = dir_.write(
       "crystals.csv",
       "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,crystal\n"
@@ -148,20 +158,22 @@ TEST_F(PlotEfficiencyScript, DrawsTheFlangesNamedAndTheirCrystals) {
   struct Case {
     std::string settings;
     const char* blocks;
-    double y_min, y_max;
+    int panels;
+    double y_min, y_max;  // of the last panel
   };
   const Case cases[] = {
-      {"flanges='each'", "5 7", 0.1, 0.5},
-      {"flanges='5'", "5", 0.3, 0.5},
-      {"flanges='5'; crystals='each'", "5/0 5/2", 0.05, 0.38},
-      {"flanges='each'; crystals='1'", "7/1", 0.0, 0.7},
-      {"flanges='5 7'; crystals='0 1'", "5/0 7/1", 0.0, 0.7},
+      {"flanges='each'", "5 7", 2, 0.1, 0.35},
+      {"flanges='5'", "5", 1, 0.3, 0.5},
+      {"flanges='5'; crystals='each'", "5/0 5/2", 2, 0.22, 0.38},
+      {"flanges='each'; crystals='1'", "7/1", 1, 0.0, 0.7},
+      {"flanges='5 7'; crystals='0 1'", "5/0 7/1", 2, 0.0, 0.7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     const Drawing d =
         draw(dir_, "csv='" + csv.string() + "'; definitions='" + definitions_ + "'; " + c.settings);
     EXPECT_EQ(d.blocks, c.blocks);
+    EXPECT_EQ(d.panels, c.panels);
     EXPECT_NEAR(d.data_y_min, c.y_min, 1e-12);
     EXPECT_NEAR(d.data_y_max, c.y_max, 1e-12);
     EXPECT_TRUE(d.png);
@@ -292,6 +304,54 @@ TEST_F(PlotEfficiencyScript, DrawsATwoVariableEfficiencyAsAHeatMapOfOneBlock) {
   EXPECT_EQ(result.err,
             "plot-efficiency: Map is a two-variable efficiency, drawn as one block: give "
             "flanges='all' or one flange ('3'), and at most one crystal\n");
+}
+
+TEST_F(PlotEfficiencyScript, PutsThePointsAtTheMeanXAndEnergiesOnLogLogAxes) {
+  // Results with the mean columns (after a crystal column): the points at
+  // 121.78 and 244.7 keV, not at 125 and 245.
+  const auto csv = dir_.write(
+      "means.csv",
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,crystal,x_mean,"
+      "x_mean_passed\n"
+      "FullEnergyVsEnergy,all,-inf,0,0,0,,,,,,\n"
+      "FullEnergyVsEnergy,all,120,130,10,5,0.5,0.1,0.1,,121.78,121.78\n"
+      "FullEnergyVsEnergy,all,240,250,10,2,0.2,0.05,0.1,,244.7,244.7\n"
+      "FullEnergyVsEnergy,all,250,inf,0,0,,,,,,\n");
+  const std::string units = dir_.write("units.txt",
+                                       "Efficiency FullEnergyVsEnergy Energy 150 0 1500 "
+                                       "FullEnergy unit=keV\n")
+                                .string();
+  struct Case {
+    std::string settings;
+    int x_log, y_log;
+  };
+  const Case cases[] = {
+      {"definitions='" + units + "'", 1, 1},         // an energy: log-log
+      {"definitions='" + definitions_ + "'", 0, 0},  // no unit: linear
+      {"definitions='" + units + "'; log_axes='none'", 0, 0},
+      {"definitions='" + units + "'; log_axes='x'", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const Drawing d = draw(dir_, "csv='" + csv.string() + "'; " + c.settings);
+    EXPECT_EQ(d.x_log, c.x_log);
+    EXPECT_EQ(d.y_log, c.y_log);
+    EXPECT_TRUE(d.png);
+  }
+  // The points' x alone (the bars drawn from the points' own rows): their
+  // range is that of the means.
+  const auto png = dir_.path() / "points.png";
+  const auto result = testing_support::run_program(
+      GNUPLOT, {"-e", "csv='" + csv.string() + "'; png='" + png.string() + "'", PLOT_SCRIPT, "-e",
+                "unset logscale; set autoscale; "
+                "stats csv skip 1 using (only_drawn('all', point_x(0))) nooutput; "
+                "print STATS_min, STATS_max"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  double lowest = 0, highest = 0;
+  std::istringstream printed(result.err);
+  ASSERT_TRUE(printed >> lowest >> highest) << result.err;
+  EXPECT_DOUBLE_EQ(lowest, 121.78);
+  EXPECT_DOUBLE_EQ(highest, 244.7);
 }
 
 }  // namespace
