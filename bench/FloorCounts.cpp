@@ -47,10 +47,12 @@ Counts::Counts(const Plan& plan) : plan_(&plan) {
     size += (2 + plan.flanges.size()) * slots;
   }
   counters_.assign(size, 0);
+  x_sums_.resize(size);
 }
 
 void Counts::add(const Counts& other) {
   for (std::size_t i = 0; i < counters_.size(); ++i) counters_[i] += other.counters_[i];
+  for (std::size_t i = 0; i < x_sums_.size(); ++i) x_sums_[i] += other.x_sums_[i];
 }
 
 std::vector<qel::ResultRow> Counts::results() const {
@@ -58,10 +60,13 @@ std::vector<qel::ResultRow> Counts::results() const {
   for (std::size_t h = 0; h < plan_->histograms.size(); ++h) {
     const std::size_t slots = slots_[h];
     const std::uint64_t* block = counters_.data() + offset_[h];
+    const qel::ExactSum* sums = x_sums_.data() + offset_[h];
     // The whole array, then each listed flange over the same totals.
     for (std::size_t b = 0; b <= plan_->flanges.size(); ++b) {
       const std::string flange = b == 0 ? "all" : std::to_string(plan_->flanges[b - 1]);
-      qel::append_result_rows(rows, plan_->histograms[h], flange, block, block + (b + 1) * slots);
+      qel::append_result_rows(rows, plan_->histograms[h], flange, block, block + (b + 1) * slots,
+                              "", {nullptr, nullptr, nullptr, nullptr},
+                              {sums, sums + (b + 1) * slots});
     }
   }
   return rows;

@@ -12,6 +12,7 @@
 
 #include "DetectorConfiguration.h"
 #include "EfficiencyHistogram.h"
+#include "ExactSum.h"
 
 namespace floor_counts {
 
@@ -53,13 +54,22 @@ class Counts {
                    : -1;
     }
     for (std::size_t h = 0; h < plan_->histograms.size(); ++h) {
-      const std::size_t slot = plan_->histograms[h].slot_of(values[plan_->x_branch[h]]);
-      std::uint64_t* block = counters_.data() + offset_[h];
-      ++block[slot];  // totals
-      if (values[plan_->passed_branch[h]] == 0) continue;
+      const double x = values[plan_->x_branch[h]];
+      const std::size_t slot = plan_->histograms[h].slot_of(x);
       const std::size_t slots = slots_[h];
+      // The bins' exact sums of x, for their means, as qelefficiency keeps them.
+      const bool binned = slot - 1 < slots - 2;
+      std::uint64_t* block = counters_.data() + offset_[h];
+      qel::ExactSum* sums = x_sums_.data() + offset_[h];
+      ++block[slot];  // totals
+      if (binned) sums[slot].add(x);
+      if (values[plan_->passed_branch[h]] == 0) continue;
       ++block[slots + slot];  // passed, whole array
-      if (flange >= 0) ++block[(2 + static_cast<std::size_t>(flange)) * slots + slot];
+      if (binned) sums[slots + slot].add(x);
+      if (flange < 0) continue;
+      const std::size_t at = (2 + static_cast<std::size_t>(flange)) * slots + slot;
+      ++block[at];
+      if (binned) sums[at].add(x);
     }
   }
 
@@ -75,6 +85,7 @@ class Counts {
   std::vector<std::size_t> offset_;  // per histogram: its block in counters_
   // Per histogram: totals, passed, then passed per listed flange, each `slots` long.
   std::vector<std::uint64_t> counters_;
+  std::vector<qel::ExactSum> x_sums_;  // the sums of x, laid out as counters_
 };
 
 // Writes the results CSV of `counts` to `path`.
