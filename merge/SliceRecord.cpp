@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "ChainRecord.h"
@@ -115,6 +116,23 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
         at.fail("'" + key + "' needs " + std::to_string(count + 1) + " values: '" + line + "'");
       return w;
     };
+    // A line of exact sums, "ROW SUM...": its row, after the previous line's
+    // (`previous`; none for the first), and its sums into `targets`.
+    const auto sums_line = [&](const std::vector<std::string>& w, const std::size_t* previous,
+                               std::initializer_list<ExactSum*> targets) {
+      const std::uint64_t row = at.count("the row", w[0]);
+      if (previous != nullptr && row <= *previous)
+        at.fail("row " + w[0] + " does not follow row " + std::to_string(*previous) +
+                ": the sums' rows increase");
+      std::size_t i = 1;
+      for (ExactSum* target : targets) {
+        const auto value = ExactSum::from_text(w[i]);
+        if (!value) at.fail("'" + w[i] + "' is not an exact sum as qelefficiency writes it");
+        *target = *value;
+        ++i;
+      }
+      return static_cast<std::size_t>(row);
+    };
     if (key == "tree") {
       once(r.tree_line);
       if (rest.empty()) at.fail("the tree name is empty");
@@ -169,38 +187,22 @@ SliceRecord parse_slice_record(std::istream& in, const std::string& file) {
       range_lines.push_back(number);
       r.ranges.push_back(range);
     } else if (key == "sums") {
-      const auto w = fields(4);
-      const std::uint64_t row = at.count("the row", w[0]);
-      if (!r.sums.empty() && row <= r.sums.back().first)
-        at.fail("row " + w[0] + " does not follow row " + std::to_string(r.sums.back().first) +
-                ": the sums' rows increase");
       WeightSums sums;
-      ExactSum* targets[] = {&sums.total, &sums.passed, &sums.total_sumw2, &sums.passed_sumw2};
-      for (std::size_t i = 0; i < 4; ++i) {
-        const auto value = ExactSum::from_text(w[i + 1]);
-        if (!value) at.fail("'" + w[i + 1] + "' is not an exact sum as qelefficiency writes it");
-        *targets[i] = *value;
-      }
-      r.sums.emplace_back(static_cast<std::size_t>(row), std::move(sums));
+      const std::size_t row =
+          sums_line(fields(4), r.sums.empty() ? nullptr : &r.sums.back().first,
+                    {&sums.total, &sums.passed, &sums.total_sumw2, &sums.passed_sumw2});
+      r.sums.emplace_back(row, std::move(sums));
     } else if (key == "means") {
       once(r.means_line);
       if (rest != "exact") at.fail("'means' is followed by 'exact', not '" + rest + "'");
       r.means = true;
     } else if (key == "xsums") {
       if (r.means_line == 0) at.fail("'xsums' before the line 'means exact'");
-      const auto w = fields(2);
-      const std::uint64_t row = at.count("the row", w[0]);
-      if (!r.x_sums.empty() && row <= r.x_sums.back().first)
-        at.fail("row " + w[0] + " does not follow row " + std::to_string(r.x_sums.back().first) +
-                ": the sums' rows increase");
       XSums sums;
-      ExactSum* targets[] = {&sums.total, &sums.passed};
-      for (std::size_t i = 0; i < 2; ++i) {
-        const auto value = ExactSum::from_text(w[i + 1]);
-        if (!value) at.fail("'" + w[i + 1] + "' is not an exact sum as qelefficiency writes it");
-        *targets[i] = *value;
-      }
-      r.x_sums.emplace_back(static_cast<std::size_t>(row), std::move(sums));
+      const std::size_t row =
+          sums_line(fields(2), r.x_sums.empty() ? nullptr : &r.x_sums.back().first,
+                    {&sums.total, &sums.passed});
+      r.x_sums.emplace_back(row, std::move(sums));
     } else {
       at.fail("unknown line '" + line + "': not a slice record of qelefficiency");
     }
