@@ -369,10 +369,9 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
     const FieldReader reader(where());
     if (!ended) reader.fail("the last line has no end of line: the file is truncated");
     if (table.weighted) table.written.emplace_back();
-    ResultRow row =
-        parse_row(line, reader, table.crystal_column,
-                  table.weighted ? &table.written.back() : nullptr, with_interval, with_y,
-                  table.means_columns);
+    ResultRow row = parse_row(line, reader, table.crystal_column,
+                              table.weighted ? &table.written.back() : nullptr, with_interval,
+                              with_y, table.means_columns);
     // The cell one row of cells back in a two-variable block, whose x edges this one repeats.
     const ResultRow* above = nullptr;
     if (row.two_d && row.bin_low == -kInfinity) {

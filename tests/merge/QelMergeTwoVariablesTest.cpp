@@ -4,6 +4,7 @@
 // weighted blocks; parts of other cells or other variables are refused.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,16 @@ TEST_F(QelMergeTwoVariables, SlicesMergeIntoTheSingleRunsBytes) {
     whole.insert(whole.end(), c.options.begin(), c.options.end());
     count("eff.txt", whole);
     const std::string expected = read_file(dir_.path() / "whole.csv");
-    ASSERT_NE(expected.find(",y_low,y_high\n"), std::string::npos);
+    ASSERT_NE(expected.find(",y_low,y_high,x_mean,x_mean_passed\n"), std::string::npos);
+    // Cells with entries carry means, which the parts' exact sums must merge into.
+    ASSERT_NE(expected.find(",y_low,y_high,x_mean,x_mean_passed\n"), std::string::npos);
+    // Some cells have means (a row not ending in two empty fields), which the
+    // parts' exact sums must merge into.
+    std::istringstream lines(expected);
+    std::string line;
+    int with_means = 0;
+    while (std::getline(lines, line)) with_means += line.back() != ',' ? 1 : 0;
+    ASSERT_GT(with_means, 1) << expected;
     for (const auto& [first, limit] : std::vector<std::pair<const char*, const char*>>{
              {"0", "2500"}, {"2500", "1000"}, {"3500", "0"}}) {
       const std::string part = std::string("part") + first;
@@ -158,8 +168,9 @@ TEST(QelMergeTwoVariablesCsv, PartsWhoseCellsDoNotFormAGridAreRefused) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string text =
-        "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high\n";
-    for (int r = 0; r < 16; ++r) text += (r == c.row ? std::string(c.replaced) : rows[r]) + "\n";
+        "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high,"
+        "x_mean,x_mean_passed\n";
+    for (int r = 0; r < 16; ++r) text += (r == c.row ? std::string(c.replaced) : rows[r]) + ",,\n";
     dir.write("part.csv", text);
     RunOptions options;
     options.workdir = dir.path().string();
@@ -171,8 +182,9 @@ TEST(QelMergeTwoVariablesCsv, PartsWhoseCellsDoNotFormAGridAreRefused) {
   // The grid itself merges.
   TempDir dir;
   std::string text =
-      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high\n";
-  for (const auto& r : rows) text += r + "\n";
+      "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high,"
+      "x_mean,x_mean_passed\n";
+  for (const auto& r : rows) text += r + ",,\n";
   dir.write("part.csv", text);
   RunOptions options;
   options.workdir = dir.path().string();

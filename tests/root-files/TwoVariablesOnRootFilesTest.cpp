@@ -1,12 +1,15 @@
 // qelefficiency with two-variable efficiencies (Efficiency2D) on real ROOT
-// files: each cell's counts worked out here from the values listed in
-// expected/, and the run's slices, CSV and ROOT, merged into the single run.
+// files: each cell's counts and mean x worked out here from the values listed
+// in expected/, and the run's slices, CSV and ROOT, merged into the single run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CsvText.h"
@@ -64,11 +67,17 @@ TEST_P(TwoVariablesOnRootFiles, CountsEachCellAndMergesSlicesIntoTheSingleRun) {
   const std::size_t nx = static_cast<std::size_t>(c.x.bins) + 2;
   const std::size_t ny = static_cast<std::size_t>(c.y.bins) + 2;
   std::vector<std::uint64_t> total(nx * ny), passed(nx * ny);
+  // Each cell's sums of x over its entries and its passed entries, for its means.
+  std::vector<long double> total_x(nx * ny), passed_x(nx * ny);
   for (const auto& entry : entries) {
     if (c.selected && c.selected(entry) == 0) continue;
-    const std::size_t cell = slot_of(c.x, c.x.value(entry)) + nx * slot_of(c.y, c.y.value(entry));
+    const double x = c.x.value(entry);
+    const std::size_t cell = slot_of(c.x, x) + nx * slot_of(c.y, c.y.value(entry));
     ++total[cell];
-    if (entry.at(c.passed) != 0) ++passed[cell];
+    total_x[cell] += x;
+    if (entry.at(c.passed) == 0) continue;
+    ++passed[cell];
+    passed_x[cell] += x;
   }
 
   testing_support::TempDir dir;
@@ -92,12 +101,18 @@ TEST_P(TwoVariablesOnRootFiles, CountsEachCellAndMergesSlicesIntoTheSingleRun) {
   const std::string whole = testing_support::read_file(dir.path() / "out.csv");
   const auto rows = testing_support::csv_rows(whole);
   ASSERT_EQ(rows.size(), nx * ny + 1);
-  EXPECT_EQ(rows[0].back(), "y_high");
+  // y's edges, then the means, end the header.
+  ASSERT_GE(rows[0].size(), 4u);
+  EXPECT_EQ(rows[0][rows[0].size() - 4], "y_low");
+  EXPECT_EQ(rows[0][rows[0].size() - 3], "y_high");
+  EXPECT_EQ(rows[0][rows[0].size() - 2], "x_mean");
+  EXPECT_EQ(rows[0].back(), "x_mean_passed");
+  std::size_t with_means = 0;
   std::uint64_t inside = 0;
   for (std::size_t cell = 0; cell < nx * ny; ++cell) {
     SCOPED_TRACE("row of cell " + std::to_string(cell));
     const auto& r = rows[cell + 1];
-    ASSERT_EQ(r.size(), 11u);
+    ASSERT_EQ(r.size(), 13u);
     EXPECT_EQ(std::stod(r[2]), low_edge(c.x, cell % nx));
     EXPECT_EQ(std::stod(r[3]), high_edge(c.x, cell % nx));
     EXPECT_EQ(std::stod(r[9]), low_edge(c.y, cell / nx));
@@ -107,8 +122,24 @@ TEST_P(TwoVariablesOnRootFiles, CountsEachCellAndMergesSlicesIntoTheSingleRun) {
     const bool in_range =
         cell % nx != 0 && cell % nx != nx - 1 && cell / nx != 0 && cell / nx != ny - 1;
     if (in_range) inside += total[cell];
+    // A cell inside both ranges has the mean x of its entries (and of its
+    // passed ones); the cells of x's or y's underflow or overflow have none.
+    for (const auto& [column, count, sum] :
+         {std::tuple<std::size_t, std::uint64_t, long double>{11, total[cell], total_x[cell]},
+          {12, passed[cell], passed_x[cell]}}) {
+      SCOPED_TRACE("column " + std::to_string(column));
+      if (!in_range || count == 0) {
+        EXPECT_EQ(r[column], "");
+        continue;
+      }
+      ++with_means;
+      const double mean = static_cast<double>(sum / static_cast<long double>(count));
+      ASSERT_NE(r[column], "");
+      EXPECT_NEAR(std::stod(r[column]), mean, 1e-12 * std::max(1.0, std::fabs(mean)));
+    }
   }
-  EXPECT_GT(inside, 0u);  // every entry outside both ranges would test little
+  EXPECT_GT(inside, 0u);
+  EXPECT_GT(with_means, 0u);  // every entry outside both ranges would test little
 
   // Two slices of each format merged: the single run, byte for byte.
   const std::string half = std::to_string(part.entries / 2);

@@ -39,7 +39,9 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
   const auto definitions =
       dir.write("eff.txt",
                 "Efficiency E Energy 15 0 1500 FullEnergy\n"
-                "Efficiency2D Map Energy 6 0 1500 \"Theta * 2\" 4 0 6.4 FullEnergy yunit=rad\n");
+                "Efficiency2D Map Energy 6 0 1500 \"Theta * 2\" 4 0 6.4 FullEnergy yunit=rad\n"
+                "Efficiency2D MapJ Energy 6 0 1500 \"Theta * 2\" 4 0 6.4 FullEnergy yunit=rad "
+                "interval=jeffreys\n");
   const auto detectors =
       dir.write("exogam.txt", "Exogam Flange 3 Distance 147\nExogam Flange 8 Distance 147\n");
   const auto csv = dir.path() / "eff.csv", root = dir.path() / "eff.root";
@@ -55,8 +57,12 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
     by_path[o.at("path").get<std::string>()] = o;
 
   const auto lines = testing_support::csv_rows(testing_support::read_file(csv));
-  ASSERT_EQ(lines.at(0).size(), 11u);
-  EXPECT_EQ(lines[0][9], "y_low");
+  // MapJ's interval adds the interval column; y's edges, then the means, follow it.
+  ASSERT_EQ(lines.at(0).size(), 14u);
+  EXPECT_EQ(lines[0][9], "interval");
+  constexpr std::size_t y_low = 10;
+  EXPECT_EQ(lines[0][y_low], "y_low");
+  EXPECT_EQ(lines[0][12], "x_mean");
   std::size_t blocks = 0;
   for (std::size_t i = 1; i < lines.size();) {
     std::size_t end = i;
@@ -66,7 +72,7 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
     ++blocks;
     const std::size_t begin = i;
     i = end;
-    if (name != "Map") continue;  // the one-variable objects are JsrootResults' to check
+    if (name == "E") continue;  // the one-variable objects are JsrootResults' to check
     SCOPED_TRACE(name + " flange " + flange);
     std::string prefix = name + "_";
     if (flange != "all") prefix = "flange_0" + flange + "/" + name + "_f" + flange + "_";
@@ -77,8 +83,8 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
       passed.push_back(std::stod(f[5]));
       efficiencies.push_back(f[6].empty() ? 0 : std::stod(f[6]));
       // The lower edges of the cells past the underflows, the overflows' included.
-      if (f[9] == "-inf" && f[2] != "-inf") x_edges.push_back(std::stod(f[2]));
-      if (f[2] == "-inf" && f[9] != "-inf") y_edges.push_back(std::stod(f[9]));
+      if (f[y_low] == "-inf" && f[2] != "-inf") x_edges.push_back(std::stod(f[2]));
+      if (f[2] == "-inf" && f[y_low] != "-inf") y_edges.push_back(std::stod(f[y_low]));
     }
     ASSERT_EQ(totals.size(), 8u * 6u);
     for (const auto& [what, contents] : {std::pair{"total", &totals}, std::pair{"passed", &passed},
@@ -99,8 +105,14 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
     ASSERT_NE(efficiency, by_path.end()) << prefix << " has no TEfficiency";
     const nlohmann::json& e = efficiency->second;
     EXPECT_EQ(e.at("class"), "TEfficiency");
-    EXPECT_EQ(e.at("statistic_option"), 0);
+    // Map's Clopper-Pearson is ROOT's option 0; MapJ's Jeffreys option 5, a
+    // Bayesian interval (bit 14) of prior Beta(0.5, 0.5).
+    const bool jeffreys = name == "MapJ";
+    EXPECT_EQ(e.at("statistic_option"), jeffreys ? 5 : 0);
     EXPECT_DOUBLE_EQ(e.at("confidence_level").get<double>(), std::erf(1 / std::sqrt(2.0)));
+    EXPECT_EQ(e.at("beta_alpha"), jeffreys ? 0.5 : 1);
+    EXPECT_EQ(e.at("beta_beta"), jeffreys ? 0.5 : 1);
+    EXPECT_EQ(e.at("bits").get<std::uint32_t>(), 0x03000000u | (jeffreys ? 1u << 14 : 0u));
     for (const auto& [what, contents] :
          {std::pair{"total", &totals}, std::pair{"passed", &passed}}) {
       SCOPED_TRACE(std::string("TEfficiency ") + what);
@@ -111,7 +123,7 @@ TEST(JsrootTwoVariables, TH2DAndTEfficiencyEqualTheCsv) {
       EXPECT_EQ(numbers(h.at("y_edges")), y_edges);
     }
   }
-  EXPECT_EQ(blocks, 6u);  // two efficiencies, each for the whole array and two flanges
+  EXPECT_EQ(blocks, 9u);  // three efficiencies, each for the whole array and two flanges
   EXPECT_EQ(by_path.size(), 4 * blocks) << "the file holds objects that are not results";
 }
 
