@@ -1,6 +1,7 @@
 #include "qel_root_subset/WorkerPool.h"
 
 #include <errno.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -26,12 +27,31 @@ constexpr std::size_t kJobsPerThread = 4;
 // baskets or chunks in flight and its share of the allocator's arenas.
 constexpr std::uint64_t kWorkingBytesPerThread = std::uint64_t{16} << 20;
 
+// The address space glibc reserves for each malloc arena beyond the first:
+// 64 MB, mapped whole (unused pages inaccessible) when the arena is made.
+constexpr std::uint64_t kArenaReservation = std::uint64_t{64} << 20;
+
+// Under an address-space limit, no more malloc arenas than reserve a quarter
+// of it. glibc gives threads arenas of their own, one each up to eight per
+// processor, as long as the reservation can be mapped: with many threads the
+// arenas take all the address space left, and what remains for the reading's
+// large buffers (mapped on their own) then depends on where the last arena
+// happened to fit, so that a run could fail at one limit and pass at a lower
+// one. Threads beyond the arenas share them.
+void keep_arenas_within([[maybe_unused]] std::uint64_t limit) {
+#ifdef M_ARENA_MAX
+  const std::uint64_t arenas = 1 + limit / 4 / kArenaReservation;
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::min<std::uint64_t>(arenas, kMostThreads)));
+#endif
+}
+
 // At most `threads`, and under an address-space limit (ulimit -v, as batch
 // nodes set) no more than fit in half of it with their stacks, so that the
 // threads started leave room for the buffers they read into.
 unsigned within_address_space(unsigned threads) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
+  keep_arenas_within(static_cast<std::uint64_t>(limit.rlim_cur));
   std::size_t stack = 0;
   pthread_attr_t attributes;
   if (::pthread_getattr_default_np(&attributes) == 0) {
