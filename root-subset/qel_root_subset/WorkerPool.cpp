@@ -45,13 +45,25 @@ void keep_arenas_within([[maybe_unused]] std::uint64_t limit) {
 #endif
 }
 
-// At most `threads`, and under an address-space limit (ulimit -v, as batch
-// nodes set) no more than fit in half of it with their stacks, so that the
-// threads started leave room for the buffers they read into.
-unsigned within_address_space(unsigned threads) {
+// The soft limit of `resource`, or 0 when there is none.
+std::uint64_t soft_limit(int resource) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
-  keep_arenas_within(static_cast<std::uint64_t>(limit.rlim_cur));
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// At most `threads`, and under an address-space limit (ulimit -v, as batch
+// nodes set) or a data limit (ulimit -d, which counts the threads' stacks
+// too) no more than fit in half of the lower with their stacks, so that the
+// threads started leave room for the buffers they read into. Without that, a
+// data limit was filled with stacks until one more failed, leaving the reading
+// whatever less than a stack remained.
+unsigned within_address_space(unsigned threads) {
+  const std::uint64_t address_space = soft_limit(RLIMIT_AS), data = soft_limit(RLIMIT_DATA);
+  if (address_space == 0 && data == 0) return threads;
+  if (address_space != 0) keep_arenas_within(address_space);
+  const std::uint64_t limit =
+      address_space == 0 ? data : (data == 0 ? address_space : std::min(address_space, data));
   std::size_t stack = 0;
   pthread_attr_t attributes;
   if (::pthread_getattr_default_np(&attributes) == 0) {
@@ -59,7 +71,7 @@ unsigned within_address_space(unsigned threads) {
     ::pthread_attr_destroy(&attributes);
   }
   const std::uint64_t per_thread = std::max<std::uint64_t>(stack, 1 << 20) + kWorkingBytesPerThread;
-  const std::uint64_t fit = static_cast<std::uint64_t>(limit.rlim_cur) / 2 / per_thread;
+  const std::uint64_t fit = limit / 2 / per_thread;
   return static_cast<unsigned>(std::min<std::uint64_t>(threads, fit));
 }
 
