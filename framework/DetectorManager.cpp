@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "AtomicFile.h"
+#ifdef QEL_BULK_BLOCKS
+#include "BlockBinner.h"
+#endif
 #include "BranchCheck.h"
 #include "BranchExpression.h"
 #include "ChainRecord.h"
@@ -121,6 +125,11 @@ struct DetectorManager::Values {
   std::unique_ptr<qel::ExpressionBlock> block;
   bool weighted = false;  // a binding has a weight
   bool two_d = false;     // a binding has a y
+#ifdef QEL_BULK_BLOCKS
+  // Counting in bulk, into `block`, which then counts every efficiency: the
+  // fill only tells it the entry. Last, so that it stops first.
+  std::unique_ptr<qel::BlockBinner> binner;
+#endif
 };
 
 DetectorManager::DetectorManager() : warnings_(&std::cerr) {}
@@ -289,12 +298,9 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   if (branch_types_.empty()) return;
 
   values_ = std::make_unique<Values>();
-  const auto value_of = [&](const std::string& branch) {
-    auto& value = values_->by_branch[branch];
-    if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
-    return value.get();
-  };
+  const auto value_of = [this](const std::string& branch) { return ValueOf(branch); };
   places_.Set(flanges, crystals);
+  if (CountInBulk(flanges, crystals)) return;
   for (auto& histogram : set) {
     const auto& d = histogram.definition();
     if (d.has_expression()) {
@@ -315,9 +321,48 @@ void DetectorManager::InitializeRootHistogramsEfficiency() {
   if (values_->block) values_->block->SetFlanges(!flanges.empty());
 }
 
+qel::NumericBranchValue* DetectorManager::ValueOf(const std::string& branch) {
+  auto& value = values_->by_branch[branch];
+  if (!value) value = qel::NumericBranchValue::Create(*reader_, branch, branch_types_.at(branch));
+  return value.get();
+}
+
+bool DetectorManager::CountInBulk(const std::vector<int>& flanges, bool crystals) {
+#ifdef QEL_BULK_BLOCKS
+  const char* per_entry = std::getenv("QEL_FILL_PER_ENTRY");
+  if (per_entry != nullptr && *per_entry != '\0' && std::string(per_entry) != "0") return false;
+  const auto value_of = [this](const std::string& branch) { return ValueOf(branch); };
+  values_->block = std::make_unique<qel::ExpressionBlock>(places_);
+  for (auto& histogram : histograms().Histograms()) values_->block->Add(histogram, value_of);
+  values_->block->SetPlaceSources(flanges.empty() ? "" : settings().FlangeSource,
+                                  crystals ? settings().CrystalSource : "", value_of);
+  values_->block->SetFlanges(!flanges.empty());
+  values_->binner = std::make_unique<qel::BlockBinner>(
+      *reader_, *values_->block,
+      [this](const qel::RefusedWeight& refused) { RefuseWeight(refused); });
+  return true;
+#else
+  (void)flanges;
+  (void)crystals;
+  return false;
+#endif
+}
+
+void DetectorManager::StopThread() {
+#ifdef QEL_BULK_BLOCKS
+  if (values_ && values_->binner) values_->binner->Stop();
+#endif
+}
+
 void DetectorManager::FillHistogramsEfficiency() {
   ++filled_;
   if (!values_) return;
+#ifdef QEL_BULK_BLOCKS
+  if (values_->binner) {
+    values_->binner->Filled(reader_->GetCurrentEntry());
+    return;
+  }
+#endif
   if (values_->block) {
     FillWithExpressions();
     return;
@@ -409,6 +454,9 @@ void DetectorManager::FillWithExpressions() {
 
 void DetectorManager::Efficiency() {
   if (reader_ != nullptr) qel::check_reading_finished(*reader_);
+#ifdef QEL_BULK_BLOCKS
+  if (values_ && values_->binner) values_->binner->Finish();
+#endif
   try {
     if (values_ && values_->block) values_->block->Count();
   } catch (const qel::RefusedWeight& refused) {

@@ -21,6 +21,7 @@ class RootOutput;
 class TTreeReader;
 
 namespace qel {
+class NumericBranchValue;
 struct RefusedWeight;
 struct RunSettings;
 }  // namespace qel
@@ -88,8 +89,9 @@ class DetectorManager {
   // that get results of their own (none when the input lacks Flange).
   std::size_t EfficiencyCount() const { return definitions_.size(); }
   std::size_t FlangeCount() const { return flange_branch_ ? detectors_.size() : 0; }
-  // This framework runs no thread of its own: there is nothing to stop.
-  void StopThread() {}
+  // Ends the thread that counts the entries in bulk (the bundled reader's
+  // build); call it after WriteHistogramsEfficiency. Nothing to stop otherwise.
+  void StopThread();
 
  private:
   struct Values;
@@ -98,6 +100,12 @@ class DetectorManager {
   bool FillPlain(const qel::EntryPlace& place);
   // FillHistogramsEfficiency's way when an efficiency has an expression.
   void FillWithExpressions();
+  // Sets up the count in bulk, when the build's reader offers blocks of
+  // entries and QEL_FILL_PER_ENTRY does not ask for the count per entry;
+  // whether it did.
+  bool CountInBulk(const std::vector<int>& flanges, bool crystals);
+  // The reader value of `branch`, made on first use.
+  qel::NumericBranchValue* ValueOf(const std::string& branch);
   // Stops the pass at an entry whose weight is not accepted, naming its file
   // and entry.
   [[noreturn]] void RefuseWeight(const qel::RefusedWeight& refused);

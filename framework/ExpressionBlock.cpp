@@ -49,22 +49,53 @@ void ExpressionBlock::Add(EfficiencyHistogram& histogram, const ValueOf& value_o
                operand(d.passed_branch, d.passed_is_expression(), value_of),
                Operand{},
                Operand{},
-               Operand{}};
+               Operand{},
+               !d.has_expression()};
+  plain_weighted_ = plain_weighted_ || (e.plain && d.weighted());
   if (!d.selection.empty()) e.selection = operand(d.selection, true, value_of);
   if (d.weighted()) e.weight = operand(d.weight, d.weight_is_expression(), value_of);
   if (d.two_d) e.y = operand(d.y_branch, d.y_is_expression(), value_of);
   efficiencies_.push_back(std::move(e));
 }
 
+void ExpressionBlock::SetPlaceSources(const std::string& flange, const std::string& crystal,
+                                      const ValueOf& value_of) {
+  place_sources_ = true;
+  if (!flange.empty()) flange_ = operand(flange, !is_branch_name(flange), value_of);
+  if (!crystal.empty()) crystal_ = operand(crystal, !is_branch_name(crystal), value_of);
+}
+
+void ExpressionBlock::CheckPlain() const {
+  if (!plain_weighted_) return;
+  // Entry by entry, then efficiency by efficiency: the order of a fill per entry.
+  for (int i = 0; i < count_; ++i)
+    for (const auto& e : efficiencies_)
+      if (e.plain && e.weight.values != nullptr && !weight_accepted(e.weight.values[i]))
+        throw RefusedWeight{first_ + static_cast<std::uint64_t>(i), &e.histogram->definition(),
+                            e.weight.values[i]};
+}
+
 void ExpressionBlock::Count() {
   const int count = count_;
+  if (count == 0) return;
+  CheckPlain();
   count_ = 0;
   const std::uint64_t first = first_;
   first_ += static_cast<std::uint64_t>(count);
-  if (count == 0) return;
   for (auto& e : efficiencies_)
     for (Operand* o : {&e.x, &e.passed, &e.selection, &e.weight, &e.y})
       if (o->expression) o->expression->Evaluate(o->results.get(), count);
+  if (place_sources_) {
+    for (Operand* o : {&flange_, &crystal_})
+      if (o->expression) o->expression->Evaluate(o->results.get(), count);
+    for (int i = 0; i < count; ++i) {
+      flange_values_[i] = flange_.values != nullptr ? flange_.values[i] : 0;
+      crystal_values_[i] = crystal_.values != nullptr ? crystal_.values[i] : 0;
+      places_[i] = flange_.values != nullptr
+                       ? entry_places_.of(flange_values_[i], crystal_values_[i])
+                       : EntryPlace{};
+    }
+  }
   const EntryPlace* places = places_.get();
   bool* passed_elsewhere = passed_elsewhere_.get();
   for (const auto& e : efficiencies_) {

@@ -19,8 +19,19 @@ namespace qel {
 // entries at a time: each entry's branch values are kept as doubles, one
 // column per branch, and every expression is evaluated over the whole block in
 // one call before the block's entries are filled into the histograms.
+//
+// With SetPlaceSources it counts every efficiency, plain ones too, and works
+// out the entries' flanges and crystals itself: the columns are then filled
+// many entries at a time (Staged) by whoever holds the values in bulk. The
+// weight of a plain efficiency is checked before any expression's, entry by
+// entry, as a fill per entry meets it.
 class ExpressionBlock {
  public:
+  struct Column {
+    NumericBranchValue* value;
+    std::unique_ptr<double[]> data;
+  };
+
   static constexpr int kEntries = 4096;
   using ValueOf = std::function<NumericBranchValue*(const std::string& branch)>;
 
@@ -33,6 +44,29 @@ class ExpressionBlock {
   void Add(EfficiencyHistogram& histogram, const ValueOf& value_of);
   // Whether there are flange results (whose outsiders are recorded).
   void SetFlanges(bool flanges) { flanges_given_ = flanges; }
+  // The entries' flange and crystal values come from these settings (a
+  // branch or an expression; empty: none) over the columns; Take is not used.
+  void SetPlaceSources(const std::string& flange, const std::string& crystal,
+                       const ValueOf& value_of);
+
+  // The columns to fill, each from its reader value, at staged() onwards.
+  const std::vector<Column>& columns() const { return columns_; }
+  int staged() const { return count_; }
+  // `n` more entries are in the columns (staged() + n <= kEntries); counts
+  // the block once it is full.
+  void Staged(int n) {
+    for (int i = 0; i < n; ++i) passed_elsewhere_[count_ + i] = false;
+    count_ += n;
+    if (count_ == kEntries) Count();
+  }
+  // Stages the entry on which the reader stands, from the reader values.
+  void TakeValues() {
+    for (auto& column : columns_) column.data[count_] = column.value->AsDouble();
+    Staged(1);
+  }
+  // Throws RefusedWeight for the first entry staged whose weight a plain
+  // efficiency does not accept, as the fill of that entry would.
+  void CheckPlain() const;
   // Keeps the entry on which the reader stands, whose flange and crystal
   // values are `flange` and `crystal` and placed at `place`, and which another
   // efficiency counted as passed when `passed`; counts the block once it is full.
@@ -49,10 +83,6 @@ class ExpressionBlock {
   void Count();
 
  private:
-  struct Column {
-    NumericBranchValue* value;
-    std::unique_ptr<double[]> data;
-  };
   // One of x, passed and the selection: a branch's column or an expression's values.
   struct Operand {
     const double* values = nullptr;
@@ -62,6 +92,7 @@ class ExpressionBlock {
   struct Efficiency {
     EfficiencyHistogram* histogram;
     Operand x, passed, selection, weight, y;  // y: a two-dimensional efficiency's
+    bool plain;                               // no expression, no selection
   };
 
   double* column_of(const std::string& branch, const ValueOf& value_of);
@@ -75,6 +106,9 @@ class ExpressionBlock {
   // many efficiencies give it.
   std::map<std::string, const double*> values_by_expression_;
   std::vector<Efficiency> efficiencies_;
+  bool plain_weighted_ = false;  // a plain efficiency has a weight
+  bool place_sources_ = false;
+  Operand flange_, crystal_;  // with place sources: null values for none
   std::unique_ptr<double[]> flange_values_;
   std::unique_ptr<double[]> crystal_values_;
   std::unique_ptr<EntryPlace[]> places_;

@@ -43,6 +43,14 @@ class NumericBranchValue {
   bool IsNonZero() {
     return std::visit([this](auto& value) { return read(*value) != 0; }, value_);
   }
+#ifdef QEL_BULK_BLOCKS
+  // The bundled reader's value behind this one, as its blocks of entries name it.
+  const qel_root_subset::ReaderValueBase* reader_value() const {
+    return std::visit(
+        [](const auto& value) -> const qel_root_subset::ReaderValueBase* { return value.get(); },
+        value_);
+  }
+#endif
 
  private:
   template <typename T>

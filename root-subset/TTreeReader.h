@@ -1,19 +1,24 @@
 #pragma once
 
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "Rtypes.h"
 #include "TTree.h"
+#include "qel_root_subset/EntryBlock.h"
+#include "qel_root_subset/ReaderValueBase.h"
 
 class TChain;
-namespace qel_root_subset {
-class ReaderValueBase;
-}  // namespace qel_root_subset
 
 // Reads the entries of a chain one at a time into its TTreeReaderValue objects.
 // A value whose branch is missing, of another type, or not one value per entry
 // fails its set-up when an entry is loaded: the status is then
 // kEntryDictionaryError, as in ROOT 6.22 to 6.30.
+//
+// The sources hold their values in blocks of entries (a basket, a chunk of
+// rows): Next() within a block only moves the entry number, and a value's
+// address is worked out when it is asked for.
 class TTreeReader {
  public:
   enum EEntryStatus {
@@ -35,13 +40,26 @@ class TTreeReader {
   TTreeReader(const TTreeReader&) = delete;
   TTreeReader& operator=(const TTreeReader&) = delete;
 
-  Bool_t Next() { return SetEntryBase(GetCurrentEntry() + 1, kFALSE) == kEntryValid; }
+  Bool_t Next() {
+    const Long64_t next = current_entry_ + 1;
+    if (next < fast_end_) {
+      current_entry_ = next;
+      position_.loaded = next;
+      return kTRUE;
+    }
+    return SetEntryBase(next, kFALSE) == kEntryValid;
+  }
   EEntryStatus SetEntry(Long64_t entry) { return SetEntryBase(entry, kFALSE); }
   // The next Next() loads beginEntry; Next() stops before endEntry. An endEntry
   // not above beginEntry (or -1) sets no end.
   EEntryStatus SetEntriesRange(Long64_t beginEntry, Long64_t endEntry);
   EEntryStatus GetEntryStatus() const { return status_; }
   Long64_t GetCurrentEntry() const { return current_entry_; }
+
+  // Not in ROOT: tells `sink` (null: no one) of every block of entries the
+  // reader enters from now on, and of its stopping. The sink must outlive
+  // its setting.
+  void SetBlockSink(qel_root_subset::EntryBlockSink* sink) { sink_ = sink; }
 
  protected:
   // Loads `entry`, counted over the whole chain, or within the current file
@@ -55,6 +73,13 @@ class TTreeReader {
   void Unregister(qel_root_subset::ReaderValueBase* value);
   // Points every value at its branch's value in the chain's current tree.
   void ResolveValues();
+  // SetEntryBase() past the checks of the range: loads `entry`.
+  EEntryStatus LoadEntry(Long64_t entry);
+  // Points the values into the block just read from the current tree, or at
+  // their per-entry copies when the source holds no blocks.
+  void EnterBlock(Long64_t entry, bool blocked);
+
+  static constexpr Long64_t kNoBlock = std::numeric_limits<Long64_t>::min();
 
   TChain* chain_;
   std::vector<qel_root_subset::ReaderValueBase*> values_;
@@ -64,4 +89,11 @@ class TTreeReader {
   Long64_t current_entry_ = -1;
   Long64_t end_entry_ = -1;  // -1: no end set
   EEntryStatus status_ = kEntryNotLoaded;
+  // Next() moves on by itself below this entry: the block's end, or the
+  // range's; kNoBlock while the next entry needs a load.
+  Long64_t fast_end_ = kNoBlock;
+  qel_root_subset::BlockPosition position_;
+  qel_root_subset::ColumnBlock block_;  // refilled by each load
+  std::shared_ptr<const qel_root_subset::EntryBlock> entered_;
+  qel_root_subset::EntryBlockSink* sink_ = nullptr;
 };

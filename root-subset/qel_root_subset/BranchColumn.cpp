@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "qel_root_subset/LeafTypes.h"
 #include "qel_root_subset/WorkerPool.h"
@@ -56,8 +57,6 @@ BranchColumn::BranchColumn(std::shared_ptr<const FileBytes> file, BasketOwner ow
   shared_->owner = std::move(owner);
   shared_->owner.value_size = static_cast<int>(size_);
   shared_->baskets = std::move(baskets);
-  current_.first_entry = 0;
-  current_.entries = 0;
 }
 
 BranchColumn::~BranchColumn() {
@@ -69,7 +68,8 @@ std::size_t BranchColumn::basket_of(std::int64_t entry) const {
   const auto& baskets = shared_->baskets;
   // Most reads go on to the next basket.
   const std::size_t next = current_index_ + 1;
-  if (current_.entries > 0 && next < baskets.size() && entry >= baskets[next].first_entry &&
+  if (current_ && current_->entries > 0 && next < baskets.size() &&
+      entry >= baskets[next].first_entry &&
       entry < baskets[next].first_entry + baskets[next].entries)
     return next;
   const auto after =
@@ -168,13 +168,24 @@ void BranchColumn::enter_basket(std::size_t index) {
   std::future<DecodedBasket> next = std::move(ahead_.front().second);
   ahead_bytes_ -= bytes_of(baskets[ahead_.front().first]);
   ahead_.pop_front();
-  if (current_.values.capacity() > 0) {
-    std::lock_guard<std::mutex> lock(shared_->spare_mutex);
-    if (shared_->spare.size() < in_flight_ + 2)
-      shared_->spare.push_back(std::move(current_.values));
-  }
-  current_ = DecodedBasket{};  // keeps the entry range empty should get() throw
-  current_ = next.get();
+  current_.reset();  // keeps no entry range should get() throw
+  auto decoded = std::make_unique<DecodedBasket>(next.get());
+  // The buffer of a basket let go returns to the spares, from whichever
+  // thread lets go of it last.
+  const std::size_t spares = in_flight_ + 2;
+  current_ = std::shared_ptr<const DecodedBasket>(
+      decoded.release(), [shared = shared_, spares](const DecodedBasket* basket) {
+        std::unique_ptr<DecodedBasket> owned(const_cast<DecodedBasket*>(basket));
+        if (owned->values.capacity() == 0) return;
+        std::lock_guard<std::mutex> lock(shared->spare_mutex);
+        if (shared->spare.size() >= spares) return;
+        // A deleter must not throw: without room for one more spare the
+        // buffer is simply freed.
+        try {
+          shared->spare.push_back(std::move(owned->values));
+        } catch (const std::bad_alloc&) {
+        }
+      });
   current_index_ = index;
 }
 

@@ -31,11 +31,9 @@ class BranchColumn {
   void* address() { return slot_address(slot_, type_); }
   // Loads entry `entry` of the tree. Throws RootFileError for a damaged basket.
   void load(std::int64_t entry) {
-    if (entry < current_.first_entry || entry >= current_.first_entry + current_.entries)
-      enter_basket_of(entry);
+    enter(entry);
     // The workers left the values in this machine's byte order.
-    const std::uint8_t* value =
-        current_.values.data() + static_cast<std::size_t>(entry - current_.first_entry) * size_;
+    const std::uint8_t* value = at(entry);
     switch (size_) {
       case 8:
         std::memcpy(&slot_, value, 8);
@@ -51,6 +49,24 @@ class BranchColumn {
         break;
     }
   }
+  // Makes the basket holding entry `entry` current, as load() does, without
+  // copying the value.
+  void enter(std::int64_t entry) {
+    if (!current_ || entry < current_->first_entry ||
+        entry >= current_->first_entry + current_->entries)
+      enter_basket_of(entry);
+  }
+  // The current basket: its entries [first(), end()), where the value of
+  // each lies, and the basket itself, which stays as it is however long it is held.
+  std::int64_t first() const { return current_->first_entry; }
+  std::int64_t end() const { return current_->first_entry + current_->entries; }
+  const std::uint8_t* at(std::int64_t entry) const {
+    return current_->values.data() +
+           static_cast<std::size_t>(entry - current_->first_entry) * size_;
+  }
+  std::size_t value_size() const { return size_; }
+  char type() const { return type_; }
+  std::shared_ptr<const void> basket() const { return current_; }
 
  private:
   std::size_t basket_of(std::int64_t entry) const;
@@ -82,7 +98,9 @@ class BranchColumn {
   std::size_t next_to_submit_ = 0;
   std::uint64_t ahead_bytes_ = 0;  // what the baskets in `ahead_` take
   std::size_t current_index_ = 0;
-  DecodedBasket current_;
+  // Shared with the blocks handed on; its buffer goes back to the spares
+  // when the last holder lets go. Null before the first basket.
+  std::shared_ptr<const DecodedBasket> current_;
   char type_;
   std::size_t size_;
   Slot slot_{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 
@@ -48,8 +49,17 @@ constexpr char branch_type_letter() {
   }
 }
 
-// The untyped part of TTreeReaderValue: registration with the reader and the
-// address of the branch's value in the current file.
+// Which entry the reader loaded last, and the first entry of the block of
+// entries that its values point into.
+struct BlockPosition {
+  long long loaded = 0;
+  long long first = 0;
+};
+
+// The untyped part of TTreeReaderValue: registration with the reader and where
+// the branch's values lie in the block of entries the reader stands in. The
+// address of the entry's value is worked out when asked for, so that moving to
+// the next entry of a block touches no value.
 class ReaderValueBase {
  public:
   ReaderValueBase(TTreeReader& reader, const char* branch, char type);
@@ -61,7 +71,13 @@ class ReaderValueBase {
   char type() const { return type_; }
 
  protected:
-  void* address() const { return address_; }
+  void* address() const {
+    if (base_ == nullptr) return nullptr;
+    const auto at = static_cast<std::size_t>(position_->loaded - position_->first) * stride_;
+    // The blocks are shared, read-only, with whoever the reader handed them
+    // to: a value is read through the pointer, never written.
+    return const_cast<unsigned char*>(base_ + at);
+  }
 
  private:
   friend class ::TTreeReader;
@@ -69,7 +85,12 @@ class ReaderValueBase {
   TTreeReader* reader_;  // null once the reader is gone
   std::string branch_;
   char type_;
-  void* address_ = nullptr;  // null while the set-up failed or before it
+  void* bound_ = nullptr;  // where the source's per-entry read leaves the value
+  // The value of the block's first entry, and the step to the next; null
+  // while the set-up failed or before it.
+  const unsigned char* base_ = nullptr;
+  std::size_t stride_ = 0;
+  const BlockPosition* position_ = nullptr;
 };
 
 }  // namespace qel_root_subset

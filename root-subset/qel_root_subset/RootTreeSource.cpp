@@ -1,5 +1,6 @@
 #include "qel_root_subset/RootTreeSource.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <mutex>
@@ -94,11 +95,13 @@ class RootTreeSource : public TreeSource {
                                               type, WorkerPool::shared());
       order_.push_back(column.get());
     }
+    bound_.push_back(column.get());
     return column->address();
   }
 
   void clear_bindings() override {
     order_.clear();
+    bound_.clear();
     columns_.clear();
     fields_.clear();
   }
@@ -106,6 +109,28 @@ class RootTreeSource : public TreeSource {
   void read(Long64_t local) override {
     for (BranchColumn* column : order_) column->load(local);
     for (auto& field : fields_) field->load(local);
+  }
+
+  // The entries that the current baskets of all bound branches share. An
+  // RNTuple's fields are read entry by entry.
+  bool read_block(Long64_t local, ColumnBlock& block) override {
+    if (model_->rntuple) {
+      read(local);
+      return false;
+    }
+    for (BranchColumn* column : order_) column->enter(local);
+    block.first = 0;
+    block.end = model_->tree.entries;
+    block.keep.clear();
+    for (BranchColumn* column : order_) {
+      block.first = std::max<Long64_t>(block.first, column->first());
+      block.end = std::min<Long64_t>(block.end, column->end());
+      block.keep.push_back(column->basket());
+    }
+    block.views.clear();
+    for (BranchColumn* column : bound_)
+      block.views.push_back({column->at(block.first), column->value_size(), column->type()});
+    return true;
   }
 
  private:
@@ -130,6 +155,7 @@ class RootTreeSource : public TreeSource {
   std::map<const BranchModel*, std::unique_ptr<BranchColumn>> columns_;
   std::vector<BranchColumn*> order_;
   std::vector<std::unique_ptr<rntuple::FieldColumn>> fields_;
+  std::vector<BranchColumn*> bound_;  // per bind() call
 };
 
 }  // namespace

@@ -133,6 +133,7 @@ void* TextTreeSource::bind(const std::string& name, char type) {
     if (branches[i].name != name) continue;
     if (branches[i].type != type || branches[i].vector) return nullptr;
     if (std::find(bound_.begin(), bound_.end(), i) == bound_.end()) bound_.push_back(i);
+    bind_calls_.push_back(i);
     return slot_address(slots_[i], type);
   }
   return nullptr;
@@ -141,7 +142,7 @@ void* TextTreeSource::bind(const std::string& name, char type) {
 void TextTreeSource::restart() {
   ahead_.clear();
   next_chunk_ = 0;
-  current_ = ParsedRows{};
+  current_ = std::make_shared<const ParsedRows>();
   current_first_ = 0;
   current_line_ = first_line_;
   positioned_ = true;
@@ -155,13 +156,13 @@ void TextTreeSource::submit_next() {
 }
 
 void TextTreeSource::advance_to(Long64_t local) {
-  while (local >= current_first_ + current_.rows) {
-    if (!current_.error.empty()) {
-      throw TextTreeError(path_ + ":" + std::to_string(current_line_ + current_.error_line) + ": " +
-                          current_.error);
+  while (local >= current_first_ + current_->rows) {
+    if (!current_->error.empty()) {
+      throw TextTreeError(path_ + ":" + std::to_string(current_line_ + current_->error_line) +
+                          ": " + current_->error);
     }
-    current_first_ += current_.rows;
-    current_line_ += current_.lines;
+    current_first_ += current_->rows;
+    current_line_ += current_->lines;
     // Top up in batches, once half of what was parsed ahead is used, so that
     // the threads are woken once a batch.
     if (ahead_.size() <= in_flight_ / 2) {
@@ -175,24 +176,44 @@ void TextTreeSource::advance_to(Long64_t local) {
     }
     std::future<ParsedRows> next = std::move(ahead_.front());
     ahead_.pop_front();
-    current_ = ParsedRows{};
-    current_ = next.get();
+    current_ = std::make_shared<const ParsedRows>();
+    current_ = std::make_shared<const ParsedRows>(next.get());
   }
 }
 
-void TextTreeSource::read(Long64_t local) {
+void TextTreeSource::position(Long64_t local) {
   try {
     if (!positioned_ || local < current_first_) restart();
     advance_to(local);
-    const std::size_t width = format_->branches.size();
-    const Slot* row =
-        current_.values.data() + static_cast<std::size_t>(local - current_first_) * width;
-    for (const std::size_t i : bound_) slots_[i] = row[i];
   } catch (...) {
     // The position no longer matches what was read: the next read starts over.
     positioned_ = false;
     throw;
   }
+}
+
+void TextTreeSource::read(Long64_t local) {
+  position(local);
+  const std::size_t width = format_->branches.size();
+  const Slot* row =
+      current_->values.data() + static_cast<std::size_t>(local - current_first_) * width;
+  for (const std::size_t i : bound_) slots_[i] = row[i];
+}
+
+bool TextTreeSource::read_block(Long64_t local, ColumnBlock& block) {
+  position(local);
+  // The chunk's rows before a malformed one, if any: its message comes when
+  // the reader asks for the entry after them.
+  block.first = current_first_;
+  block.end = current_first_ + current_->rows;
+  block.keep.assign(1, current_);
+  block.views.clear();
+  const std::size_t width = format_->branches.size();
+  const auto* rows = reinterpret_cast<const unsigned char*>(current_->values.data());
+  for (const std::size_t i : bind_calls_)
+    block.views.push_back(
+        {rows + i * sizeof(Slot), width * sizeof(Slot), format_->branches[i].type});
+  return true;
 }
 
 }  // namespace qel_root_subset

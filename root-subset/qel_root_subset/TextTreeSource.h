@@ -35,11 +35,18 @@ class TextTreeSource : public TreeSource {
   // The identity (FileIdentity.h) of the file whose rows this source reads.
   const std::string& identity() const { return chunks_->identity(); }
   void* bind(const std::string& name, char type) override;
-  void clear_bindings() override { bound_.clear(); }
+  void clear_bindings() override {
+    bound_.clear();
+    bind_calls_.clear();
+  }
   void read(Long64_t local) override;
+  bool read_block(Long64_t local, ColumnBlock& block) override;
 
  private:
   void restart();
+  // Makes the chunk holding entry `local` current, starting over for an
+  // entry behind it.
+  void position(Long64_t local);
   // Makes the chunk holding entry `local` current; throws for a malformed row
   // before it or for a file that ends too early.
   void advance_to(Long64_t local);
@@ -59,12 +66,14 @@ class TextTreeSource : public TreeSource {
   std::shared_ptr<const TextChunks> chunks_;  // also held by the jobs in flight
   std::size_t next_chunk_ = 0;
   std::deque<std::future<ParsedRows>> ahead_;
-  ParsedRows current_;
+  // Shared with the blocks handed on; null before the first read.
+  std::shared_ptr<const ParsedRows> current_;
   Long64_t current_first_ = 0;  // entry number of current_'s first row
   long current_line_ = 0;       // line number of current_'s first line
   std::vector<Slot> slots_;     // the entry the reader stands on
   std::vector<std::size_t> bound_;
-  bool positioned_ = false;  // false before the first read and after a failed one
+  std::vector<std::size_t> bind_calls_;  // the branch of each bind() call
+  bool positioned_ = false;              // false before the first read and after a failed one
 };
 
 // Counts the entry lines of an opened text tree (blank and comment lines

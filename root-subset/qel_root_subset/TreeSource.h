@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Rtypes.h"
+#include "qel_root_subset/EntryBlock.h"
 
 namespace qel_root_subset {
 
@@ -27,6 +28,16 @@ class TreeSource {
   // Loads entry `local` (0 .. entries-1) into the bound values. Throws an
   // error naming the file (TextTreeError, RootFileError) when it cannot.
   virtual void read(Long64_t local) = 0;
+  // read() for a source that holds its values in blocks: makes entry `local`
+  // readable and leaves in `block` the entries around it that every bound
+  // branch holds, with a view per bind() call since clear_bindings(). Returns
+  // false, with `block` untouched, for a source that reads entry by entry into
+  // the addresses bind() gave.
+  virtual bool read_block(Long64_t local, ColumnBlock& block) {
+    (void)block;
+    read(local);
+    return false;
+  }
 };
 
 // Opens the tree `tree_name` of `path`, a ROOT file (it begins with "root"), a
