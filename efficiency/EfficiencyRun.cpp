@@ -2,7 +2,9 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -21,6 +23,17 @@
 #include "TChain.h"
 #include "TString.h"
 #include "TTreeReader.h"
+
+namespace {
+
+void report_loop_time(std::chrono::steady_clock::duration took, unsigned long entries) {
+  const double ns =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  std::cerr << "qelefficiency: the loop took " << ns / 1e9 << " s for " << entries << " entries, "
+            << (entries > 0 ? ns / static_cast<double>(entries) : 0.0) << " ns each" << std::endl;
+}
+
+}  // namespace
 
 int RunEfficiency(int argc, char** argv) {
   QelOptionManager* options = QelOptionManager::getInstance(argc, argv);
@@ -77,6 +90,9 @@ int RunEfficiency(int argc, char** argv) {
   const int entry_limit = QelOptionManager::getInstance(0, nullptr)->EntryLimit;
   detector->InitializeRootHistogramsEfficiency();
 
+  // QEL_LOOP_TIMES asks how long the loop took per entry (for bench/run).
+  const bool loop_times = std::getenv("QEL_LOOP_TIMES") != nullptr;
+  const auto loop_start = std::chrono::steady_clock::now();
   try {
     // ROOT's own lines about a basket it cannot read: the pass reports it.
     const qel::LibraryMessageFilter filter;
@@ -92,6 +108,7 @@ int RunEfficiency(int argc, char** argv) {
     throw qel::Error(input.PathOfTree(chain->GetTreeNumber()) + ": tree '" + chain->GetName() +
                      "': " + error.what());
   }
+  if (loop_times) report_loop_time(std::chrono::steady_clock::now() - loop_start, treated);
 
   // A reader that ended early on an unreadable file, or before the entries
   // announced, leaves entries out: no results are written.
