@@ -11,7 +11,7 @@ namespace {
 
 // Blocks handed to the thread and not yet counted: enough to ride over an
 // uneven pace, few enough that the memory they hold stays small.
-constexpr std::size_t kQueued = 8;
+constexpr std::size_t kQueued = 4;
 
 template <typename T>
 void convert(const qel_root_subset::ColumnView& view, Long64_t from, int n, double* out) {
@@ -225,18 +225,20 @@ void BlockBinner::Interrupted() {
   // The error met first wins: a refused weight before the entry where the
   // reader stopped is the pass's error, as a fill per entry would have
   // thrown it there.
-  if (bulk_ && started_) Drain();
-  try {
-    block_.CheckPlain();
-  } catch (const RefusedWeight& refused) {
-    refuse_(refused);
-  }
+  Settle(false);
 }
 
 void BlockBinner::Finish() {
+  Settle(true);
+}
+
+void BlockBinner::Settle(bool count) {
   if (bulk_ && started_) Drain();
   try {
-    block_.Count();
+    if (count)
+      block_.Count();
+    else
+      block_.CheckPlain();
   } catch (const RefusedWeight& refused) {
     refuse_(refused);
   }

@@ -64,6 +64,9 @@ class BlockBinner : public qel_root_subset::EntryBlockSink {
   // Waits until the thread has counted every entry before next_; throws
   // what it met.
   void Drain();
+  // Drains, then counts the entries staged (`count`), or only checks their
+  // plain weights as a fill per entry would have.
+  void Settle(bool count);
   // Counts from here on entry by entry on the caller's thread.
   void GoPerEntry();
   void Run();
