@@ -10,30 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TreeFixture.h"
 
 namespace {
 
+using testing_support::joined;
+using testing_support::lines_of;
 using testing_support::ProgramResult;
 using testing_support::read_file;
 using testing_support::RunOptions;
 using testing_support::TempDir;
-
-// The rows of a text tree, its first line the branch description.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
 
 // Row `entry` (0-based) with its column `column` set to `value`.
 void set_value(std::vector<std::string>& lines, int entry, int column, const std::string& value) {
