@@ -57,6 +57,14 @@ class QelEfficiencyBulk : public ::testing::Test {
               "Efficiency E Energy 16 0 1600 \"FullEnergy != 0\" select=\"Theta < 3\"\n"
               "Efficiency H \"Energy / 2\" 16 0 800 FullEnergy\n"
               "Efficiency T Theta 10 0 3.2 FullEnergy\n");
+    dir.write("two-d.txt",
+              "Efficiency2D C Energy 8 0 1600 Theta 4 0 3.2 FullEnergy weight=Weight\n"
+              "Efficiency2D D \"Energy / 2\" 8 0 800 Theta 4 0 3.2 FullEnergy\n"
+              "Efficiency E Energy 16 0 1600 FullEnergy\n");
+    ASSERT_EQ(run(GENERATE_SAMPLE_PATH,
+                  {"-n", "30000", "-s", "7", "--format", "rntuple", "-o", "rntuple.root"})
+                  .exit_status,
+              0);
     // Several chunks of rows and many baskets, of other sizes per branch.
     const ProgramResult generated = run(GENERATE_SAMPLE_PATH, {"-n", "60000", "-s", "5", "--weight",
                                                                "--crystals", "-o", "sample.txt"});
@@ -138,6 +146,10 @@ TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
         "5000"},
        0},
       {"weights", {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "sample.txt"}, 0},
+      {"two variables", {"-D", "exogam.txt", "-E", "two-d.txt", "-I", "sample.root"}, 0},
+      {"an RNTuple, then a tree",
+       {"-D", "exogam.txt", "-E", "plain.txt", "-I", "rntuple.root", "sample.root"},
+       0},
       {"weights, ROOT", {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "generated.root"}, 0},
       {"expressions", {"-D", "exogam.txt", "-E", "expressions.txt", "-I", "sample.root"}, 0},
       {"crystals",
