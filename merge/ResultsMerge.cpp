@@ -644,8 +644,9 @@ void check_definitions(const ResultsTable& merged,
       if (!row.two_d || row.y_low == -kInfinity) edges.push_back(row.bin_low);
       if (row.two_d && row.bin_low == -kInfinity) y_edges.push_back(row.y_low);
     }
-    edges.erase(edges.begin());
-    if (two_d) y_edges.erase(y_edges.begin());
+    // The first lower edge is the underflow's; a block without rows keeps no edges.
+    if (!edges.empty()) edges.erase(edges.begin());
+    if (two_d && !y_edges.empty()) y_edges.erase(y_edges.begin());
     const EfficiencyHistogram histogram(d, {});
     const auto same_axis = [](const std::vector<double>& found, const BinAxis& axis) {
       bool same = found.size() == static_cast<std::size_t>(axis.bins()) + 1;
