@@ -13,6 +13,12 @@ namespace {
 // uneven pace, few enough that the memory they hold stays small.
 constexpr std::size_t kQueued = 4;
 
+// Copies of the block that count batches beside it on the workers: enough to
+// keep up with the reader's thread on a busy machine, no more than the
+// workers, and no more than fit in some 64 MB of counters.
+constexpr unsigned kCopies = 4;
+constexpr std::size_t kCopiedBytes = std::size_t{64} << 20;
+
 template <typename T>
 void convert(const qel_root_subset::ColumnView& view, Long64_t from, int n, double* out) {
   const unsigned char* p = view.base + static_cast<std::size_t>(from) * view.stride;
@@ -61,8 +67,19 @@ void to_doubles(const qel_root_subset::ColumnView& view, Long64_t from, int n, d
 }  // namespace
 
 BlockBinner::BlockBinner(TTreeReader& reader, ExpressionBlock& block, Refuse refuse)
-    : reader_(&reader), block_(block), refuse_(std::move(refuse)) {
+    : reader_(&reader), block_(block), refuse_(std::move(refuse)), current_(&block) {
   for (const auto& column : block_.columns()) sources_.push_back(column.value->reader_value());
+  block_.KeepOutsiders();
+  std::size_t bytes = 1;
+  for (const auto* histogram : block_.histograms()) bytes += histogram->counter_bytes();
+  const auto copies =
+      std::min<std::size_t>({TTreeReader::WorkerThreads(), kCopies, kCopiedBytes / bytes});
+  for (std::size_t i = 0; i < copies; ++i) {
+    copies_.push_back(block_.Copy(copied_histograms_));
+    if (copies_.back()->columns().size() != block_.columns().size())
+      throw std::logic_error("a copy of the block reads other columns");
+    idle_.push_back(copies_.back().get());
+  }
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -86,6 +103,9 @@ void BlockBinner::Stop() {
   }
   work_.notify_all();
   if (thread_.joinable()) thread_.join();
+  // The workers' jobs refer to this binner.
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return counting_ == 0; });
 }
 
 bool BlockBinner::Workable() const {
@@ -108,15 +128,14 @@ void BlockBinner::Run() {
       if (from < to) Stage(*block, from, to);
     } catch (const RefusedWeight& refused) {
       lock.lock();
-      refused_ = refused;
+      Fail(batch_, refused, nullptr);
       failed = true;
     } catch (...) {
       lock.lock();
-      error_ = std::current_exception();
+      Fail(batch_, std::nullopt, std::current_exception());
       failed = true;
     }
     if (failed) {
-      failed_.store(true, std::memory_order_release);
       done_.notify_all();
       continue;
     }
@@ -133,24 +152,82 @@ void BlockBinner::Stage(const qel_root_subset::EntryBlock& block, Long64_t from,
     views.push_back(block.view_of(source));
     if (views.back() == nullptr) throw std::logic_error("a block lacks a column to count");
   }
-  const auto& columns = block_.columns();
-  while (from < to) {
-    const int at = block_.staged();
+  while (from < to && !failed_.load(std::memory_order_relaxed)) {
+    const int at = current_->staged();
     const int n = static_cast<int>(std::min<Long64_t>(to - from, ExpressionBlock::kEntries - at));
+    const auto& columns = current_->columns();
     for (std::size_t k = 0; k < columns.size(); ++k)
       to_doubles(*views[k], from - block.first, n, columns[k].data.get() + at);
-    block_.Staged(n);
+    current_->Hold(n);
     from += n;
+    if (current_->staged() == ExpressionBlock::kEntries) Dispatch();
   }
+}
+
+void BlockBinner::Dispatch() {
+  ExpressionBlock* full = current_;
+  const std::uint64_t batch = batch_++;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++counting_;
+  }
+  try {
+    TTreeReader::RunOnWorkers([this, full, batch] { CountBatch(*full, batch); });
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --counting_;
+    throw;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return !idle_.empty(); });
+  current_ = idle_.back();
+  idle_.pop_back();
+  current_->StartAt(batch_ * ExpressionBlock::kEntries);
+}
+
+void BlockBinner::CountBatch(ExpressionBlock& counted, std::uint64_t batch) {
+  std::optional<RefusedWeight> refused;
+  std::exception_ptr error;
+  try {
+    counted.Count();
+  } catch (const RefusedWeight& r) {
+    refused = r;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::vector<ExpressionBlock::Outsider> outsiders = counted.TakeOutsiders();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (refused || error) {
+      Fail(batch, refused, error);
+    } else {
+      order_.Done(batch, std::move(outsiders), [this](const auto& recorded) {
+        for (const auto& o : recorded) block_.places().Record(o.place, o.flange, o.crystal);
+      });
+    }
+    idle_.push_back(&counted);
+    --counting_;
+  }
+  done_.notify_all();
+}
+
+void BlockBinner::Fail(std::uint64_t batch, std::optional<RefusedWeight> refused,
+                       std::exception_ptr error) {
+  order_.Failed(batch, {std::move(refused), std::move(error)});
+  failed_.store(true, std::memory_order_release);
 }
 
 void BlockBinner::ThrowFailure() {
   std::optional<RefusedWeight> refused;
   std::exception_ptr error;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    refused = refused_;
-    error = error_;
+    // A batch still counting may fail earlier in the pass.
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return counting_ == 0; });
+    if (order_.failure()) {
+      refused = order_.failure()->refused;
+      error = order_.failure()->error;
+    }
   }
   if (refused) refuse_(*refused);
   if (error) std::rethrow_exception(error);
@@ -162,7 +239,8 @@ void BlockBinner::Drain() {
     drain_ = std::max(drain_, next_);
     work_.notify_all();
     done_.wait(lock, [this] {
-      return cursor_ >= drain_ || queue_.empty() || failed_.load(std::memory_order_relaxed);
+      return (cursor_ >= drain_ || queue_.empty() || failed_.load(std::memory_order_relaxed)) &&
+             counting_ == 0;
     });
     if (cursor_ < drain_ && !failed_.load(std::memory_order_relaxed))
       throw std::logic_error("entries counted by the pass are in no block handed on");
@@ -173,6 +251,7 @@ void BlockBinner::Drain() {
 void BlockBinner::GoPerEntry() {
   if (bulk_ && started_) Drain();
   bulk_ = false;
+  covered_end_ = 0;  // no entry takes Filled's quick way again
 }
 
 void BlockBinner::FilledSlowly(Long64_t entry) {
@@ -188,7 +267,7 @@ void BlockBinner::FilledSlowly(Long64_t entry) {
   }
   GoPerEntry();
   try {
-    block_.TakeValues();
+    current_->TakeValues();
   } catch (const RefusedWeight& refused) {
     refuse_(refused);
   }
@@ -235,13 +314,26 @@ void BlockBinner::Finish() {
 void BlockBinner::Settle(bool count) {
   if (bulk_ && started_) Drain();
   try {
-    if (count)
-      block_.Count();
-    else
-      block_.CheckPlain();
+    if (!count) {
+      current_->CheckPlain();
+      return;
+    }
+    current_->Count();
   } catch (const RefusedWeight& refused) {
     refuse_(refused);
   }
+  // Every batch before current_'s has its outsiders recorded.
+  for (const auto& o : current_->TakeOutsiders())
+    block_.places().Record(o.place, o.flange, o.crystal);
+  const auto into = block_.histograms();
+  for (const auto& copy : copies_) {
+    const auto from = copy->histograms();
+    for (std::size_t i = 0; i < into.size(); ++i) into[i]->Add(*from[i]);
+  }
+  current_ = &block_;
+  idle_.clear();
+  copies_.clear();
+  copied_histograms_.clear();
 }
 
 }  // namespace qel

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BatchOrder.h"
 #include "EntryWeight.h"
 #include "ExpressionBlock.h"
 
@@ -27,6 +28,14 @@ namespace qel {
 // them, in order, into `block` (an ExpressionBlock counting every
 // efficiency). No entry the pass did not reach is counted: the rest of the
 // last block is counted by Finish, on the caller's thread.
+//
+// The thread stages the entries, kEntries at a time, into `block` or one of
+// its copies, and the reader's workers count each full batch, the copies
+// into histograms of their own that Finish adds to `block`'s: counts and
+// exact sums do not depend on the order. What does is kept in the pass's
+// order: the outsiders of the flange blocks are recorded batch after batch,
+// and a failure is that of the earliest batch that fails, as the count on
+// one thread would have met it.
 //
 // A pass that does not go entry after entry through the blocks handed on
 // (a jump, an entry loaded twice, a source without blocks) is counted from
@@ -72,13 +81,26 @@ class BlockBinner : public qel_root_subset::EntryBlockSink {
   void Run();
   // Whether the thread has entries to count (under the mutex).
   bool Workable() const;
-  // Stages and counts entries [from, to) of `block` (the thread's work).
+  // Stages entries [from, to) of `block` and hands on each full batch (the
+  // thread's work).
   void Stage(const qel_root_subset::EntryBlock& block, Long64_t from, Long64_t to);
+  // Hands the full current_ to the workers and stages into an idle block.
+  void Dispatch();
+  // Counts batch `batch`, staged in `counted` (a worker's job).
+  void CountBatch(ExpressionBlock& counted, std::uint64_t batch);
+  // Keeps the failure of batch `batch` unless an earlier one failed (under the mutex).
+  void Fail(std::uint64_t batch, std::optional<RefusedWeight> refused, std::exception_ptr error);
   void ThrowFailure();
 
   TTreeReader* reader_;
   ExpressionBlock& block_;
   Refuse refuse_;
+  // Copies of block_, each counting into histograms of its own.
+  std::deque<EfficiencyHistogram> copied_histograms_;
+  std::vector<std::unique_ptr<ExpressionBlock>> copies_;
+  // The block being staged: the thread's while it counts, else the caller's.
+  ExpressionBlock* current_;
+  std::uint64_t batch_ = 0;  // current_'s batch: the pass's entries from batch_ * kEntries
   // The reader value of each column, by the column's index.
   std::vector<const qel_root_subset::ReaderValueBase*> sources_;
 
@@ -100,8 +122,14 @@ class BlockBinner : public qel_root_subset::EntryBlockSink {
   Long64_t drain_ = -1;   // counts up to this entry whatever the blocks after; -1: none
   bool running_ = false;  // cursor_ is set: the first entry was filled
   bool stopping_ = false;
-  std::optional<RefusedWeight> refused_;
-  std::exception_ptr error_;
+  std::vector<ExpressionBlock*> idle_;  // blocks to stage into
+  unsigned counting_ = 0;               // batches handed to the workers, not yet counted
+  struct Failure {
+    std::optional<RefusedWeight> refused;
+    std::exception_ptr error;
+  };
+  // The batches' outsiders, recorded in order, and the earliest failure.
+  BatchOrder<std::vector<ExpressionBlock::Outsider>, Failure> order_;
   std::thread thread_;
 };
 

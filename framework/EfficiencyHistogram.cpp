@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace qel {
 
@@ -36,6 +37,42 @@ std::uint64_t EfficiencyHistogram::entries() const {
   std::uint64_t sum = 0;
   for (const std::uint64_t count : total_) sum += count;
   return sum;
+}
+
+namespace {
+
+template <typename T>
+void add_to(std::vector<T>& into, const std::vector<T>& from) {
+  for (std::size_t i = 0; i < into.size(); ++i) into[i] += from[i];
+}
+
+}  // namespace
+
+void EfficiencyHistogram::Add(const EfficiencyHistogram& other) {
+  add_to(total_, other.total_);
+  add_to(passed_, other.passed_);
+  add_to(passed_by_flange_, other.passed_by_flange_);
+  for (auto [into, from] : {std::pair{&total_w_, &other.total_w_},
+                            {&total_w2_, &other.total_w2_},
+                            {&passed_w_, &other.passed_w_},
+                            {&passed_w2_, &other.passed_w2_},
+                            {&passed_by_flange_w_, &other.passed_by_flange_w_},
+                            {&passed_by_flange_w2_, &other.passed_by_flange_w2_},
+                            {&total_x_, &other.total_x_},
+                            {&passed_x_, &other.passed_x_},
+                            {&passed_by_flange_x_, &other.passed_by_flange_x_}})
+    add_to(*into, *from);
+  smallest_ = other.smallest_ < smallest_ ? other.smallest_ : smallest_;
+  largest_ = other.largest_ > largest_ ? other.largest_ : largest_;
+}
+
+std::size_t EfficiencyHistogram::counter_bytes() const {
+  const std::size_t counts = total_.size() + passed_.size() + passed_by_flange_.size();
+  const std::size_t sums = total_w_.size() + total_w2_.size() + passed_w_.size() +
+                           passed_w2_.size() + passed_by_flange_w_.size() +
+                           passed_by_flange_w2_.size() + total_x_.size() + passed_x_.size() +
+                           passed_by_flange_x_.size();
+  return counts * sizeof(std::uint64_t) + sums * sizeof(ExactSum);
 }
 
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,

@@ -83,6 +83,12 @@ class EfficiencyHistogram {
   double smallest() const { return smallest_; }
   double largest() const { return largest_; }
 
+  // Adds the counts and sums of `other`, a histogram of the same definition,
+  // flanges and crystals: the same as counting its entries here, in any order.
+  void Add(const EfficiencyHistogram& other);
+  // The bytes its counters and sums take, about.
+  std::size_t counter_bytes() const;
+
   // The rows of the results: the whole array, then one block per listed flange
   // (each followed by its crystals' blocks, 0 to 3, when there are crystals),
   // each from underflow to overflow, with efficiencies and intervals.

@@ -18,6 +18,7 @@ double* ExpressionBlock::column_of(const std::string& branch, const ValueOf& val
   if (column == nullptr) {
     columns_.push_back({value_of(branch), std::make_unique<double[]>(kEntries)});
     column = columns_.back().data.get();
+    value_by_branch_.emplace(branch, columns_.back().value);
   }
   return column;
 }
@@ -61,8 +62,33 @@ void ExpressionBlock::Add(EfficiencyHistogram& histogram, const ValueOf& value_o
 void ExpressionBlock::SetPlaceSources(const std::string& flange, const std::string& crystal,
                                       const ValueOf& value_of) {
   place_sources_ = true;
+  flange_source_ = flange;
+  crystal_source_ = crystal;
   if (!flange.empty()) flange_ = operand(flange, !is_branch_name(flange), value_of);
   if (!crystal.empty()) crystal_ = operand(crystal, !is_branch_name(crystal), value_of);
+}
+
+std::unique_ptr<ExpressionBlock> ExpressionBlock::Copy(
+    std::deque<EfficiencyHistogram>& histograms) const {
+  auto copy = std::make_unique<ExpressionBlock>(entry_places_);
+  const ValueOf value_of = [this](const std::string& branch) {
+    return value_by_branch_.at(branch);
+  };
+  // Added in the same order, the efficiencies make the same columns in the same order.
+  for (const auto& e : efficiencies_) {
+    histograms.push_back(*e.histogram);
+    copy->Add(histograms.back(), value_of);
+  }
+  if (place_sources_) copy->SetPlaceSources(flange_source_, crystal_source_, value_of);
+  copy->SetFlanges(flanges_given_);
+  copy->KeepOutsiders();
+  return copy;
+}
+
+std::vector<EfficiencyHistogram*> ExpressionBlock::histograms() const {
+  std::vector<EfficiencyHistogram*> list;
+  for (const auto& e : efficiencies_) list.push_back(e.histogram);
+  return list;
 }
 
 void ExpressionBlock::CheckPlain() const {
@@ -135,8 +161,15 @@ void ExpressionBlock::Count() {
     }
   }
   if (!flanges_given_) return;
-  for (int i = 0; i < count; ++i)
-    if (passed_elsewhere[i]) entry_places_.Record(places[i], flange_values_[i], crystal_values_[i]);
+  for (int i = 0; i < count; ++i) {
+    if (!passed_elsewhere[i]) continue;
+    if (keep_outsiders_) {
+      if (places[i].unlisted_flange || places[i].bad_crystal)
+        outsiders_.push_back({places[i], flange_values_[i], crystal_values_[i]});
+    } else {
+      entry_places_.Record(places[i], flange_values_[i], crystal_values_[i]);
+    }
+  }
 }
 
 }  // namespace qel

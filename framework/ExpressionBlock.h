@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,10 +37,33 @@ class ExpressionBlock {
   static constexpr int kEntries = 4096;
   using ValueOf = std::function<NumericBranchValue*(const std::string& branch)>;
 
+  // A passed entry placed outside the flange blocks, kept for the warnings.
+  struct Outsider {
+    EntryPlace place;
+    double flange, crystal;
+  };
+
   // `places` tells the flanges (and crystals) with a block of results and
   // records the passed entries outside them; it must outlive the block.
   explicit ExpressionBlock(EntryPlaces& places);
   ~ExpressionBlock();
+
+  // A block that counts the same efficiencies from the same reader values
+  // into `histograms` (copies of this block's, made before any entry is
+  // counted, appended there), for counting other entries of the pass on
+  // another thread; its columns are in the same order. Its outsiders are kept
+  // (KeepOutsiders).
+  std::unique_ptr<ExpressionBlock> Copy(std::deque<EfficiencyHistogram>& histograms) const;
+  EntryPlaces& places() const { return entry_places_; }
+  // The histograms it counts into, in the order they were added.
+  std::vector<EfficiencyHistogram*> histograms() const;
+  // The passed entries outside the flange blocks are kept, in entry order,
+  // for TakeOutsiders, instead of being recorded in the places: blocks
+  // counted on several threads record them in the pass's order.
+  void KeepOutsiders() { keep_outsiders_ = true; }
+  std::vector<Outsider> TakeOutsiders() { return std::move(outsiders_); }
+  // The next entry staged is the pass's entry `first` (counted from 0).
+  void StartAt(std::uint64_t first) { first_ = first; }
 
   // Counts `histogram`'s efficiency here; `value_of` gives the reader value of a branch.
   void Add(EfficiencyHistogram& histogram, const ValueOf& value_of);
@@ -55,9 +80,13 @@ class ExpressionBlock {
   // `n` more entries are in the columns (staged() + n <= kEntries); counts
   // the block once it is full.
   void Staged(int n) {
+    Hold(n);
+    if (count_ == kEntries) Count();
+  }
+  // The same, leaving a full block to be counted by whoever Count()s it.
+  void Hold(int n) {
     for (int i = 0; i < n; ++i) passed_elsewhere_[count_ + i] = false;
     count_ += n;
-    if (count_ == kEntries) Count();
   }
   // Stages the entry on which the reader stands, from the reader values.
   void TakeValues() {
@@ -100,6 +129,11 @@ class ExpressionBlock {
 
   EntryPlaces& entry_places_;
   bool flanges_given_ = false;
+  bool keep_outsiders_ = false;
+  std::vector<Outsider> outsiders_;
+  // The reader value of each branch, and the place settings, for Copy.
+  std::map<std::string, NumericBranchValue*> value_by_branch_;
+  std::string flange_source_, crystal_source_;
   std::vector<Column> columns_;
   std::map<std::string, double*> column_by_branch_;
   // The values of each expression text, evaluated once per block however

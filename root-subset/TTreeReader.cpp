@@ -5,6 +5,7 @@
 #include "TChain.h"
 #include "qel_root_subset/ReaderValueBase.h"
 #include "qel_root_subset/TreeSource.h"
+#include "qel_root_subset/WorkerPool.h"
 
 using qel_root_subset::ReaderValueBase;
 
@@ -127,6 +128,16 @@ void TTreeReader::EnterBlock(Long64_t entry, bool blocked) {
   }
   entered_ = block;
   if (sink_ != nullptr) sink_->Take(std::move(block));
+}
+
+unsigned TTreeReader::WorkerThreads() {
+  return qel_root_subset::WorkerPool::shared().threads();
+}
+
+void TTreeReader::RunOnWorkers(std::function<void()> job) {
+  auto& pool = qel_root_subset::WorkerPool::shared();
+  pool.submit_quietly(std::move(job));
+  pool.wake();
 }
 
 namespace qel_root_subset {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -60,6 +61,12 @@ class TTreeReader {
   // reader enters from now on, and of its stopping. The sink must outlive
   // its setting.
   void SetBlockSink(qel_root_subset::EntryBlockSink* sink) { sink_ = sink; }
+  // Not in ROOT: the threads that readers decompress and parse on (QEL_THREADS;
+  // 0 when the reading runs on the caller's thread), and a job queued for
+  // them, run at once on the caller's thread when there are none. A job must
+  // not wait for another job.
+  static unsigned WorkerThreads();
+  static void RunOnWorkers(std::function<void()> job);
 
  protected:
   // Loads `entry`, counted over the whole chain, or within the current file

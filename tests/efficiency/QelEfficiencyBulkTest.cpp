@@ -37,6 +37,8 @@ void set_value(std::vector<std::string>& lines, int entry, int column, const std
 
 // Columns of the generator's sample with --weight --crystals.
 constexpr int kTheta = 1;
+constexpr int kFullEnergy = 3;
+constexpr int kFlange = 4;
 constexpr int kWeight = 7;
 
 class QelEfficiencyBulk : public ::testing::Test {
@@ -47,6 +49,10 @@ class QelEfficiencyBulk : public ::testing::Test {
     dir.write("exogam.txt",
               "Exogam Flange 3 Distance 147\nExogam Flange 8 Distance 147\n"
               "Exogam Flange 16 Distance 147\n");
+    std::string every_flange;
+    for (int flange = 1; flange <= 18; ++flange)
+      every_flange += "Exogam Flange " + std::to_string(flange) + " Distance 147\n";
+    dir.write("every-flange.txt", every_flange);
     dir.write("plain.txt",
               "Efficiency E Energy 16 0 1600 FullEnergy\nEfficiency T Theta 10 0 3.2 FullEnergy\n");
     dir.write("weighted.txt",
@@ -90,6 +96,24 @@ class QelEfficiencyBulk : public ::testing::Test {
     testing_support::write_tree(dir, "negative-weight.root", joined(lines), small_baskets);
     lines[30011] = "1 2 3";
     dir.write("weight-then-bad-row.txt", joined(lines));
+    // An expression's weight refused on the last entry of the eighth batch
+    // of 4096 entries, found late in its count, and a plain weight on the
+    // first of the ninth, found at once: the earlier is the pass's error
+    // whichever batch fails first.
+    lines = lines_of(sample);
+    set_value(lines, 8 * 4096 - 1, kTheta, "-2");
+    set_value(lines, 8 * 4096, kWeight, "-1");
+    testing_support::write_tree(dir, "refusals-in-two-batches.root", joined(lines), small_baskets);
+    // Two hundred passed entries on no flange, their values falling, spread
+    // over the batches; every other passed entry is on a listed flange. The
+    // warning keeps the first values met and names the smallest of those, so
+    // it names the same only if the batches record them in the pass's order.
+    lines = lines_of(sample);
+    for (int k = 0; k < 200; ++k) {
+      set_value(lines, 100 + 290 * k, kFullEnergy, "1");
+      set_value(lines, 100 + 290 * k, kFlange, std::to_string(1000 - k));
+    }
+    testing_support::write_tree(dir, "outsiders.root", joined(lines), small_baskets);
     // An expression's weight refused at entry 20001, then a plain weight at
     // 20100, in the same block of 4096 entries, and a malformed row after both.
     lines = lines_of(sample);
@@ -121,6 +145,9 @@ struct Case {
   const char* name;
   std::vector<std::string> args;  // before -O
   int exit_status;
+  // Runs in bulk, each against the run per entry: batches counted on several
+  // threads finish in an order that changes from run to run.
+  int bulk_runs = 1;
 };
 
 TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
@@ -163,6 +190,16 @@ TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
        {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "generated.root", "--first", "100",
         "--crystal", "Crystal"},
        0},
+      {"flange values outside the list",
+       {"-D", "exogam.txt", "-E", "plain.txt", "-I", "sample.root", "--flange", "Theta * 1"},
+       0},
+      {"flange values outside the list, in the pass's order",
+       {"-D", "every-flange.txt", "-E", "plain.txt", "-I", "outsiders.root"},
+       0,
+       10},
+      {"crystal values that are no crystal",
+       {"-D", "exogam.txt", "-E", "plain.txt", "-I", "sample.txt", "--crystal", "Phi"},
+       0},
       {"malformed row", {"-D", "exogam.txt", "-E", "plain.txt", "-I", "bad-row.txt"}, 1},
       {"malformed row after a ROOT file",
        {"-D", "exogam.txt", "-E", "expressions.txt", "-I", "sample.root", "bad-row.txt"},
@@ -176,6 +213,10 @@ TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
       {"weight refused, ROOT",
        {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "negative-weight.root"},
        1},
+      {"weights refused in two batches",
+       {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "refusals-in-two-batches.root"},
+       1,
+       10},
       {"weight refused, then a malformed row",
        {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "weight-then-bad-row.txt"},
        1},
@@ -189,28 +230,35 @@ TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
        {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "two-refusals-then-bad-row.txt"},
        1},
   };
+  struct Run {
+    ProgramResult program;
+    std::string results, record;
+  };
+  const auto path = dir_->path() / "out.csv";
+  const auto record = dir_->path() / "out.csv.slice";
+  const auto run_case = [&](const std::vector<std::string>& args, bool per_entry) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(record);
+    Run r{run(QELEFFICIENCY_PATH, args, per_entry), "", ""};
+    if (std::filesystem::exists(path)) r.results = read_file(path);
+    if (std::filesystem::exists(record)) r.record = read_file(record);
+    return r;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-O", "out.csv"});
-    const auto path = dir_->path() / "out.csv";
-    const auto record = dir_->path() / "out.csv.slice";
-    std::string results[2], records[2];
-    ProgramResult runs[2];
-    for (const bool per_entry : {false, true}) {
-      std::filesystem::remove(path);
-      std::filesystem::remove(record);
-      runs[per_entry] = run(QELEFFICIENCY_PATH, args, per_entry);
-      if (std::filesystem::exists(path)) results[per_entry] = read_file(path);
-      if (std::filesystem::exists(record)) records[per_entry] = read_file(record);
+    const Run per_entry = run_case(args, true);
+    ASSERT_EQ(per_entry.program.exit_status, c.exit_status) << per_entry.program.err;
+    for (int i = 0; i < c.bulk_runs; ++i) {
+      const Run bulk = run_case(args, false);
+      EXPECT_EQ(bulk.program.exit_status, per_entry.program.exit_status) << bulk.program.err;
+      EXPECT_EQ(testing_support::own_messages(bulk.program.err),
+                testing_support::own_messages(per_entry.program.err));
+      EXPECT_EQ(bulk.results.empty(), c.exit_status != 0);
+      EXPECT_TRUE(bulk.results == per_entry.results) << "the results differ";
+      EXPECT_TRUE(bulk.record == per_entry.record) << "the slice records differ";
     }
-    ASSERT_EQ(runs[1].exit_status, c.exit_status) << runs[1].err;
-    EXPECT_EQ(runs[0].exit_status, runs[1].exit_status) << runs[0].err;
-    EXPECT_EQ(testing_support::own_messages(runs[0].err),
-              testing_support::own_messages(runs[1].err));
-    EXPECT_EQ(results[0].empty(), c.exit_status != 0);
-    EXPECT_TRUE(results[0] == results[1]) << "the results differ";
-    EXPECT_TRUE(records[0] == records[1]) << "the slice records differ";
   }
 }
 
