@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -34,20 +33,7 @@ class BranchColumn {
     enter(entry);
     // The workers left the values in this machine's byte order.
     const std::uint8_t* value = at(entry);
-    switch (size_) {
-      case 8:
-        std::memcpy(&slot_, value, 8);
-        break;
-      case 4:
-        std::memcpy(&slot_, value, 4);
-        break;
-      case 2:
-        std::memcpy(&slot_, value, 2);
-        break;
-      default:
-        std::memcpy(&slot_, value, 1);
-        break;
-    }
+    copy_into_slot(slot_, value, size_);
   }
   // Makes the basket holding entry `entry` current, as load() does, without
   // copying the value.

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -37,21 +36,7 @@ class FieldColumn {
     if (entry < first_ || entry >= end_) enter_piece_of(entry);
     if (zero_) return;  // the slot was cleared on entering the piece
     const std::uint8_t* value = values_.data() + static_cast<std::size_t>(entry - first_) * size_;
-    // Sizes known at compile time: a copy of one load each, not a call.
-    switch (size_) {
-      case 8:
-        std::memcpy(&slot_, value, 8);
-        break;
-      case 4:
-        std::memcpy(&slot_, value, 4);
-        break;
-      case 2:
-        std::memcpy(&slot_, value, 2);
-        break;
-      default:
-        std::memcpy(&slot_, value, 1);
-        break;
-    }
+    copy_into_slot(slot_, value, size_);
   }
 
  private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +60,26 @@ union Slot {
 // The address of the member of `slot` that holds a value of type letter `type`;
 // nullptr for C.
 void* slot_address(Slot& slot, char type);
+
+// Copies one value of `size` bytes (1, 2, 4 or 8, in this machine's byte
+// order) into `slot`. Each size is a copy known at compile time: one load
+// each, not a call.
+inline void copy_into_slot(Slot& slot, const std::uint8_t* value, std::size_t size) {
+  switch (size) {
+    case 8:
+      std::memcpy(&slot, value, 8);
+      break;
+    case 4:
+      std::memcpy(&slot, value, 4);
+      break;
+    case 2:
+      std::memcpy(&slot, value, 2);
+      break;
+    default:
+      std::memcpy(&slot, value, 1);
+      break;
+  }
+}
 
 // True for a line to skip: only blanks, or a comment (first non-blank is '#').
 bool is_blank_or_comment(std::string_view line);
