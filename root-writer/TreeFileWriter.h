@@ -13,6 +13,7 @@
 #include "FileRecords.h"
 #include "KeyHeader.h"
 #include "LeafType.h"
+#include "LeafValue.h"
 #include "TreeRecord.h"
 
 namespace root_writer {
@@ -61,34 +62,7 @@ class TreeFileWriter {
   void set(std::size_t branch, T value) {
     Column& c = columns_[branch];
     std::uint8_t* at = c.pending.data() + c.pending_entries * static_cast<std::size_t>(c.bytes);
-    switch (c.type) {
-      case LeafType::char8:
-      case LeafType::uchar8:
-      case LeafType::boolean:
-        *at = static_cast<std::uint8_t>(
-            c.type == LeafType::boolean ? value != T{} : static_cast<std::int64_t>(value));
-        break;
-      case LeafType::short16:
-      case LeafType::ushort16:
-        store_big_endian(at, static_cast<std::uint16_t>(static_cast<std::int64_t>(value)), 2);
-        break;
-      case LeafType::int32:
-      case LeafType::uint32:
-        store_big_endian(at, static_cast<std::uint32_t>(static_cast<std::int64_t>(value)), 4);
-        break;
-      case LeafType::long64:
-        store_big_endian(at, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)), 8);
-        break;
-      case LeafType::ulong64:
-        store_big_endian(at, static_cast<std::uint64_t>(value), 8);
-        break;
-      case LeafType::float32:
-        store_big_endian(at, float_bits(static_cast<float>(value)), 4);
-        break;
-      case LeafType::double64:
-        store_big_endian(at, double_bits(static_cast<double>(value)), 8);
-        break;
-    }
+    store_big_endian(at, leaf_bits(c.type, value), c.bytes);
     ++c.values;
   }
   void end_entry();

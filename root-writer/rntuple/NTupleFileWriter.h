@@ -11,6 +11,7 @@
 #include "Compression.h"
 #include "FileRecords.h"
 #include "LeafType.h"
+#include "LeafValue.h"
 #include "TreeFileWriter.h"
 
 namespace root_writer {
@@ -42,33 +43,19 @@ class NTupleFileWriter {
   void set(std::size_t field, T value) {
     Column& c = columns_[field];
     std::uint8_t* at = c.pending.data() + c.pending_entries * static_cast<std::size_t>(c.bytes);
-    switch (c.type) {
-      case LeafType::boolean:
-        *at = value != T{} ? 1 : 0;
+    const std::uint64_t bits = leaf_bits(c.type, value);
+    switch (c.bytes) {
+      case 1:
+        *at = static_cast<std::uint8_t>(bits);
         break;
-      case LeafType::char8:
-      case LeafType::uchar8:
-        *at = static_cast<std::uint8_t>(static_cast<std::int64_t>(value));
+      case 2:
+        store(at, static_cast<std::uint16_t>(bits));
         break;
-      case LeafType::short16:
-      case LeafType::ushort16:
-        store(at, static_cast<std::uint16_t>(static_cast<std::int64_t>(value)));
+      case 4:
+        store(at, static_cast<std::uint32_t>(bits));
         break;
-      case LeafType::int32:
-      case LeafType::uint32:
-        store(at, static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
-        break;
-      case LeafType::long64:
-        store(at, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
-        break;
-      case LeafType::ulong64:
-        store(at, static_cast<std::uint64_t>(value));
-        break;
-      case LeafType::float32:
-        store(at, static_cast<float>(value));
-        break;
-      case LeafType::double64:
-        store(at, static_cast<double>(value));
+      default:
+        store(at, bits);
         break;
     }
     ++c.values;
