@@ -76,7 +76,7 @@ void FieldColumn::enter_piece_of(std::int64_t entry) {
   auto next = std::move(ahead_.front().second);
   ahead_.pop_front();
   first_ = end_ = 0;  // keeps the range empty should get() throw
-  values_ = next.get();
+  values_ = std::make_shared<const std::vector<std::uint8_t>>(next.get());
   const Piece& piece = pieces[index];
   zero_ = piece.zero;
   if (zero_) std::memset(&slot_, 0, sizeof slot_);

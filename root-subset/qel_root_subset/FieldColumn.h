@@ -31,13 +31,29 @@ class FieldColumn {
   FieldColumn& operator=(const FieldColumn&) = delete;
 
   void* address() { return slot_address(slot_, type_); }
+  char type() const { return type_; }
   // Loads entry `entry`. Throws RootFileError for a damaged page.
   void load(std::int64_t entry) {
-    if (entry < first_ || entry >= end_) enter_piece_of(entry);
+    enter(entry);
     if (zero_) return;  // the slot was cleared on entering the piece
-    const std::uint8_t* value = values_.data() + static_cast<std::size_t>(entry - first_) * size_;
-    copy_into_slot(slot_, value, size_);
+    copy_into_slot(slot_, at(entry), size_);
   }
+  // Makes the piece holding entry `entry` current, as load() does, without
+  // copying the value.
+  void enter(std::int64_t entry) {
+    if (entry < first_ || entry >= end_) enter_piece_of(entry);
+  }
+  // The current piece: its entries [first(), end()), where the value of each
+  // lies, `stride()` bytes apart (0 for a piece of zeros: one zero value
+  // stands for all), and its values, which stay as they are however long
+  // they are held.
+  std::int64_t first() const { return first_; }
+  std::int64_t end() const { return end_; }
+  const std::uint8_t* at(std::int64_t entry) const {
+    return zero_ ? kZeros : values_->data() + static_cast<std::size_t>(entry - first_) * size_;
+  }
+  std::size_t stride() const { return zero_ ? 0 : size_; }
+  std::shared_ptr<const void> piece() const { return values_; }
 
  private:
   void enter_piece_of(std::int64_t entry);
@@ -45,6 +61,8 @@ class FieldColumn {
 
   // The most the pages read ahead of one column may take, read and decoded.
   static constexpr std::uint64_t kReadAheadBytes = 4u << 20;
+  // The value of every entry of a piece of zeros, of any type.
+  alignas(8) static constexpr std::uint8_t kZeros[8] = {};
 
   struct Shared {
     std::shared_ptr<const FileBytes> file;
@@ -60,7 +78,7 @@ class FieldColumn {
   std::int64_t first_ = 0;
   std::int64_t end_ = 0;
   bool zero_ = false;
-  std::vector<std::uint8_t> values_;
+  std::shared_ptr<const std::vector<std::uint8_t>> values_;
   char type_;
   std::size_t size_;
   Slot slot_{};

@@ -111,12 +111,23 @@ class RootTreeSource : public TreeSource {
     for (auto& field : fields_) field->load(local);
   }
 
-  // The entries that the current baskets of all bound branches share. An
-  // RNTuple's fields are read entry by entry.
+  // The entries that the current baskets of all bound branches share, or
+  // the current pages of all bound fields of an RNTuple.
   bool read_block(Long64_t local, ColumnBlock& block) override {
     if (model_->rntuple) {
-      read(local);
-      return false;
+      for (auto& field : fields_) field->enter(local);
+      block.first = 0;
+      block.end = model_->tree.entries;
+      block.keep.clear();
+      for (auto& field : fields_) {
+        block.first = std::max<Long64_t>(block.first, field->first());
+        block.end = std::min<Long64_t>(block.end, field->end());
+        block.keep.push_back(field->piece());
+      }
+      block.views.clear();
+      for (auto& field : fields_)
+        block.views.push_back({field->at(block.first), field->stride(), field->type()});
+      return true;
     }
     for (BranchColumn* column : order_) column->enter(local);
     block.first = 0;

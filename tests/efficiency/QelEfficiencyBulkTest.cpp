@@ -67,8 +67,8 @@ class QelEfficiencyBulk : public ::testing::Test {
               "Efficiency2D C Energy 8 0 1600 Theta 4 0 3.2 FullEnergy weight=Weight\n"
               "Efficiency2D D \"Energy / 2\" 8 0 800 Theta 4 0 3.2 FullEnergy\n"
               "Efficiency E Energy 16 0 1600 FullEnergy\n");
-    ASSERT_EQ(run(GENERATE_SAMPLE_PATH,
-                  {"-n", "30000", "-s", "7", "--format", "rntuple", "-o", "rntuple.root"})
+    ASSERT_EQ(run(GENERATE_SAMPLE_PATH, {"-n", "30000", "-s", "7", "--weight", "--format",
+                                         "rntuple", "-o", "rntuple.root"})
                   .exit_status,
               0);
     // Several chunks of rows and many baskets, of other sizes per branch.
@@ -176,6 +176,10 @@ TEST_F(QelEfficiencyBulk, CountsAsThePassEntryByEntryDoes) {
       {"two variables", {"-D", "exogam.txt", "-E", "two-d.txt", "-I", "sample.root"}, 0},
       {"an RNTuple, then a tree",
        {"-D", "exogam.txt", "-E", "plain.txt", "-I", "rntuple.root", "sample.root"},
+       0},
+      {"an RNTuple slice",
+       {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "rntuple.root", "generated.root", "--first",
+        "777", "--limit", "40000"},
        0},
       {"weights, ROOT", {"-D", "exogam.txt", "-E", "weighted.txt", "-I", "generated.root"}, 0},
       {"expressions", {"-D", "exogam.txt", "-E", "expressions.txt", "-I", "sample.root"}, 0},
