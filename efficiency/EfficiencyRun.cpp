@@ -89,6 +89,13 @@ int RunEfficiency(int argc, char** argv) {
 
   const int entry_limit = QelOptionManager::getInstance(0, nullptr)->EntryLimit;
   detector->InitializeRootHistogramsEfficiency();
+  // The detector lives on after the run, but its thread must end on every way
+  // out of it: a failed pass would otherwise leave it running into the
+  // program's exit, while the reader's workers it hands batches to are destroyed.
+  struct ThreadStop {
+    QelL::DetectorManager* detector;
+    ~ThreadStop() { detector->StopThread(); }
+  } const thread_stop{detector};
 
   // QEL_LOOP_TIMES asks how long the loop took per entry (for bench/run).
   const bool loop_times = std::getenv("QEL_LOOP_TIMES") != nullptr;

@@ -90,7 +90,8 @@ class DetectorManager {
   std::size_t EfficiencyCount() const { return definitions_.size(); }
   std::size_t FlangeCount() const { return flange_branch_ ? detectors_.size() : 0; }
   // Ends the thread that counts the entries in bulk (the bundled reader's
-  // build); call it after WriteHistogramsEfficiency. Nothing to stop otherwise.
+  // build); call it after WriteHistogramsEfficiency, and when the pass fails.
+  // Nothing to stop otherwise; a second call does nothing.
   void StopThread();
 
  private:
