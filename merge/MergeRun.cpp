@@ -137,12 +137,18 @@ void run_merge(const MergeSettings& s, std::ostream& warnings, const std::string
     record.sums.clear();
     for (std::size_t row = 0; row < merged.rows.size(); ++row)
       if (merged.rows[row].weights) record.sums.emplace_back(row, *merged.rows[row].weights);
+    // Exact only where every bin has its sums: a part without them leaves none.
     record.x_sums.clear();
-    record.means = merged.without_x_sums.empty();
+    record.means = true;
     for (std::size_t row = 0; record.means && row < merged.rows.size(); ++row) {
       const auto& x = merged.rows[row].x_sums;
-      if (x && !(x->total.is_zero() && x->passed.is_zero())) record.x_sums.emplace_back(row, *x);
+      if (!x) {
+        record.means = !merged.rows[row].binned();
+        continue;
+      }
+      if (!(x->total.is_zero() && x->passed.is_zero())) record.x_sums.emplace_back(row, *x);
     }
+    if (!record.means) record.x_sums.clear();
     files.set_content(records[i], format_slice_record(record));
   }
   files.install(stale);

@@ -390,6 +390,10 @@ ResultsTable parse_results(std::istream& in, const std::string& file) {
   if (last.bin_high != kInfinity)
     throw Error(where() + "the file ends inside " + block_text(last) + ", after bin " +
                 bin_text(last) + " (no overflow row up to inf): truncated");
+  // A two-variable block ends with y's overflow row of cells too.
+  if (last.two_d && last.y_high != kInfinity)
+    throw Error(where() + "the file ends inside " + block_text(last) + ", after cell " +
+                bin_text(last) + " (no row of cells of y's overflow, up to inf): truncated");
   return table;
 }
 
@@ -574,7 +578,9 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
       throw Error(path + ": given twice; each results file is added once");
   }
   std::vector<std::string> without_x_sums;
-  const auto read = [&without_x_sums](const std::string& path) {
+  // A lone CSV part keeps the means it holds; a lone ROOT part holds none.
+  const bool several = paths.size() > 1;
+  const auto read = [&without_x_sums, several](const std::string& path) {
     ResultsTable table = read_results(path);
     const std::string record_path = slice_record_path(path);
     if (table.weighted) attach_weight_sums(table, record_path);
@@ -582,12 +588,13 @@ ResultsTable merge_results_files(const std::vector<std::string>& paths) {
     std::optional<SliceRecord> record;
     if (stat(record_path.c_str(), &status) == 0) record = read_slice_record(record_path);
     if (record) attach_x_sums(table, *record);
-    if (!record || !record->means) without_x_sums.push_back(path);
+    if ((!record || !record->means) && (several || !table.means_columns))
+      without_x_sums.push_back(path);
     return table;
   };
   ResultsTable sum = read(paths.front());
   for (std::size_t i = 1; i < paths.size(); ++i) add_counts(sum, read(paths[i]));
-  if (paths.size() > 1) sum.without_x_sums = std::move(without_x_sums);
+  sum.without_x_sums = std::move(without_x_sums);
   for (auto& row : sum.rows) {
     try {
       set_efficiency(row);

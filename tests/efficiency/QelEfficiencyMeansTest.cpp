@@ -218,6 +218,23 @@ TEST_F(QelEfficiencyMeans, PartsWithoutExactSumsOfXMergeToEmptyMeans) {
   ASSERT_EQ(alone.exit_status, 0) << alone.err;
   const auto rows = csv_rows(read("alone.csv"));
   EXPECT_EQ(rows[0].back(), "x_mean_passed");
+
+  // An older slice alone: its merged record claims no exact sums of x (which
+  // would read as zero sums in a later merge), and the means' loss is said.
+  efficiency("a.csv", {"-F", "0", "-L", "3000"});
+  make_old_layout(dir_, "a.csv");
+  const auto old_alone = run(QELMERGE_PATH, {"--allow-incomplete", "-O", "old.csv", "a.csv"});
+  ASSERT_EQ(old_alone.exit_status, 0) << old_alone.err;
+  EXPECT_NE(old_alone.err.find("qelmerge: warning: a.csv" + warning), std::string::npos)
+      << old_alone.err;
+  EXPECT_EQ(read("old.csv.slice").find("means exact"), std::string::npos) << read("old.csv.slice");
+  // A ROOT part alone without its record holds no means: said too.
+  efficiency("c.root", {"-F", "3000"});
+  std::filesystem::remove(dir_.path() / "c.root.slice");
+  const auto root_alone = run(QELMERGE_PATH, {"-O", "root-alone.csv", "c.root"});
+  ASSERT_EQ(root_alone.exit_status, 0) << root_alone.err;
+  EXPECT_NE(root_alone.err.find("qelmerge: warning: c.root" + warning), std::string::npos)
+      << root_alone.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // weighted blocks; parts of other cells or other variables are refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +179,22 @@ TEST(QelMergeTwoVariablesCsv, PartsWhoseCellsDoNotFormAGridAreRefused) {
         testing_support::run_program(QELMERGE_PATH, {"-O", "merged.csv", "part.csv"}, options);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, std::string("qelmerge: ") + c.message + "\n");
+  }
+  // Cut after a whole row of cells, below y's overflow: the file is truncated.
+  {
+    TempDir cut;
+    std::string text =
+        "name,flange,bin_low,bin_high,total,passed,efficiency,error_low,error_high,y_low,y_high,"
+        "x_mean,x_mean_passed\n";
+    for (int r = 0; r < 12; ++r) text += rows[r] + ",,\n";
+    cut.write("part.csv", text);
+    RunOptions options;
+    options.workdir = cut.path().string();
+    const auto result =
+        testing_support::run_program(QELMERGE_PATH, {"-O", "merged.csv", "part.csv"}, options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("truncated"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(cut.path() / "merged.csv"));
   }
   // The grid itself merges.
   TempDir dir;
