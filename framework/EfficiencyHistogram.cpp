@@ -75,6 +75,25 @@ std::size_t EfficiencyHistogram::counter_bytes() const {
   return counts * sizeof(std::uint64_t) + sums * sizeof(ExactSum);
 }
 
+std::array<std::uint64_t, 2> EfficiencyHistogram::outside_x() const {
+  std::array<std::uint64_t, 2> outside{0, 0};
+  for (std::size_t cell = 0; cell < total_.size(); cell += x_.slots()) {
+    outside[0] += total_[cell];
+    outside[1] += total_[cell + x_.slots() - 1];
+  }
+  return outside;
+}
+
+std::array<std::uint64_t, 2> EfficiencyHistogram::outside_y() const {
+  std::array<std::uint64_t, 2> outside{0, 0};
+  const std::size_t last_row = total_.size() - x_.slots();
+  for (std::size_t x = 0; x < x_.slots(); ++x) {
+    outside[0] += total_[x];
+    outside[1] += total_[last_row + x];
+  }
+  return outside;
+}
+
 void append_result_rows(std::vector<ResultRow>& rows, const EfficiencyHistogram& histogram,
                         const std::string& flange, const std::uint64_t* total,
                         const std::uint64_t* passed, const std::string& crystal,

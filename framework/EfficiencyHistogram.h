@@ -79,6 +79,10 @@ class EfficiencyHistogram {
   std::uint64_t entries() const;
   std::uint64_t underflow() const { return total_.front(); }
   std::uint64_t overflow() const { return total_.back(); }
+  // Of a two-dimensional efficiency's entries: those below and above x's
+  // range (over every y), or y's (over every x), NaN in the overflow.
+  std::array<std::uint64_t, 2> outside_x() const;
+  std::array<std::uint64_t, 2> outside_y() const;
   // The smallest and largest x counted, NaN left out; +inf and -inf before any.
   double smallest() const { return smallest_; }
   double largest() const { return largest_; }

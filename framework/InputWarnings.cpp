@@ -1,6 +1,7 @@
 #include "InputWarnings.h"
 
 #include <algorithm>
+#include <array>
 
 #include "BranchExpression.h"
 #include "ResultsCsv.h"
@@ -47,10 +48,38 @@ std::string one_bin_warning(const EfficiencyHistogram& histogram) {
 
 }  // namespace
 
+namespace {
+
+// "x range [0, 1600) (underflow 3, overflow 9000)" when more than half of the
+// entries fall outside the variable's range; "" otherwise.
+std::string outside_text(const std::string& what, double low, double high,
+                         std::array<std::uint64_t, 2> outside, std::uint64_t entries) {
+  const std::uint64_t sum = outside[0] + outside[1];
+  if (sum <= entries / 2) return "";
+  return number_text(sum) + " of " + entries_text(entries) + " fall outside its " + what +
+         " range [" + number_text(low) + ", " + number_text(high) + ") (underflow " +
+         number_text(outside[0]) + ", overflow " + number_text(outside[1]) + ")";
+}
+
+// A two-dimensional efficiency's cells: each variable's under- and overflows
+// are summed over the other's slots.
+std::string range_warning_2d(const EfficiencyHistogram& histogram) {
+  const EfficiencyDefinition& d = histogram.definition();
+  const std::uint64_t entries = histogram.entries();
+  std::string text;
+  const std::string x = outside_text("x", d.low, d.high, histogram.outside_x(), entries);
+  if (!x.empty()) text = x + "; check the range and the unit of " + d.x_branch + kUnitAdvice;
+  const std::string y = outside_text("y", d.y_low, d.y_high, histogram.outside_y(), entries);
+  if (!y.empty())
+    text += (text.empty() ? "" : "; and ") + y + "; check the range and the unit of " + d.y_branch;
+  if (text.empty()) return "";
+  return d.source + ":" + std::to_string(d.line) + ": efficiency '" + d.name + "': " + text;
+}
+
+}  // namespace
+
 std::string range_warning(const EfficiencyHistogram& histogram) {
-  // The slots of a two-dimensional efficiency are cells, whose under- and
-  // overflows these warnings do not tell apart.
-  if (histogram.definition().two_d) return "";
+  if (histogram.definition().two_d) return range_warning_2d(histogram);
   const std::uint64_t entries = histogram.entries();
   const std::uint64_t outside = histogram.underflow() + histogram.overflow();
   if (outside <= entries / 2) return one_bin_warning(histogram);  // not more than half outside

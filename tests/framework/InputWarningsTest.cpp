@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,38 @@ TEST_F(InputWarningsTest, MostEntriesOutsideTheRangeAreWarnedAboutWithCountsAndV
             : "qelefficiency: warning: " + eff + ":1: efficiency 'E': " + c.warning + kUnitAdvice;
     EXPECT_EQ(run(tree, std::string(c.efficiency) + "\n"), expected);
     EXPECT_EQ(counts("E", "all"), c.counts);
+  }
+}
+
+TEST_F(InputWarningsTest, MostEntriesOutsideEitherRangeOfTwoVariablesAreWarnedAbout) {
+  struct Case {
+    const char* what;
+    const char* entries;  // "energy theta" pairs, all passed
+    std::string warning;  // after "qelefficiency: warning: eff.txt:1: efficiency 'M': "
+  };
+  // kUnitAdvice's text, after a semicolon: more of the warning follows.
+  const std::string x_advice =
+      "; " + std::string(kUnitAdvice).substr(2, std::strlen(kUnitAdvice) - 3);
+  const Case cases[] = {
+      {"angles in degrees against radians", "100 30 200 60 300 120 400 2",
+       "3 of 4 entries fall outside its y range [0, 3.2) (underflow 0, overflow 3); check the "
+       "range and the unit of Theta"},
+      {"both variables", "0.1 30 0.2 60 0.3 120 400 2",
+       "3 of 4 entries fall outside its x range [100, 1500) (underflow 3, overflow 0)" + x_advice +
+           "; and 3 of 4 entries fall outside its y range [0, 3.2) (underflow 0, overflow 3); "
+           "check the range and the unit of Theta"},
+      {"half outside is not more than half", "200 30 300 60 400 1 500 2", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string tree = "Energy/D:Theta/D:P/I\n";
+    std::istringstream values(c.entries);
+    for (std::string energy, theta; values >> energy >> theta;)
+      tree += energy + " " + theta + " 1\n";
+    const std::string expected = c.warning.empty() ? ""
+                                                   : "qelefficiency: warning: " + eff +
+                                                         ":1: efficiency 'M': " + c.warning + "\n";
+    EXPECT_EQ(run(tree, "Efficiency2D M Energy 2 100 1500 Theta 2 0 3.2 P\n"), expected);
   }
 }
 
