@@ -72,6 +72,9 @@ class TChain : public TTree {
   // is loaded.
   qel_root_subset::TreeSource* CurrentSource() const { return source_.get(); }
   Long64_t CurrentTreeOffset() const { return tree_offset_; }
+  // The end of the current tree's entries in the chain: its offset plus the
+  // entries the chain counts for it, which a file may hold more rows than.
+  Long64_t CurrentTreeEnd() const { return tree_end_; }
   unsigned long long LoadCount() const { return load_count_; }
 
  private:

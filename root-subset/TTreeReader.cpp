@@ -104,7 +104,8 @@ void TTreeReader::EnterBlock(Long64_t entry, bool blocked) {
   }
   const Long64_t offset = chain_->CurrentTreeOffset();
   const Long64_t first = offset + block_.first;
-  const Long64_t end = offset + block_.end;
+  // A text file given fewer entries than its rows holds parsed rows beyond them.
+  const Long64_t end = std::min(offset + block_.end, chain_->CurrentTreeEnd());
   position_.first = first;
   fast_end_ = end_entry_ >= 0 && end_entry_ < end ? end_entry_ : end;
   // The same block again (a jump back into it) is not handed on twice.

@@ -60,7 +60,10 @@ class TTreeReader {
   // Not in ROOT: tells `sink` (null: no one) of every block of entries the
   // reader enters from now on, and of its stopping. The sink must outlive
   // its setting.
-  void SetBlockSink(qel_root_subset::EntryBlockSink* sink) { sink_ = sink; }
+  void SetBlockSink(qel_root_subset::EntryBlockSink* sink) {
+    sink_ = sink;
+    entered_.reset();  // a new sink hears of the block the reader stands in too
+  }
   // Not in ROOT: the threads that readers decompress and parse on (QEL_THREADS;
   // 0 when the reading runs on the caller's thread), and a job queued for
   // them, run at once on the caller's thread when there are none. A job must

@@ -127,6 +127,19 @@ TTreeReader::EEntryStatus first_read_status(TChain& chain, const char* branch) {
   return reader.GetEntryStatus();
 }
 
+TEST(TTreeReader, AFileGivenFewerEntriesThanItsRowsIsReadUpToThemOnly) {
+  testing_support::TempDir dir;
+  TChain chain("T");
+  // Four rows, of which the chain is told two: the next file's entries follow them.
+  ASSERT_EQ(chain.Add(dir.write("a.txt", "x/D\n0\n1\n90\n91\n").c_str(), 2), 1);
+  ASSERT_EQ(chain.Add(dir.write("b.txt", "x/D\n2\n3\n").c_str(), 2), 1);
+  TTreeReader reader(&chain);
+  TTreeReaderValue<Double_t> x(reader, "x");
+  std::vector<double> read;
+  while (reader.Next()) read.push_back(*x);
+  EXPECT_EQ(read, (std::vector<double>{0, 1, 2, 3}));
+}
+
 TEST(TTreeReaderValue, NeedsABranchOfItsOwnType) {
   testing_support::TempDir dir;
   TChain chain("T");
