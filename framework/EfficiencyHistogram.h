@@ -34,11 +34,6 @@ class EfficiencyHistogram {
   const BinAxis& x_axis() const { return x_; }
   // A two-dimensional efficiency's y; one slot of no width otherwise.
   const BinAxis& y_axis() const { return y_; }
-  // The cell of (x, y) of a two-dimensional efficiency: x's slot plus
-  // (bins + 2) times y's, as ROOT numbers a TH2's cells (y outer, x inner).
-  std::size_t cell_of(double x, double y) const {
-    return x_.slot_of(x) + x_.slots() * y_.slot_of(y);
-  }
   // Whether `slot` (a cell of a two-dimensional efficiency) is a bin of x, and
   // of y, rather than an underflow or overflow of either.
   bool binned(std::size_t slot) const {

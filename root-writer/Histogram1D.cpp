@@ -7,12 +7,12 @@
 
 namespace root_writer {
 
-namespace {
-
 void array_d(ByteBuffer& out, const std::vector<double>& values) {
   out.i32(static_cast<std::int32_t>(values.size()));
   for (double v : values) out.f64(v);
 }
+
+namespace {
 
 void axis(ObjectWriter& w, const std::string& name, const std::string& title, int bins, double low,
           double high, const std::vector<double>& edges) {

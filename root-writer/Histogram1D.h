@@ -44,6 +44,9 @@ struct AxisEdges {
   const std::vector<double>& edges;
 };
 
+// Streams `values` as a TArrayD's content: its size, then each value.
+void array_d(ByteBuffer& out, const std::vector<double>& values);
+
 // Streams the TH1 part of a histogram of `cells` cells (under- and overflows
 // included) over the axes x and y, the z axis unused, with `sums` and the
 // squared weights per cell `sumw2` (empty for unit weights).

@@ -42,8 +42,7 @@ void write_th2d(ObjectWriter& w, const Histogram2D& h) {
   out.f64(sum_y2);
   out.f64(sum_xy);
   out.end_object(th2);
-  out.i32(static_cast<std::int32_t>(h.contents.size()));
-  for (const double v : h.contents) out.f64(v);
+  array_d(out, h.contents);
   out.end_object(th2d);
 }
 
